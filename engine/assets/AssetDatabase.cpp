@@ -1,0 +1,117 @@
+#include "engine/assets/AssetDatabase.h"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/assets/SceneLoader.h"
+#include "engine/assets/Template.h"
+#include "engine/core/World.h"
+
+namespace engine {
+namespace {
+
+// Asset names become file names: keep them to one plain path component.
+bool IsSafeName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (char c : name)
+        if (c == '/' || c == '\\' || c == '\0') return false;
+    return true;
+}
+
+}  // namespace
+
+AssetDatabase::AssetDatabase(World& world, std::string root) : world(world), root(std::move(root)) {
+    RegisterKind(typeid(Template), "template",
+                 [this](const std::string& name, std::string& error) { return LoadTemplate(name, error); });
+}
+
+AssetDatabase::~AssetDatabase() = default;
+
+std::string AssetDatabase::PathOf(const std::string& folder, const std::string& name, const std::string& extension) const {
+    return root + "/" + folder + "/" + name + extension;
+}
+
+bool AssetDatabase::Exists(const std::string& folder, const std::string& name, const std::string& extension) const {
+    std::error_code ec;
+    return IsSafeName(name) && std::filesystem::is_regular_file(PathOf(folder, name, extension), ec);
+}
+
+bool AssetDatabase::ReadFile(const std::string& path, std::string& text, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = fmt::format("cannot read '{}'", path);
+        return false;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    text = buffer.str();
+    return true;
+}
+
+void AssetDatabase::RegisterKind(std::type_index kind, std::string kindName, Loader loader) {
+    Kind& k = kinds[kind];
+    k.name = std::move(kindName);
+    k.loader = std::move(loader);
+}
+
+void AssetDatabase::Add(std::type_index kind, const std::string& name, std::shared_ptr<const void> asset) {
+    kinds[kind].cache[name] = std::move(asset);
+}
+
+std::shared_ptr<const void> AssetDatabase::Find(std::type_index kind, const std::string& name, std::string* error) {
+    auto it = kinds.find(kind);
+    if (it == kinds.end()) {
+        if (error) *error = fmt::format("no asset kind registered for '{}'", name);
+        return nullptr;
+    }
+    Kind& k = it->second;
+    if (auto hit = k.cache.find(name); hit != k.cache.end()) return hit->second;
+    std::string why;
+    if (!IsSafeName(name)) why = fmt::format("'{}' is not a valid {} name", name, k.name);
+    else if (!k.loader) why = fmt::format("no {} named '{}'", k.name, name);
+    if (why.empty()) {
+        if (auto loaded = k.loader(name, why)) return k.cache[name] = std::move(loaded);
+        if (why.empty()) why = fmt::format("no {} named '{}'", k.name, name);
+    }
+    if (error) *error = why;
+    return nullptr;
+}
+
+std::shared_ptr<const Template> AssetDatabase::FindTemplate(const std::string& name, std::string* error) {
+    return Find<Template>(name, error);
+}
+
+std::shared_ptr<const void> AssetDatabase::LoadTemplate(const std::string& name, std::string& error) {
+    const std::string path = PathOf("templates", name, ".json");
+    Kind& k = kinds[typeid(Template)];
+    std::string text;
+    if (!ReadFile(path, text, error)) {
+        error = fmt::format("no template named '{}' ({})", name, error);
+        return nullptr;
+    }
+    JsonParseResult parsed = ParseJson(text);
+    if (!parsed.ok) {
+        error = fmt::format("{}:{}", path, parsed.error);
+        return nullptr;
+    }
+    auto templ = std::make_shared<const Template>(name, path, std::move(parsed.value));
+    // Build once now so a broken template fails where it is named, not at its first copy. Cached
+    // first: a template that names itself (or one naming it back) finds this entry.
+    if (k.loading.count(name)) return templ;
+    k.loading.insert(name);
+    k.cache[name] = templ;
+    BuildResult trial = BuildTemplate(world, *templ);
+    k.loading.erase(name);
+    if (!trial.ok()) {
+        k.cache.erase(name);
+        error = trial.error;
+        return nullptr;
+    }
+    for (GameObject* r : trial.roots) world.DiscardStaged(*r);
+    return templ;
+}
+
+}  // namespace engine

@@ -1,0 +1,69 @@
+#pragma once
+// Named assets: templates, and every kind a module registers (clips, controllers, meshes, sounds).
+//
+// Assets load on first use from assetsRoot/<folder>/<name>.<ext> and stay cached; assets made
+// in code (synthesized sounds, primitive meshes) are added by name.
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <typeindex>
+
+namespace engine {
+
+class Template;
+class World;
+
+class AssetDatabase {
+public:
+    // Loads the asset `name` or returns null and sets `error` (naming the file and the fault).
+    using Loader = std::function<std::shared_ptr<const void>(const std::string& name, std::string& error)>;
+
+    AssetDatabase(World& world, std::string root);
+    ~AssetDatabase();
+
+    const std::string& Root() const { return root; }
+    // assetsRoot/folder/name + extension
+    std::string PathOf(const std::string& folder, const std::string& name, const std::string& extension) const;
+    static bool ReadFile(const std::string& path, std::string& text, std::string& error);
+
+    void RegisterKind(std::type_index kind, std::string kindName, Loader loader);
+    template <class A>
+    void RegisterKind(std::string kindName, std::function<std::shared_ptr<const A>(const std::string&, std::string&)> load) {
+        RegisterKind(typeid(A), std::move(kindName),
+                     [load = std::move(load)](const std::string& n, std::string& e) -> std::shared_ptr<const void> {
+                         return load(n, e);
+                     });
+    }
+
+    void Add(std::type_index kind, const std::string& name, std::shared_ptr<const void> asset);
+    template <class A>
+    void Add(const std::string& name, std::shared_ptr<const A> asset) {
+        Add(typeid(A), name, std::static_pointer_cast<const void>(std::move(asset)));
+    }
+
+    std::shared_ptr<const void> Find(std::type_index kind, const std::string& name, std::string* error = nullptr);
+    template <class A>
+    std::shared_ptr<const A> Find(const std::string& name, std::string* error = nullptr) {
+        return std::static_pointer_cast<const A>(Find(typeid(A), name, error));
+    }
+    std::shared_ptr<const Template> FindTemplate(const std::string& name, std::string* error = nullptr);
+    // Whether a file for the asset exists (without loading it).
+    bool Exists(const std::string& folder, const std::string& name, const std::string& extension) const;
+
+private:
+    struct Kind {
+        std::string name;
+        Loader loader;
+        std::map<std::string, std::shared_ptr<const void>> cache;
+        std::set<std::string> loading;  // names being loaded, so a template that names itself resolves
+    };
+    std::shared_ptr<const void> LoadTemplate(const std::string& name, std::string& error);
+
+    World& world;
+    std::string root;
+    std::map<std::type_index, Kind> kinds;
+};
+
+}  // namespace engine

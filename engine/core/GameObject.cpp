@@ -1,0 +1,60 @@
+#include "engine/core/GameObject.h"
+
+#include <fmt/format.h>
+
+#include "engine/core/MissingReference.h"
+#include "engine/core/World.h"
+
+namespace engine {
+
+GameObject::GameObject(engine::World& world, std::string name) : world(&world), name(std::move(name)) {}
+
+GameObject::~GameObject() {
+    // Components may outlive their object through Refs; they must not point back at freed memory.
+    for (auto& c : components) c->owner = nullptr;
+}
+
+void GameObject::CheckAlive(const char* service) const {
+    if (IsDestroyed()) throw MissingReference(fmt::format("{} of destroyed object '{}'", service, name));
+}
+
+std::string GameObject::Path() const {
+    std::string path = name;
+    for (const Transform* p = transform->Parent(); p; p = p->Parent()) {
+        if (!p->owner) break;
+        path = p->owner->Name() + "/" + path;
+    }
+    return path;
+}
+
+Transform& GameObject::GetTransform() {
+    CheckAlive("the transform");
+    return *transform;
+}
+
+const Transform& GameObject::GetTransform() const {
+    CheckAlive("the transform");
+    return *transform;
+}
+
+engine::World& GameObject::World() const { return *world; }
+
+void GameObject::SetActive(bool active) {
+    CheckAlive("SetActive");
+    if (activeSelf == active) return;
+    activeSelf = active;
+    if (staged) return;
+    const Transform* parent = transform->Parent();
+    world->SetActiveInHierarchy(*this, parent ? parent->GetGameObject().activeInHierarchy : true);
+}
+
+void GameObject::Attach(std::shared_ptr<Component> component) {
+    CheckAlive("AddComponent");
+    component->owner = this;
+    component->world = world;
+    components.push_back(component);
+    if (!transform) transform = static_cast<Transform*>(components.front().get());
+    if (!staged) world->RegisterComponent(*component);
+}
+
+}  // namespace engine

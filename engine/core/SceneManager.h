@@ -1,0 +1,37 @@
+#pragma once
+// Scenes by name from assets/scenes: the active scene, and loads that take effect at end of frame.
+#include <optional>
+#include <string>
+
+#include "engine/assets/Json.h"
+
+namespace engine {
+
+class World;
+
+class SceneManager {
+public:
+    explicit SceneManager(World& world);
+
+    const std::string& ActiveSceneName() const { return activeName; }
+    bool HasScene(const std::string& name) const;
+    // Requests a load at the end of this frame. An unknown scene logs an error, returns false
+    // and keeps the current scene.
+    bool LoadScene(const std::string& name);
+    // Loads at once (between frames: the host's first scene, tests). False, with the error
+    // logged, when the scene is missing or broken; the current scene is kept then.
+    bool LoadSceneNow(const std::string& name);
+    // The active scene's "settings" block, or null.
+    const JsonValue* Settings() const { return settings ? &*settings : nullptr; }
+    bool LoadPending() const { return pending.has_value(); }
+
+    void ProcessPendingLoad();
+
+private:
+    World& world;
+    std::string activeName;
+    std::optional<JsonValue> settings;
+    std::optional<std::string> pending;
+};
+
+}  // namespace engine

@@ -1,0 +1,20 @@
+#pragma once
+// Game time and the frame clock of one World.
+#include <cstdint>
+
+namespace engine {
+
+struct Time {
+    float deltaTime = 0.0f;             // seconds of game time this frame (the fixed step inside FixedUpdate)
+    double time = 0.0;                  // game time since the World started
+    float timeScale = 1.0f;             // 0 stops game time, fixed steps, waits and timers
+    float fixedDeltaTime = 0.02f;       // seconds per physics step; > 0
+    float maximumDeltaTime = 1.0f / 3;  // a longer real frame counts as this long
+    float unscaledDeltaTime = 0.0f;     // real seconds this frame, clamped by maximumDeltaTime
+    double unscaledTime = 0.0;
+    double fixedTime = 0.0;             // game time of the last physics step
+    std::uint64_t frameCount = 0;       // frames begun
+    bool inFixedStep = false;           // true during FixedUpdate and the physics step
+};
+
+}  // namespace engine

@@ -1,0 +1,554 @@
+#include "engine/core/World.h"
+
+#include <algorithm>
+
+#include "engine/animation/AnimationSystem.h"
+#include "engine/assets/AssetDatabase.h"
+#include "engine/assets/EngineTypes.h"
+#include "engine/assets/SceneLoader.h"
+#include "engine/assets/Template.h"
+#include "engine/assets/TypeInfo.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Subsystem.h"
+#include "engine/input/Input.h"
+#include "engine/input/VirtualInput.h"
+#include "engine/nav/Navigation.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/RenderState.h"
+#include "engine/ui/UiSystem.h"
+
+namespace engine {
+namespace {
+constexpr double kTimeEpsilon = 1e-6;  // float frame times summed in double land a hair short
+constexpr int kMaxTimerCatchUp = 64;   // a timer faster than the frame fires at most this often per frame
+}  // namespace
+
+World::World(WorldOptions opts) : options(std::move(opts)), random(options.seed) {
+    log.echoToStderr = options.echoLog;
+    types = std::make_unique<TypeRegistry>();
+    RegisterEngineTypes(*types);
+    if (options.registerTypes) options.registerTypes(*types);
+    assets = std::make_unique<AssetDatabase>(*this, options.assetsRoot);
+    scenes = std::make_unique<SceneManager>(*this);
+    input = std::make_unique<engine::Input>();
+    virtualInput = std::make_unique<engine::VirtualInput>();
+    physics = std::make_unique<PhysicsWorld>(*this);
+    navigation = std::make_unique<engine::Navigation>(*this);
+    animation = std::make_unique<AnimationSystem>(*this);
+    audio = std::make_unique<AudioSystem>(*this);
+    ui = std::make_unique<UiSystem>(*this);
+    render = std::make_unique<RenderState>(*this);
+    for (Subsystem* s : std::initializer_list<Subsystem*>{physics.get(), navigation.get(), animation.get(), audio.get(),
+                                                          ui.get(), render.get()})
+        AddSubsystem(*s);
+}
+
+World::~World() {
+    // Tear down in reverse: objects first (their hooks may still use services), then services.
+    for (auto& slot : routines)
+        if (slot.handle) slot.handle.destroy();
+    routines.clear();
+    timers.clear();
+    std::vector<GameObject*> roots;
+    for (const auto& o : objects)
+        if (!o->GetTransform().Parent()) roots.push_back(o.get());
+    for (GameObject* r : roots) DestroyNow(*r);
+    objects.clear();
+    for (Subsystem* s : subsystems) s->EndOfFrame();
+}
+
+void World::AddSubsystem(Subsystem& subsystem) { subsystems.push_back(&subsystem); }
+
+// --- The frame -----------------------------------------------------------------------------
+
+template <class Hook>
+void World::Dispatch(std::vector<Behaviour*>& list, bool Behaviour::*wants, const char* name, Hook hook) {
+    const std::size_t n = list.size();  // behaviours added during the pass have not started
+    for (std::size_t i = 0; i < n; ++i) {
+        Behaviour* b = list[i];
+        if (!b->live || !b->started || !(b->*wants) || b->IsDestroyed()) continue;
+        try {
+            hook(*b);
+        } catch (const std::exception& e) {
+            ReportError(b, name, e);
+        }
+        if (!(b->*wants)) listsNeedCompaction = true;
+    }
+}
+
+void World::Frame(double realDelta) {
+    // 1. Time.
+    ++time.frameCount;
+    const float unscaled = static_cast<float>(std::clamp(realDelta, 0.0, static_cast<double>(time.maximumDeltaTime)));
+    time.unscaledDeltaTime = unscaled;
+    time.unscaledTime += unscaled;
+    const float delta = unscaled * std::max(0.0f, time.timeScale);
+    time.deltaTime = delta;
+    time.time += delta;
+
+    // 2. Physics steps.
+    if (delta > 0.0f && time.fixedDeltaTime > 0.0f) {
+        fixedAccumulator += delta;
+        while (fixedAccumulator + kTimeEpsilon >= time.fixedDeltaTime) {
+            fixedAccumulator -= time.fixedDeltaTime;
+            time.inFixedStep = true;
+            time.deltaTime = time.fixedDeltaTime;
+            Dispatch(fixedUpdateList, &Behaviour::wantsFixedUpdate, "FixedUpdate", [](Behaviour& b) { b.FixedUpdate(); });
+            for (Subsystem* s : subsystems) s->FixedStep(time.fixedDeltaTime);
+            time.fixedTime += time.fixedDeltaTime;
+            time.inFixedStep = false;
+            time.deltaTime = delta;
+        }
+    }
+
+    // 3. Input is latched.
+    input->BeginFrame(time.unscaledTime);
+    virtualInput->BeginFrame();
+
+    // 4. Start.
+    RunStarts();
+
+    // 5. Update.
+    Dispatch(updateList, &Behaviour::wantsUpdate, "Update", [](Behaviour& b) { b.Update(); });
+    for (Subsystem* s : subsystems) s->AfterUpdate(delta);
+
+    // 6. Routines and timers.
+    RunRoutines();
+    RunTimers();
+
+    // 7. Animation.
+    for (Subsystem* s : subsystems) s->Animate(delta);
+
+    // 8. LateUpdate.
+    Dispatch(lateUpdateList, &Behaviour::wantsLateUpdate, "LateUpdate", [](Behaviour& b) { b.LateUpdate(); });
+    for (Subsystem* s : subsystems) s->AfterLateUpdate(delta);
+
+    // 9. Drawing happens in the client, between frames.
+
+    // 10. End of frame.
+    ProcessDestructions();
+    for (Subsystem* s : subsystems) s->EndOfFrame();
+    scenes->ProcessPendingLoad();
+}
+
+void World::RunFor(double seconds, double step) {
+    const auto frames = static_cast<long>(seconds / step + 0.5);
+    for (long i = 0; i < frames; ++i) Frame(step);
+}
+
+void World::RunStarts() {
+    std::vector<Component*> due;
+    due.swap(startQueue);  // components queued while starting begin next frame
+    for (Component* c : due) {
+        c->startQueued = false;
+        if (c->IsDestroyed() || c->started || !c->live) continue;
+        c->started = true;
+        Guarded(c, "Start", [c] { c->Start(); });
+    }
+}
+
+// --- Errors --------------------------------------------------------------------------------
+
+void World::ReportError(const Component* component, const char* hook, const std::exception& e) {
+    if (!component) {
+        log.Error("{}: {}", hook, e.what());
+        return;
+    }
+    const GameObject* owner = component->owner;
+    log.Error("{}.{} on '{}': {}", component->Type().Name(), hook, owner ? owner->Path() : std::string("(destroyed)"),
+              e.what());
+}
+
+bool World::Guard(const Component* component, const char* hook, const std::function<void()>& step) {
+    return Guarded(component, hook, step);
+}
+
+// --- Objects -------------------------------------------------------------------------------
+
+GameObject& World::CreateStaged(std::string name, GameObject* parent) {
+    auto object = std::make_shared<GameObject>(*this, std::move(name));
+    object->Attach(std::make_shared<Transform>());
+    GameObject& ref = *object;
+    // The staged tree is owned by its root's transform children until commit; keep roots alive here.
+    stagedObjects.push_back(std::move(object));
+    if (parent) ref.transform->SetParent(parent->transform, false);
+    return ref;
+}
+
+void World::Commit(GameObject& root) { Commit(std::vector<GameObject*>{&root}); }
+
+void World::Commit(const std::vector<GameObject*>& roots) {
+    for (GameObject* root : roots) {
+        std::vector<GameObject*> stack{root};
+        while (!stack.empty()) {
+            GameObject* o = stack.back();
+            stack.pop_back();
+            const auto& kids = o->transform->Children();
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(&(*it)->GetGameObject());
+            auto staged = std::find_if(stagedObjects.begin(), stagedObjects.end(), [o](const auto& p) { return p.get() == o; });
+            if (staged == stagedObjects.end()) continue;
+            objects.push_back(std::move(*staged));
+            stagedObjects.erase(staged);
+            o->staged = false;
+            o->instanceId = nextInstanceId++;
+            for (const auto& c : o->components) RegisterComponent(*c);
+        }
+    }
+    for (GameObject* root : roots) {
+        const Transform* parent = root->transform->Parent();
+        SetActiveInHierarchy(*root, parent ? parent->GetGameObject().activeInHierarchy : true);
+    }
+}
+
+void World::DiscardStaged(GameObject& root) {
+    std::vector<GameObject*> stack{&root};
+    std::vector<GameObject*> tree;
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        tree.push_back(o);
+        for (Transform* c : o->transform->Children()) stack.push_back(&c->GetGameObject());
+    }
+    for (GameObject* o : tree) {
+        o->transform->parent = nullptr;
+        o->transform->children.clear();
+        o->destroyed = true;
+    }
+    std::erase_if(stagedObjects, [&](const auto& p) { return std::find(tree.begin(), tree.end(), p.get()) != tree.end(); });
+}
+
+GameObject& World::CreateObject(std::string name, GameObject* parent) {
+    GameObject& o = CreateStaged(std::move(name), parent);
+    Commit(o);
+    return o;
+}
+
+void World::RegisterComponent(Component& c) {
+    c.instanceId = nextInstanceId++;
+    c.sequence = nextSequence++;
+    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+        updateList.push_back(b);
+        fixedUpdateList.push_back(b);
+        lateUpdateList.push_back(b);
+    }
+    // A component added to a live, active object wakes at once.
+    if (c.owner && c.owner->activeInHierarchy) Wake(c);
+}
+
+void World::Wake(Component& c) {
+    if (!c.awoken) {
+        c.awoken = true;
+        Guarded(&c, "Awake", [&c] { c.Awake(); });
+    }
+    if (!c.IsDestroyed() && c.owner && c.owner->activeInHierarchy && c.IsEnabled() && !c.live) Switch(c, true);
+}
+
+void World::Switch(Component& c, bool on) {
+    c.live = on;
+    if (on) {
+        Guarded(&c, "OnEnable", [&c] { c.OnEnable(); });
+        if (!c.started && !c.startQueued) {
+            c.startQueued = true;
+            startQueue.push_back(&c);
+        }
+    } else {
+        Guarded(&c, "OnDisable", [&c] { c.OnDisable(); });
+    }
+}
+
+void World::SetActiveInHierarchy(GameObject& o, bool parentActive) {
+    const bool now = parentActive && o.activeSelf;
+    if (now == o.activeInHierarchy) return;
+    o.activeInHierarchy = now;
+    const std::size_t n = o.components.size();
+    for (std::size_t i = 0; i < n && i < o.components.size(); ++i) {
+        Component& c = *o.components[i];
+        if (c.IsDestroyed()) continue;
+        if (now) Wake(c);
+        else if (c.live) Switch(c, false);
+    }
+    // Copy: hooks above may reparent.
+    const std::vector<Transform*> kids = o.transform->Children();
+    for (Transform* child : kids)
+        if (!child->IsDestroyed()) SetActiveInHierarchy(*child->owner, o.activeInHierarchy);
+}
+
+void World::ComponentSwitched(Component& c) {
+    if (!c.owner || !c.owner->activeInHierarchy || c.IsDestroyed()) return;
+    if (c.IsEnabled() && !c.live) Wake(c);
+    else if (!c.IsEnabled() && c.live) Switch(c, false);
+}
+
+void World::DontDestroyOnLoad(GameObject& object) {
+    object.CheckAlive("DontDestroyOnLoad");
+    object.transform->Root().owner->surviveLoads = true;
+}
+
+GameObject* World::FindWithTag(const std::string& tag) const {
+    for (const auto& o : objects)
+        if (o->activeInHierarchy && !o->IsDestroyed() && o->tag == tag) return o.get();
+    return nullptr;
+}
+
+void World::FindObjectsWithTag(const std::string& tag, std::vector<GameObject*>& out) const {
+    out.clear();
+    for (const auto& o : objects)
+        if (o->activeInHierarchy && !o->IsDestroyed() && o->tag == tag) out.push_back(o.get());
+}
+
+GameObject* World::Find(const std::string& path) const {
+    const std::size_t slash = path.find('/');
+    const std::string rootName = path.substr(0, slash);
+    for (const auto& o : objects) {
+        if (o->IsDestroyed() || o->transform->Parent() || o->name != rootName) continue;
+        if (slash == std::string::npos) {
+            if (o->activeInHierarchy) return o.get();
+            continue;
+        }
+        if (Transform* t = o->transform->Find(path.substr(slash + 1)); t && t->owner->activeInHierarchy) return t->owner;
+    }
+    return nullptr;
+}
+
+// --- Templates -----------------------------------------------------------------------------
+
+Ref<GameObject> World::Instantiate(const Template& templ) {
+    BuildResult built = BuildTemplate(*this, templ);
+    if (!built.ok()) {
+        log.Error("Instantiate '{}': {}", templ.Name(), built.error);
+        return {};
+    }
+    GameObject& root = *built.roots.front();
+    Commit(root);
+    return Ref<GameObject>(&root);
+}
+
+Ref<GameObject> World::Instantiate(const Template& templ, Vec3 position, Quat rotation) {
+    BuildResult built = BuildTemplate(*this, templ);
+    if (!built.ok()) {
+        log.Error("Instantiate '{}': {}", templ.Name(), built.error);
+        return {};
+    }
+    GameObject& root = *built.roots.front();
+    root.transform->SetPosition(position);
+    root.transform->SetRotation(rotation);
+    Commit(root);
+    return Ref<GameObject>(&root);
+}
+
+Ref<GameObject> World::Instantiate(const std::string& templateName, Vec3 position, Quat rotation) {
+    std::string error;
+    auto templ = assets->FindTemplate(templateName, &error);
+    if (!templ) {
+        log.Error("Instantiate: {}", error);
+        return {};
+    }
+    return Instantiate(*templ, position, rotation);
+}
+
+// --- Routines and timers -------------------------------------------------------------------
+
+void World::StartRoutine(Behaviour& owner, Routine routine) {
+    Routine::Handle h = routine.Release();
+    if (!h) return;
+    h.promise().world = this;
+    routines.push_back({h, &owner});
+    ResumeRoutine(routines.size() - 1);
+}
+
+void World::ResumeRoutine(std::size_t index) {
+    routines[index].running = true;
+    Routine::Handle h = routines[index].handle;
+    h.promise().waiting = Routine::promise_type::Waiting::Nothing;
+    h.resume();
+    RoutineSlot& slot = routines[index];  // the vector may have grown inside the step
+    slot.running = false;
+    if (h.promise().error) {
+        try {
+            std::rethrow_exception(h.promise().error);
+        } catch (const std::exception& e) {
+            ReportError(slot.owner, "routine", e);
+        }
+        slot.stopped = true;
+    }
+    if (h.done() || slot.stopped) {
+        h.destroy();
+        slot.handle = {};
+    }
+}
+
+void World::RunRoutines() {
+    const std::size_t n = routines.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        RoutineSlot& slot = routines[i];
+        if (!slot.handle || slot.stopped) continue;
+        const auto& p = slot.handle.promise();
+        bool due = false;
+        if (p.waiting == Routine::promise_type::Waiting::Frame) due = p.resumeFrame <= time.frameCount;
+        else if (p.waiting == Routine::promise_type::Waiting::Time)
+            due = time.deltaTime > 0.0f && time.time + kTimeEpsilon >= p.resumeAt;
+        if (due) ResumeRoutine(i);
+    }
+    std::erase_if(routines, [](const RoutineSlot& s) { return !s.handle; });
+}
+
+void World::StopRoutines(const Behaviour& owner) {
+    for (RoutineSlot& slot : routines) {
+        if (slot.owner != &owner || !slot.handle) continue;
+        slot.stopped = true;
+        if (!slot.running) {
+            slot.handle.destroy();
+            slot.handle = {};
+        }
+    }
+}
+
+void World::AddTimer(Behaviour& owner, const std::string& name, float delay, float period, bool repeat) {
+    const OperationInfo* op = owner.Type().FindOperation(name);
+    if (!op) {
+        log.Error("{} on '{}': no operation '{}' to invoke", owner.Type().Name(), owner.Name(), name);
+        return;
+    }
+    timers.push_back({&owner, name, op, time.time + std::max(0.0f, delay), period, repeat});
+}
+
+void World::CancelTimers(const Behaviour& owner, const std::string* name) {
+    for (TimerSlot& t : timers)
+        if (t.owner == &owner && (!name || t.name == *name)) t.cancelled = true;
+}
+
+bool World::HasTimer(const Behaviour& owner, const std::string& name) const {
+    return std::any_of(timers.begin(), timers.end(),
+                       [&](const TimerSlot& t) { return t.owner == &owner && t.name == name && !t.cancelled; });
+}
+
+void World::RunTimers() {
+    if (time.deltaTime <= 0.0f) return;
+    const std::size_t n = timers.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        for (int fired = 0; fired < kMaxTimerCatchUp; ++fired) {
+            TimerSlot& t = timers[i];
+            if (t.cancelled || t.owner->IsDestroyed() || time.time + kTimeEpsilon < t.due) break;
+            if (t.repeat) t.due += std::max(t.period, 1e-4f);
+            else t.cancelled = true;
+            Behaviour* owner = t.owner;
+            const OperationInfo* op = t.operation;
+            Guarded(owner, t.name.c_str(), [owner, op] { op->call(*owner, {}); });
+            if (timers[i].period <= 0.0f) break;
+        }
+    }
+    std::erase_if(timers, [](const TimerSlot& t) { return t.cancelled; });
+}
+
+// --- Destruction ---------------------------------------------------------------------------
+
+void World::Destroy(GameObject& object) {
+    if (object.IsDestroyRequested()) return;
+    object.destroyRequested = true;
+    pendingObjectDestroys.push_back(&object);
+}
+
+void World::Destroy(Component& component) {
+    if (component.IsDestroyRequested()) return;
+    if (&component == component.owner->transform) {
+        log.Error("Destroy: the transform of '{}' cannot be removed; destroy the object", component.Name());
+        return;
+    }
+    component.destroyRequested = true;
+    pendingComponentDestroys.push_back(&component);
+}
+
+void World::ProcessDestructions() {
+    // Hooks may request more destructions; those go in this same pass.
+    for (int pass = 0; pass < 16 && (!pendingObjectDestroys.empty() || !pendingComponentDestroys.empty()); ++pass) {
+        std::vector<Component*> components;
+        components.swap(pendingComponentDestroys);
+        for (Component* c : components)
+            if (!c->IsDestroyed()) DestroyComponentNow(*c);
+        std::vector<GameObject*> objs;
+        objs.swap(pendingObjectDestroys);
+        for (GameObject* o : objs)
+            if (!o->IsDestroyed()) DestroyNow(*o);
+    }
+    if (listsNeedCompaction) {
+        auto gone = [](Behaviour* b) { return b->IsDestroyed(); };
+        std::erase_if(updateList, [&](Behaviour* b) { return gone(b) || !b->wantsUpdate; });
+        std::erase_if(fixedUpdateList, [&](Behaviour* b) { return gone(b) || !b->wantsFixedUpdate; });
+        std::erase_if(lateUpdateList, [&](Behaviour* b) { return gone(b) || !b->wantsLateUpdate; });
+        std::erase_if(objects, [](const auto& o) { return o->IsDestroyed(); });
+        listsNeedCompaction = false;
+    }
+}
+
+void World::DestroyComponentNow(Component& c) {
+    if (c.live) Switch(c, false);
+    if (c.awoken) Guarded(&c, "OnDestroy", [&c] { c.OnDestroy(); });
+    c.destroyed = true;
+    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+        StopRoutines(*b);
+        CancelTimers(*b, nullptr);
+    }
+    c.Type().ClearReferences(c);
+    if (GameObject* o = c.owner) {
+        auto keep = std::find_if(o->components.begin(), o->components.end(), [&](const auto& p) { return p.get() == &c; });
+        std::shared_ptr<Component> hold = *keep;  // freed after the erase, once nothing refers to it
+        o->components.erase(keep);
+        c.owner = nullptr;
+    }
+    listsNeedCompaction = true;
+}
+
+void World::DestroyNow(GameObject& root) {
+    std::vector<GameObject*> tree;
+    std::vector<GameObject*> stack{&root};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        if (o->IsDestroyed()) continue;
+        tree.push_back(o);
+        for (Transform* c : o->transform->Children()) stack.push_back(c->owner);
+    }
+    for (GameObject* o : tree) {
+        o->destroyRequested = true;
+        for (std::size_t i = 0; i < o->components.size(); ++i)
+            if (o->components[i]->live) Switch(*o->components[i], false);
+    }
+    for (GameObject* o : tree)
+        for (std::size_t i = 0; i < o->components.size(); ++i) {
+            Component& c = *o->components[i];
+            if (c.awoken && !c.IsDestroyed()) Guarded(&c, "OnDestroy", [&c] { c.OnDestroy(); });
+        }
+    if (Transform* parent = root.transform->parent; parent && !parent->IsDestroyed())
+        std::erase(parent->children, root.transform);
+    for (GameObject* o : tree) {
+        for (const auto& c : o->components) {
+            c->destroyed = true;
+            if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+                StopRoutines(*b);
+                CancelTimers(*b, nullptr);
+            }
+            c->Type().ClearReferences(*c);
+        }
+        o->destroyed = true;
+        o->activeInHierarchy = false;
+        o->transform->parent = nullptr;
+        o->transform->children.clear();
+    }
+    listsNeedCompaction = true;
+}
+
+void World::DestroyAllForSceneLoad() {
+    std::vector<GameObject*> roots;
+    for (const auto& o : objects)
+        if (!o->IsDestroyed() && !o->transform->Parent() && !o->surviveLoads) roots.push_back(o.get());
+    for (GameObject* r : roots) DestroyNow(*r);
+    ProcessDestructions();
+}
+
+void World::NotifySceneLoaded(const std::string& name) {
+    for (Subsystem* s : subsystems) s->SceneLoaded(name);
+}
+
+}  // namespace engine

@@ -1,0 +1,190 @@
+#pragma once
+// One running game: its objects, the frame loop and every service the behaviours use.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Application.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+
+class AnimationSystem;
+class AssetDatabase;
+class AudioSystem;
+class Behaviour;
+class Input;
+class Navigation;
+class PhysicsWorld;
+class RenderState;
+class SceneManager;
+class Subsystem;
+class Template;
+class TypeRegistry;
+class UiSystem;
+class VirtualInput;
+struct OperationInfo;
+
+struct WorldOptions {
+    std::string assetsRoot = HORDE_ASSETS_DIR;  // holds scenes/, templates/, animators/, clips/ ...
+    std::uint64_t seed = 1;
+    bool echoLog = true;
+    // Registers the game's component types; the engine's own are always registered.
+    std::function<void(TypeRegistry&)> registerTypes;
+};
+
+class World {
+public:
+    explicit World(WorldOptions options = {});
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // One frame; see docs/architecture.md for its ten steps.
+    void Frame(double realDelta);
+    // Frames of `step` seconds until `seconds` of real time have passed.
+    void RunFor(double seconds, double step = 1.0 / 60.0);
+
+    // A new empty active object, woken at once; under `parent` when given.
+    GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
+    // Destruction takes effect at the end of the frame; children go with their parent.
+    void Destroy(GameObject& object);
+    void Destroy(Component& component);
+    // Keeps the object's root alive when a scene loads.
+    void DontDestroyOnLoad(GameObject& object);
+
+    // A copy of a template, woken at once; empty (and an error logged) if it cannot be built.
+    Ref<GameObject> Instantiate(const Template& templ);
+    Ref<GameObject> Instantiate(const Template& templ, Vec3 position, Quat rotation);
+    Ref<GameObject> Instantiate(const std::string& templateName, Vec3 position, Quat rotation);
+
+    // Active objects with the tag, in creation order.
+    GameObject* FindWithTag(const std::string& tag) const;
+    void FindObjectsWithTag(const std::string& tag, std::vector<GameObject*>& out) const;
+    // An active root object by name, or a path from a root ("Player/Arms").
+    GameObject* Find(const std::string& path) const;
+    // Every live object in creation order (roots and children).
+    const std::vector<std::shared_ptr<GameObject>>& Objects() const { return objects; }
+    std::size_t ObjectCount() const { return objects.size(); }
+
+    engine::Time& Time() { return time; }
+    const engine::Time& Time() const { return time; }
+    engine::Random& Random() { return random; }
+    engine::Log& Log() { return log; }
+    engine::Application& Application() { return application; }
+    engine::Input& Input() { return *input; }
+    engine::VirtualInput& VirtualInput() { return *virtualInput; }
+    engine::SceneManager& Scenes() { return *scenes; }
+    engine::AssetDatabase& Assets() { return *assets; }
+    engine::TypeRegistry& Types() { return *types; }
+    engine::PhysicsWorld& Physics() { return *physics; }
+    engine::Navigation& Navigation() { return *navigation; }
+    engine::AnimationSystem& Animation() { return *animation; }
+    engine::AudioSystem& Audio() { return *audio; }
+    engine::UiSystem& Ui() { return *ui; }
+    engine::RenderState& Render() { return *render; }
+
+    // Runs `step`, catching a missing reference (or any error) and logging one line that names
+    // the behaviour, the hook and the object. Returns false when it caught one.
+    bool Guard(const Component* component, const char* hook, const std::function<void()>& step);
+    template <class F>
+    bool Guarded(const Component* component, const char* hook, F&& step) {
+        try {
+            step();
+            return true;
+        } catch (const std::exception& e) {
+            ReportError(component, hook, e);
+            return false;
+        }
+    }
+
+    // --- For the engine's own modules -------------------------------------------------
+    GameObject& CreateStaged(std::string name, GameObject* parent);  // not in the World yet
+    void Commit(GameObject& root);          // adds a staged tree to the World and wakes it
+    void Commit(const std::vector<GameObject*>& roots);  // all registered first, then all woken
+    void DiscardStaged(GameObject& root);   // drops a staged tree that failed to load
+    void RegisterComponent(Component& component);
+    void SetActiveInHierarchy(GameObject& object, bool parentActive);
+    void ComponentSwitched(Component& component);  // after its enabled flag changed
+    void StartRoutine(Behaviour& owner, Routine routine);
+    void StopRoutines(const Behaviour& owner);
+    void AddTimer(Behaviour& owner, const std::string& name, float delay, float period, bool repeat);
+    void CancelTimers(const Behaviour& owner, const std::string* name);
+    bool HasTimer(const Behaviour& owner, const std::string& name) const;
+    void DestroyAllForSceneLoad();           // every object not marked to survive loads
+    void NotifySceneLoaded(const std::string& name);
+    void AddSubsystem(Subsystem& subsystem);
+    std::uint64_t FrameNumber() const { return time.frameCount; }
+
+private:
+    struct RoutineSlot {
+        Routine::Handle handle;
+        Behaviour* owner;
+        bool running = false;
+        bool stopped = false;
+    };
+    struct TimerSlot {
+        Behaviour* owner;
+        std::string name;
+        const OperationInfo* operation;
+        double due;
+        float period;
+        bool repeat;
+        bool cancelled = false;
+    };
+
+    void ReportError(const Component* component, const char* hook, const std::exception& e);
+    void Wake(Component& component);
+    void Switch(Component& component, bool live);
+    void RunStarts();
+    void RunRoutines();
+    void RunTimers();
+    void ResumeRoutine(std::size_t index);
+    void ProcessDestructions();
+    void DestroyNow(GameObject& object);
+    void DestroyComponentNow(Component& component);
+    template <class Hook>
+    void Dispatch(std::vector<Behaviour*>& list, bool Behaviour::*wants, const char* name, Hook hook);
+
+    WorldOptions options;
+    engine::Time time;
+    engine::Random random;
+    engine::Log log;
+    engine::Application application;
+    std::unique_ptr<engine::TypeRegistry> types;
+    std::unique_ptr<engine::AssetDatabase> assets;
+    std::unique_ptr<engine::SceneManager> scenes;
+    std::unique_ptr<engine::Input> input;
+    std::unique_ptr<engine::VirtualInput> virtualInput;
+    std::unique_ptr<engine::PhysicsWorld> physics;
+    std::unique_ptr<engine::Navigation> navigation;
+    std::unique_ptr<engine::AnimationSystem> animation;
+    std::unique_ptr<engine::AudioSystem> audio;
+    std::unique_ptr<engine::UiSystem> ui;
+    std::unique_ptr<engine::RenderState> render;
+    std::vector<Subsystem*> subsystems;
+
+    std::vector<std::shared_ptr<GameObject>> objects;  // creation order
+    std::vector<std::shared_ptr<GameObject>> stagedObjects;  // built by a loader, not yet committed
+    std::vector<Behaviour*> updateList;                 // creation order
+    std::vector<Behaviour*> fixedUpdateList;
+    std::vector<Behaviour*> lateUpdateList;
+    std::vector<Component*> startQueue;
+    std::vector<RoutineSlot> routines;
+    std::vector<TimerSlot> timers;
+    std::vector<GameObject*> pendingObjectDestroys;
+    std::vector<Component*> pendingComponentDestroys;
+    bool listsNeedCompaction = false;
+    std::uint64_t nextInstanceId = 1;
+    std::uint64_t nextSequence = 1;
+    double fixedAccumulator = 0.0;
+};
+
+}  // namespace engine
