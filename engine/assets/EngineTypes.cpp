@@ -1,13 +1,20 @@
 #include "engine/assets/EngineTypes.h"
 
 #include "engine/assets/TypeInfo.h"
+#include "engine/core/Behaviour.h"
 #include "engine/core/Transform.h"
 
 namespace engine {
 
 void RegisterEngineTypes(TypeRegistry& registry) {
     registry.Register(Transform::Reflect());
-    // Each module adds its components below.
+    RegisterPhysicsTypes(registry);
+    RegisterNavigationTypes(registry);
+    RegisterAnimationTypes(registry);
+    RegisterAudioTypes(registry);
+    RegisterUiTypes(registry);
+    RegisterRenderTypes(registry);
+    RegisterInputTypes(registry);
 }
 
 }  // namespace engine

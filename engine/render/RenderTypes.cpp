@@ -1,0 +1,10 @@
+#include "engine/assets/EngineTypes.h"
+#include "engine/assets/TypeInfo.h"
+
+namespace engine {
+
+void RegisterRenderTypes(TypeRegistry& registry) {
+    (void)registry;
+}
+
+}  // namespace engine
