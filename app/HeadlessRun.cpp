@@ -1,0 +1,42 @@
+#include "app/HeadlessRun.h"
+
+#include <fmt/format.h>
+
+#include "engine/assets/AssetDatabase.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/World.h"
+#include "game/GameTypes.h"
+
+namespace app {
+
+int RunHeadless(const HeadlessOptions& options) {
+    engine::WorldOptions worldOptions;
+    worldOptions.seed = options.seed;
+    worldOptions.registerTypes = game::RegisterGameTypes;
+    engine::World world(worldOptions);
+    if (options.quiet) world.Log().echoLevel = engine::LogLevel::Warning;
+    // Long runs keep counts, not every line.
+    world.Log().capture = false;
+
+    if (!world.Scenes().HasScene(options.scene)) {
+        fmt::print(stderr, "horde: no scene named '{}' in {}/scenes\n", options.scene, world.Assets().Root());
+        return 2;
+    }
+    if (!world.Scenes().LoadSceneNow(options.scene)) {
+        fmt::print(stderr, "horde: scene '{}' could not be loaded (see the error above)\n", options.scene);
+        return 2;
+    }
+
+    constexpr double kStep = 1.0 / 60.0;
+    const auto frames = static_cast<long>(options.seconds / kStep + 0.5);
+    long frame = 0;
+    for (; frame < frames && !world.Application().quitRequested; ++frame) world.Frame(kStep);
+
+    const int errors = world.Log().Count(engine::LogLevel::Error);
+    fmt::print("scene {}: {} frames, {:.2f} s game time, {} objects alive, {} errors, {} warnings logged\n",
+               world.Scenes().ActiveSceneName(), frame, world.Time().time, world.ObjectCount(), errors,
+               world.Log().Count(engine::LogLevel::Warning));
+    return options.failOnError && errors > 0 ? 1 : 0;
+}
+
+}  // namespace app

@@ -1,0 +1,21 @@
+#pragma once
+// The headless mode of `horde`: a World at a fixed 1/60 s, a summary at the end.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace app {
+
+struct HeadlessOptions {
+    std::string scene = "Demo";
+    double seconds = 10.0;
+    std::uint64_t seed = 1;
+    std::optional<std::string> inputFile;
+    bool failOnError = false;  // exit status 1 when any error was logged
+    bool quiet = false;        // only the summary and errors
+};
+
+// Runs and prints the summary to stdout. Returns the process exit status.
+int RunHeadless(const HeadlessOptions& options);
+
+}  // namespace app
