@@ -94,7 +94,7 @@ std::shared_ptr<const void> AssetDatabase::LoadTemplate(const std::string& name,
     }
     JsonParseResult parsed = ParseJson(text);
     if (!parsed.ok) {
-        error = fmt::format("{}:{}", path, parsed.error);
+        error = fmt::format("{}:{}: {}", path, parsed.errorLine, parsed.error);
         return nullptr;
     }
     auto templ = std::make_shared<const Template>(name, path, std::move(parsed.value));

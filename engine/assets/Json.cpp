@@ -64,7 +64,7 @@ public:
         JsonValue* object = stack.back();
         for (const auto& m : object->members)
             if (m.first == k) {
-                error = fmt::format("line {}: duplicate key \"{}\"", line, k);
+                error = fmt::format("duplicate key \"{}\"", k);
                 errorLine = line;
                 return false;
             }
@@ -89,7 +89,7 @@ public:
             std::string what = ex.what();
             // nlohmann prefixes "[json.exception.parse_error.101] parse error at line 1, column 2: "
             const auto colon = what.find(": ");
-            error = fmt::format("line {}: {}", line, colon == std::string::npos ? what : what.substr(colon + 2));
+            error = colon == std::string::npos ? what : what.substr(colon + 2);
             errorLine = line;
         }
         return false;
@@ -152,7 +152,7 @@ JsonParseResult ParseJson(const std::string& text) {
     JsonParseResult result;
     const bool ok = nlohmann::json::sax_parse(first, last, &builder);
     if (!ok) {
-        result.error = builder.error.empty() ? fmt::format("line {}: malformed JSON", line) : builder.error;
+        result.error = builder.error.empty() ? std::string("malformed JSON") : builder.error;
         result.errorLine = builder.errorLine ? builder.errorLine : line;
         return result;
     }

@@ -32,7 +32,7 @@ const char* ToString(JsonValue::Kind kind);
 struct JsonParseResult {
     bool ok = false;
     JsonValue value;
-    std::string error;  // "line N: what"
+    std::string error;  // what is wrong, without the place
     int errorLine = 0;
 };
 

@@ -39,7 +39,7 @@ bool SceneManager::LoadSceneNow(const std::string& name) {
     }
     JsonParseResult parsed = ParseJson(text);
     if (!parsed.ok) {
-        world.Log().Error("LoadScene '{}': {}:{}", name, path, parsed.error);
+        world.Log().Error("LoadScene '{}': {}:{}: {}", name, path, parsed.errorLine, parsed.error);
         return false;
     }
     // Build the new scene before touching the old one, so a broken file leaves the game as it was.

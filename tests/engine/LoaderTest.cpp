@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/assets/AssetDatabase.h"
+#include "engine/assets/Template.h"
+#include "engine/core/SceneManager.h"
+#include "support/TestWorld.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Holds one of each kind of field the loader reads.
+class Holder : public engine::Behaviour {
+    ENGINE_REFLECT()
+public:
+    float speed = 1.0f;
+    int count = 0;
+    std::string label;
+    engine::Vec3 offset{0.0f};
+    engine::Ref<engine::GameObject> target;
+    engine::Ref<test::Probe> probe;
+    std::vector<engine::Ref<engine::GameObject>> points;
+    std::shared_ptr<const engine::Template> spawn;
+};
+
+const engine::TypeInfo& Holder::Reflect() {
+    static const auto info = engine::TypeInfo::For<Holder>("Holder")
+                                 .Inherit(engine::Behaviour::Reflect())
+                                 .Field("speed", &Holder::speed)
+                                 .Field("count", &Holder::count)
+                                 .Field("label", &Holder::label)
+                                 .Field("offset", &Holder::offset)
+                                 .Field("target", &Holder::target)
+                                 .Field("probe", &Holder::probe)
+                                 .Field("points", &Holder::points)
+                                 .Field("spawn", &Holder::spawn);
+    return info;
+}
+
+// A throwaway assets root with scenes/ and templates/ written by each test.
+class Fixture {
+public:
+    Fixture() {
+        root = fs::temp_directory_path() / fs::path("horde-loader-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                                   "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "scenes");
+        fs::create_directories(root / "templates");
+    }
+    ~Fixture() { fs::remove_all(root); }
+    void Write(const std::string& relative, const std::string& text) const { std::ofstream(root / relative) << text; }
+    engine::WorldOptions Options() const {
+        engine::WorldOptions o = test::Options(root.string());
+        o.registerTypes = [](engine::TypeRegistry& r) {
+            r.Register(test::Probe::Reflect());
+            r.Register(Holder::Reflect());
+        };
+        return o;
+    }
+    fs::path root;
+};
+
+const char* kGoodTemplate = R"({
+  "name": "Zombie", "tag": "Target",
+  "components": [{"type": "Holder", "target": "Zombie/Hand", "probe": "Zombie/Hand#Probe", "points": ["Zombie", "Zombie/Hand"]}],
+  "children": [{"name": "Hand", "position": [0, 1, 0], "components": [{"type": "Probe", "label": "hand"}]}]
+})";
+
+TEST(Loader, SceneFieldsAndReferencesResolve) {
+    Fixture f;
+    f.Write("templates/Zombie.json", kGoodTemplate);
+    f.Write("scenes/Arena.json", R"({"objects": [
+      {"name": "Manager", "components": [{"type": "Holder", "speed": 2.5, "count": 3, "label": "m", "offset": [1, 2, 3],
+        "target": "Spawns/North", "probe": "Player#Probe", "points": ["Spawns/North", "Spawns/South"], "spawn": "Zombie"}]},
+      {"name": "Spawns", "children": [{"name": "North", "position": [0, 0, 10]}, {"name": "South", "position": [0, 0, -10]}]},
+      {"name": "Player", "tag": "Player", "active": true, "components": [{"type": "Probe", "label": "player", "enabled": false}]}
+    ]})");
+    test::HeadlessWorld world(f.Options());
+    ASSERT_TRUE(world.Scenes().LoadSceneNow("Arena")) << world.Log().Entries().back().text;
+    auto* holder = world.Find("Manager")->GetComponent<Holder>();
+    EXPECT_EQ(holder->speed, 2.5f);
+    EXPECT_EQ(holder->count, 3);
+    EXPECT_EQ(holder->offset, engine::Vec3(1, 2, 3));
+    EXPECT_EQ(holder->target.Get(), world.Find("Spawns/North"));
+    EXPECT_EQ(holder->probe->label, "player");
+    EXPECT_FALSE(holder->probe->Enabled());
+    ASSERT_EQ(holder->points.size(), 2u);
+    EXPECT_EQ(holder->points[1].Get(), world.Find("Spawns/South"));
+    ASSERT_TRUE(holder->spawn);
+    EXPECT_EQ(world.Scenes().ActiveSceneName(), "Arena");
+
+    // References inside a template point into each new copy.
+    auto a = world.Instantiate(*holder->spawn, {5, 0, 0}, engine::math::kIdentity);
+    auto b = world.Instantiate(*holder->spawn, {-5, 0, 0}, engine::math::kIdentity);
+    ASSERT_TRUE(a && b);
+    auto* ha = a->GetComponent<Holder>();
+    auto* hb = b->GetComponent<Holder>();
+    EXPECT_EQ(ha->target.Get(), &a->GetTransform().GetChild(0).GetGameObject());
+    EXPECT_EQ(hb->target.Get(), &b->GetTransform().GetChild(0).GetGameObject());
+    EXPECT_EQ(hb->points[0].Get(), b.Get());
+    EXPECT_EQ(hb->probe.Get(), hb->target->GetComponent<test::Probe>());
+    EXPECT_EQ(ha->target->GetTransform().Position(), engine::Vec3(5, 1, 0));
+    EXPECT_TRUE(a->CompareTag("Target"));
+    EXPECT_EQ(world.Log().Count(engine::LogLevel::Error), 0);
+}
+
+TEST(Loader, RejectsBadFilesWholeWithOneMessageNamingFileLineObjectAndField) {
+    struct Case {
+        const char* what;
+        const char* scene;
+        std::vector<std::string> parts;  // each must appear in the one error line
+    };
+    const Case cases[] = {
+        {"malformed JSON", "{\"objects\": [\n {\"name\": \"A\",,}\n]}", {"Bad.json:2"}},
+        {"unknown component type", "{\"objects\": [\n{\"name\": \"A\", \"components\": [\n{\"type\": \"Nope\"}]}]}",
+         {"Bad.json:3", "A", "unknown component type 'Nope'"}},
+        {"unknown field", "{\"objects\": [{\"name\": \"A\", \"children\": [{\"name\": \"B\", \"components\": [\n{\"type\": \"Holder\",\n \"sped\": 2}]}]}]}",
+         {"Bad.json:3", "A/B", "Holder.sped", "no field"}},
+        {"wrong value type", "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Holder\",\n\"count\": \"three\"}]}]}",
+         {"Bad.json:2", "Holder.count", "expected integer"}},
+        {"fraction for an integer", "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Holder\", \"count\": 2.5}]}]}",
+         {"Holder.count", "expected integer"}},
+        {"unresolved object reference", "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Holder\",\n\n\"target\": \"Nowhere/X\"}]}]}",
+         {"Bad.json:3", "A", "Holder.target", "no object 'Nowhere/X'"}},
+        {"reference to a missing component", "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Holder\", \"probe\": \"A\"}]}]}",
+         {"Holder.probe", "no component"}},
+        {"missing template", "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Holder\", \"spawn\": \"Ghost\"}]}]}",
+         {"Holder.spawn", "Ghost"}},
+        {"template name that tries to leave the folder", "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Holder\", \"spawn\": \"../scenes/Bad\"}]}]}",
+         {"Holder.spawn", "not a valid template name"}},
+        {"object without a name", "{\"objects\": [{\"name\": \"A\"}, {\"tag\": \"X\"}]}", {"name"}},
+        {"unknown object field", "{\"objects\": [{\"name\": \"A\", \"colour\": 1}]}", {"A", "colour", "unknown object field"}},
+        {"broken template used by the scene", "{\"objects\": [{\"name\": \"A\", \"template\": \"Broken\"}]}",
+         {"Bad.json:1", "A", "template", "Broken.json:2", "Holder.count"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        f.Write("templates/Broken.json", "{\"name\": \"Broken\", \"components\": [\n{\"type\": \"Holder\", \"count\": true}]}");
+        f.Write("scenes/Good.json", R"({"objects": [{"name": "Keeper", "components": [{"type": "Probe"}]}]})");
+        f.Write("scenes/Bad.json", c.scene);
+        test::HeadlessWorld world(f.Options());
+        ASSERT_TRUE(world.Scenes().LoadSceneNow("Good"));
+        const std::size_t before = world.ObjectCount();
+        EXPECT_FALSE(world.Scenes().LoadSceneNow("Bad"));
+        ASSERT_EQ(world.Log().Count(engine::LogLevel::Error), 1);
+        const std::string& line = world.Log().Entries().back().text;
+        for (const std::string& part : c.parts) EXPECT_NE(line.find(part), std::string::npos) << line << "\n lacks: " << part;
+        // Nothing of the bad file exists, and the scene that was there is untouched.
+        EXPECT_EQ(world.ObjectCount(), before);
+        EXPECT_EQ(world.Scenes().ActiveSceneName(), "Good");
+        EXPECT_NE(world.Find("Keeper"), nullptr);
+        EXPECT_EQ(world.Find("A"), nullptr);
+    }
+}
+
+TEST(SceneManager, LoadTakesEffectAtEndOfFrameAndKeepsSurvivingRoots) {
+    Fixture f;
+    f.Write("scenes/One.json", R"({"objects": [{"name": "Stays", "children": [{"name": "Kid"}]}, {"name": "Goes"}]})");
+    f.Write("scenes/Two.json", R"({"objects": [{"name": "Fresh"}]})");
+    test::HeadlessWorld world(f.Options());
+    ASSERT_TRUE(world.Scenes().LoadSceneNow("One"));
+    world.DontDestroyOnLoad(*world.Find("Stays/Kid"));  // marks the root
+    engine::Ref<engine::GameObject> goes(world.Find("Goes"));
+    EXPECT_TRUE(world.Scenes().LoadScene("Two"));
+    EXPECT_EQ(world.Scenes().ActiveSceneName(), "One");  // only a request so far
+    EXPECT_TRUE(goes);
+    world.Step();
+    EXPECT_EQ(world.Scenes().ActiveSceneName(), "Two");
+    EXPECT_FALSE(goes);
+    EXPECT_NE(world.Find("Stays/Kid"), nullptr);
+    EXPECT_NE(world.Find("Fresh"), nullptr);
+
+    EXPECT_FALSE(world.Scenes().LoadScene("Three"));
+    EXPECT_FALSE(world.Scenes().LoadScene("../scenes/Two"));
+    world.Step();
+    EXPECT_EQ(world.Scenes().ActiveSceneName(), "Two");
+    EXPECT_TRUE(world.Log().Contains(engine::LogLevel::Error, "no scene named 'Three'"));
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "support/TestWorld.h"
+
+namespace {
+
+using test::HeadlessWorld;
+using test::Probe;
+
+// Parameters, not captures: a coroutine frame copies its parameters, not a lambda's captures.
+engine::Routine WaitThenMark(float seconds, bool& done) {
+    co_await engine::Wait(seconds);
+    done = true;
+}
+
+engine::Routine CountFrames(int& count) {
+    for (;;) {
+        ++count;
+        co_await engine::NextFrame();
+    }
+}
+
+TEST(Routine, WaitResumesInTheFirstFrameItsTimeHasPassed) {
+    struct Case {
+        const char* what;
+        float timeScale;
+        float wait;
+        int frames;  // -1: never
+    };
+    const Case cases[] = {
+        {"thirty 1/60 frames make half a second", 1.0f, 0.5f, 30},
+        {"just past a frame boundary waits one more", 1.0f, 0.51f, 31},
+        {"double speed halves the frames", 2.0f, 0.5f, 15},
+        {"a zero wait resumes in the frame it began", 1.0f, 0.0f, 1},
+        {"time scale 0 never resumes", 0.0f, 0.5f, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessWorld world;
+        bool resumed = false;
+        world.Time().timeScale = c.timeScale;
+        auto& probe = world.CreateObject("Probe").AddComponent<Probe>();
+        world.Step();  // the routine starts in frame 0's aftermath, counted from the next frame
+        probe.StartRoutine(WaitThenMark(c.wait, resumed));
+        EXPECT_EQ(test::FramesUntil(world, [&] { return resumed; }, 600), c.frames);
+    }
+}
+
+TEST(Routine, StartingRunsTheFirstStepAtOnceAndRoutinesEndWithTheirObject) {
+    HeadlessWorld world;
+    int count = 0;
+    auto& object = world.CreateObject("Probe");
+    auto& probe = object.AddComponent<Probe>();
+    probe.StartRoutine(CountFrames(count));
+    EXPECT_EQ(count, 1);
+    world.Step(3);
+    EXPECT_EQ(count, 4);
+    world.Destroy(object);
+    world.Step();  // still runs in the frame of the request
+    EXPECT_EQ(count, 5);
+    world.Step(3);
+    EXPECT_EQ(count, 5);
+}
+
+TEST(Routine, StopAllRoutinesFromInsideARoutineEndsIt) {
+    HeadlessWorld world;
+    auto& probe = world.CreateObject("Probe").AddComponent<Probe>();
+    int steps = 0;
+    auto selfStopping = [](Probe& owner, int& n) -> engine::Routine {
+        for (;;) {
+            if (++n == 2) owner.StopAllRoutines();
+            co_await engine::NextFrame();
+        }
+    };
+    probe.StartRoutine(selfStopping(probe, steps));
+    world.Step(5);
+    EXPECT_EQ(steps, 2);
+}
+
+TEST(Routine, MissingReferenceInARoutineLogsAndEndsOnlyThatRoutine) {
+    HeadlessWorld world;
+    auto& probe = world.CreateObject("Probe").AddComponent<Probe>();
+    engine::Ref<engine::GameObject> empty;
+    auto faulty = [](engine::Ref<engine::GameObject> target) -> engine::Routine {
+        co_await engine::NextFrame();
+        target->SetActive(false);
+    };
+    int count = 0;
+    probe.StartRoutine(faulty(empty));
+    probe.StartRoutine(CountFrames(count));
+    world.Step(3);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(world.Log().Count(engine::LogLevel::Error), 1);
+    EXPECT_TRUE(world.Log().Contains(engine::LogLevel::Error, "Probe.routine on 'Probe'"));
+}
+
+TEST(Timers, InvokeRepeatingCallsTheReflectedOperationAtItsPeriodAndStopsWhenAsked) {
+    HeadlessWorld world;
+    auto& probe = world.CreateObject("Probe").AddComponent<Probe>();
+    probe.InvokeRepeating("Ping", 0.0f, 0.5f);
+    world.RunFor(1.01);  // calls at 0 (the first frame), 0.5 and 1.0
+    EXPECT_EQ(probe.pings, 3);
+    world.Time().timeScale = 0.0f;
+    world.RunFor(2.0);
+    EXPECT_EQ(probe.pings, 3);  // time stands still, so does the timer
+    world.Time().timeScale = 1.0f;
+    probe.CancelInvoke("Ping");
+    world.RunFor(1.0);
+    EXPECT_EQ(probe.pings, 3);
+    probe.InvokeRepeating("NoSuchOperation", 0.0f, 1.0f);
+    EXPECT_TRUE(world.Log().Contains(engine::LogLevel::Error, "no operation 'NoSuchOperation'"));
+}
+
+TEST(Time, ScaleZeroStopsGameTimeFixedStepsAndWaits) {
+    HeadlessWorld world;
+    struct Fixed : Probe {
+        int fixedSteps = 0;
+        void FixedUpdate() override { ++fixedSteps; }
+    };
+    auto& probe = world.CreateObject("Probe").AddComponent<Fixed>();
+    world.RunFor(1.0);
+    EXPECT_EQ(probe.fixedSteps, 50);  // 0.02 s steps
+    EXPECT_NEAR(world.Time().time, 1.0, 1e-5);
+    world.Time().timeScale = 0.0f;
+    const int updatesBefore = probe.updates;
+    world.RunFor(1.0);
+    EXPECT_EQ(probe.fixedSteps, 50);
+    EXPECT_NEAR(world.Time().time, 1.0, 1e-5);
+    EXPECT_EQ(world.Time().deltaTime, 0.0f);
+    EXPECT_EQ(probe.updates, updatesBefore + 60);  // frames go on; only game time stands still
+    EXPECT_NEAR(world.Time().unscaledTime, 2.0, 1e-4);
+}
+
+TEST(Random, IntegerDrawsAreHalfOpenAndFloatDrawsClosed) {
+    engine::Random random(42);
+    for (int i = 0; i < 2000; ++i) {
+        const int v = random.Range(3, 6);
+        ASSERT_GE(v, 3);
+        ASSERT_LT(v, 6);
+    }
+    EXPECT_EQ(random.Range(4, 4), 4);
+    EXPECT_EQ(random.Range(5, 2), 5);
+    bool sawLow = false;
+    for (int i = 0; i < 5000; ++i) {
+        const float f = random.Range(0.0f, 1.0f);
+        ASSERT_GE(f, 0.0f);
+        ASSERT_LE(f, 1.0f);
+        sawLow |= f < 0.01f;
+    }
+    EXPECT_TRUE(sawLow);
+    EXPECT_EQ(random.Range(2.5f, 2.5f), 2.5f);
+    engine::Random a(7), b(7);
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(a.Range(0, 1000), b.Range(0, 1000));
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "support/TestWorld.h"
+
+namespace {
+
+using engine::Quat;
+using engine::Space;
+using engine::Vec3;
+namespace math = engine::math;
+
+void ExpectNear(Vec3 a, Vec3 b, float eps = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+
+TEST(Transform, EngineConventions) {
+    struct Case {
+        const char* what;
+        Vec3 euler;
+        Vec3 input;
+        Vec3 expected;
+    };
+    const Case cases[] = {
+        {"yaw +90 turns forward into right", {0, 90, 0}, math::kForward, math::kRight},
+        {"pitch +90 turns forward into down", {90, 0, 0}, math::kForward, {0, -1, 0}},
+        {"roll +90 turns right into up", {0, 0, 90}, math::kRight, math::kUp},
+        {"roll applies first, then pitch, then yaw", {90, 90, 90}, math::kRight, Quat(math::Euler(0, 90, 0)) * (math::Euler(90, 0, 0) * (math::Euler(0, 0, 90) * math::kRight))},
+        {"yaw -90 turns forward into left", {0, -90, 0}, math::kForward, {-1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectNear(math::Euler(c.euler) * c.input, c.expected);
+    }
+}
+
+TEST(Transform, EulerAnglesReadBackInZeroTo360) {
+    const Vec3 cases[] = {{0, -90, 0}, {-30, 0, 0}, {10, 370, -5}, {45, 120, 30}, {0, 0, 0}, {350, 10, 180}};
+    for (Vec3 e : cases) {
+        SCOPED_TRACE(testing::Message() << e.x << "," << e.y << "," << e.z);
+        const Vec3 back = math::EulerAngles(math::Euler(e));
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_GE(back[i], 0.0f);
+            EXPECT_LT(back[i], 360.0f);
+        }
+        // Same rotation, whatever angles it reads back as.
+        EXPECT_LT(math::Angle(math::Euler(back), math::Euler(e)), 0.01f);
+    }
+    ExpectNear(math::EulerAngles(math::Euler(0, -90, 0)), {0, 270, 0});
+    ExpectNear(math::EulerAngles(math::Euler(-30, 0, 0)), {330, 0, 0});
+}
+
+TEST(Transform, HierarchyAndSpaces) {
+    test::HeadlessWorld world;
+    auto& parent = world.CreateObject("Parent");
+    auto& child = world.CreateObject("Child", &parent);
+    engine::Transform& p = parent.GetTransform();
+    engine::Transform& c = child.GetTransform();
+    p.SetPosition({10, 0, 0});
+    p.SetEulerAngles({0, 90, 0});
+    c.SetLocalPosition({0, 0, 2});  // two metres ahead of the parent, which faces +X
+    ExpectNear(c.Position(), {12, 0, 0});
+    ExpectNear(c.Forward(), math::kRight);
+    ExpectNear(p.TransformPoint({0, 0, 2}), {12, 0, 0});
+    ExpectNear(p.InverseTransformPoint({12, 0, 0}), {0, 0, 2});
+    ExpectNear(p.TransformDirection(math::kForward), math::kRight);
+    ExpectNear(p.InverseTransformDirection(math::kRight), math::kForward);
+
+    c.Translate({0, 0, 1}, Space::Self);  // along its own forward, +X in the world
+    ExpectNear(c.Position(), {13, 0, 0});
+    c.Translate({0, 1, 0}, Space::World);
+    ExpectNear(c.Position(), {13, 1, 0});
+
+    p.Rotate({0, 90, 0}, Space::Self);  // now facing -Z; the child swings with it
+    ExpectNear(p.Forward(), {0, 0, -1});
+    ExpectNear(c.Position(), {10, 1, -3});
+
+    auto& lone = world.CreateObject("Lone");
+    engine::Transform& l = lone.GetTransform();
+    l.SetPosition({1, 0, 0});
+    l.RotateAround({0, 0, 0}, math::kUp, 90);
+    ExpectNear(l.Position(), {0, 0, -1});
+    ExpectNear(l.Forward(), math::kRight);
+    l.LookAt(Vec3{0, 0, 5});
+    ExpectNear(l.Forward(), glm::normalize(Vec3{0, 0, 6}));
+
+    c.SetParent(nullptr, true);  // keeps the world pose
+    ExpectNear(c.Position(), {10, 1, -3});
+    ExpectNear(c.Forward(), {0, 0, -1});
+}
+
+}  // namespace
