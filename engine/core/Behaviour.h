@@ -50,6 +50,7 @@ private:
     bool wantsUpdate = true;
     bool wantsFixedUpdate = true;
     bool wantsLateUpdate = true;
+    std::uint32_t dispatchIndex = UINT32_MAX;  // slot in the World's dispatch arrays
 };
 
 }  // namespace engine

@@ -63,19 +63,54 @@ void World::AddSubsystem(Subsystem& subsystem) { subsystems.push_back(&subsystem
 
 // --- The frame -----------------------------------------------------------------------------
 
+namespace {
+constexpr std::uint8_t kUpdateBit = 1, kFixedUpdateBit = 2, kLateUpdateBit = 4;
+}
+
 template <class Hook>
-void World::Dispatch(std::vector<Behaviour*>& list, bool Behaviour::*wants, const char* name, Hook hook) {
-    const std::size_t n = list.size();  // behaviours added during the pass have not started
-    for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = list[i];
-        if (!b->live || !b->started || !(b->*wants) || b->IsDestroyed()) continue;
+void World::Dispatch(std::uint8_t hookBit, bool Behaviour::*wants, const char* name, Hook hook) {
+    if (BitCount(hookBit) == 0) return;  // most behaviours have no FixedUpdate or LateUpdate
+    const std::size_t n = behaviours.size();  // behaviours added during the pass have not started
+    std::size_t i = 0;
+    // The try sits outside the hot loop and re-enters it after a fault, so the loop stays tight.
+    while (i < n) {
         try {
-            hook(*b);
+            for (; i < n; ++i) {
+                if (!(dispatchBits[i] & hookBit)) continue;
+                Behaviour* b = behaviours[i];
+                hook(*b);
+                if (!(b->*wants)) {
+                    SetDispatchBits(i, static_cast<std::uint8_t>(dispatchBits[i] & ~hookBit));
+                    listsNeedCompaction = true;
+                }
+            }
         } catch (const std::exception& e) {
-            ReportError(b, name, e);
+            ReportError(behaviours[i], name, e);
+            ++i;
         }
-        if (!(b->*wants)) listsNeedCompaction = true;
     }
+}
+
+void World::RefreshDispatch(Component& c) {
+    auto* b = dynamic_cast<Behaviour*>(&c);
+    if (!b || b->dispatchIndex >= behaviours.size() || behaviours[b->dispatchIndex] != b) return;
+    std::uint8_t bits = 0;
+    if (b->live && b->started && !b->IsDestroyed()) {
+        if (b->wantsUpdate) bits |= kUpdateBit;
+        if (b->wantsFixedUpdate) bits |= kFixedUpdateBit;
+        if (b->wantsLateUpdate) bits |= kLateUpdateBit;
+    }
+    SetDispatchBits(b->dispatchIndex, bits);
+}
+
+void World::SetDispatchBits(std::size_t index, std::uint8_t bits) {
+    const std::uint8_t old = dispatchBits[index];
+    for (int k = 0; k < 3; ++k) dispatchCounts[k] += ((bits >> k) & 1) - ((old >> k) & 1);
+    dispatchBits[index] = bits;
+}
+
+int World::BitCount(std::uint8_t hookBit) const {
+    return dispatchCounts[hookBit == kUpdateBit ? 0 : hookBit == kFixedUpdateBit ? 1 : 2];
 }
 
 void World::Frame(double realDelta) {
@@ -95,7 +130,7 @@ void World::Frame(double realDelta) {
             fixedAccumulator -= time.fixedDeltaTime;
             time.inFixedStep = true;
             time.deltaTime = time.fixedDeltaTime;
-            Dispatch(fixedUpdateList, &Behaviour::wantsFixedUpdate, "FixedUpdate", [](Behaviour& b) { b.FixedUpdate(); });
+            Dispatch(kFixedUpdateBit, &Behaviour::wantsFixedUpdate, "FixedUpdate", [](Behaviour& b) { b.FixedUpdate(); });
             for (Subsystem* s : subsystems) s->FixedStep(time.fixedDeltaTime);
             time.fixedTime += time.fixedDeltaTime;
             time.inFixedStep = false;
@@ -111,7 +146,7 @@ void World::Frame(double realDelta) {
     RunStarts();
 
     // 5. Update.
-    Dispatch(updateList, &Behaviour::wantsUpdate, "Update", [](Behaviour& b) { b.Update(); });
+    Dispatch(kUpdateBit, &Behaviour::wantsUpdate, "Update", [](Behaviour& b) { b.Update(); });
     for (Subsystem* s : subsystems) s->AfterUpdate(delta);
 
     // 6. Routines and timers.
@@ -122,7 +157,7 @@ void World::Frame(double realDelta) {
     for (Subsystem* s : subsystems) s->Animate(delta);
 
     // 8. LateUpdate.
-    Dispatch(lateUpdateList, &Behaviour::wantsLateUpdate, "LateUpdate", [](Behaviour& b) { b.LateUpdate(); });
+    Dispatch(kLateUpdateBit, &Behaviour::wantsLateUpdate, "LateUpdate", [](Behaviour& b) { b.LateUpdate(); });
     for (Subsystem* s : subsystems) s->AfterLateUpdate(delta);
 
     // 9. Drawing happens in the client, between frames.
@@ -146,6 +181,7 @@ void World::RunStarts() {
         if (c->IsDestroyed() || c->started || !c->live) continue;
         c->started = true;
         Guarded(c, "Start", [c] { c->Start(); });
+        RefreshDispatch(*c);
     }
 }
 
@@ -229,9 +265,9 @@ void World::RegisterComponent(Component& c) {
     c.instanceId = nextInstanceId++;
     c.sequence = nextSequence++;
     if (auto* b = dynamic_cast<Behaviour*>(&c)) {
-        updateList.push_back(b);
-        fixedUpdateList.push_back(b);
-        lateUpdateList.push_back(b);
+        b->dispatchIndex = static_cast<std::uint32_t>(behaviours.size());
+        behaviours.push_back(b);
+        dispatchBits.push_back(0);  // nothing runs before Start
     }
     // A component added to a live, active object wakes at once.
     if (c.owner && c.owner->activeInHierarchy) Wake(c);
@@ -247,6 +283,7 @@ void World::Wake(Component& c) {
 
 void World::Switch(Component& c, bool on) {
     c.live = on;
+    RefreshDispatch(c);
     if (on) {
         Guarded(&c, "OnEnable", [&c] { c.OnEnable(); });
         if (!c.started && !c.startQueued) {
@@ -473,10 +510,17 @@ void World::ProcessDestructions() {
             if (!o->IsDestroyed()) DestroyNow(*o);
     }
     if (listsNeedCompaction) {
-        auto gone = [](Behaviour* b) { return b->IsDestroyed(); };
-        std::erase_if(updateList, [&](Behaviour* b) { return gone(b) || !b->wantsUpdate; });
-        std::erase_if(fixedUpdateList, [&](Behaviour* b) { return gone(b) || !b->wantsFixedUpdate; });
-        std::erase_if(lateUpdateList, [&](Behaviour* b) { return gone(b) || !b->wantsLateUpdate; });
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < behaviours.size(); ++i) {
+            Behaviour* b = behaviours[i];
+            if (b->IsDestroyed() || !(b->wantsUpdate || b->wantsFixedUpdate || b->wantsLateUpdate)) continue;
+            b->dispatchIndex = static_cast<std::uint32_t>(kept);
+            behaviours[kept] = b;
+            dispatchBits[kept] = dispatchBits[i];
+            ++kept;
+        }
+        behaviours.resize(kept);
+        dispatchBits.resize(kept);
         std::erase_if(objects, [](const auto& o) { return o->IsDestroyed(); });
         listsNeedCompaction = false;
     }
@@ -486,6 +530,7 @@ void World::DestroyComponentNow(Component& c) {
     if (c.live) Switch(c, false);
     if (c.awoken) Guarded(&c, "OnDestroy", [&c] { c.OnDestroy(); });
     c.destroyed = true;
+    RefreshDispatch(c);
     if (auto* b = dynamic_cast<Behaviour*>(&c)) {
         StopRoutines(*b);
         CancelTimers(*b, nullptr);
@@ -525,6 +570,7 @@ void World::DestroyNow(GameObject& root) {
     for (GameObject* o : tree) {
         for (const auto& c : o->components) {
             c->destroyed = true;
+            RefreshDispatch(*c);
             if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
                 StopRoutines(*b);
                 CancelTimers(*b, nullptr);

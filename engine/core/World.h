@@ -151,7 +151,10 @@ private:
     void DestroyNow(GameObject& object);
     void DestroyComponentNow(Component& component);
     template <class Hook>
-    void Dispatch(std::vector<Behaviour*>& list, bool Behaviour::*wants, const char* name, Hook hook);
+    void Dispatch(std::uint8_t hookBit, bool Behaviour::*wants, const char* name, Hook hook);
+    void RefreshDispatch(Component& component);
+    void SetDispatchBits(std::size_t index, std::uint8_t bits);
+    int BitCount(std::uint8_t hookBit) const;
 
     WorldOptions options;
     engine::Time time;
@@ -173,9 +176,11 @@ private:
 
     std::vector<std::shared_ptr<GameObject>> objects;  // creation order
     std::vector<std::shared_ptr<GameObject>> stagedObjects;  // built by a loader, not yet committed
-    std::vector<Behaviour*> updateList;                 // creation order
-    std::vector<Behaviour*> fixedUpdateList;
-    std::vector<Behaviour*> lateUpdateList;
+    // Behaviours in creation order, with a parallel byte per behaviour saying which of its
+    // per-frame hooks run now; the dispatch loops read the bytes, not the scattered behaviours.
+    std::vector<Behaviour*> behaviours;
+    std::vector<std::uint8_t> dispatchBits;
+    int dispatchCounts[3] = {0, 0, 0};  // behaviours with each bit set: Update, FixedUpdate, LateUpdate
     std::vector<Component*> startQueue;
     std::vector<RoutineSlot> routines;
     std::vector<TimerSlot> timers;
