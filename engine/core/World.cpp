@@ -178,7 +178,9 @@ void World::RunStarts() {
     due.swap(startQueue);  // components queued while starting begin next frame
     for (Component* c : due) {
         c->startQueued = false;
-        if (c->IsDestroyed() || c->started || !c->live) continue;
+        // One whose destruction is already requested (say, from its own Awake) never starts.
+        if (c->IsDestroyRequested() || (c->owner && c->owner->IsDestroyRequested())) continue;
+        if (c->started || !c->live) continue;
         c->started = true;
         Guarded(c, "Start", [c] { c->Start(); });
         RefreshDispatch(*c);
