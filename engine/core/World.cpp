@@ -43,6 +43,7 @@ World::World(WorldOptions opts) : options(std::move(opts)), random(options.seed)
     for (Subsystem* s : std::initializer_list<Subsystem*>{physics.get(), navigation.get(), animation.get(), audio.get(),
                                                           ui.get(), render.get()})
         AddSubsystem(*s);
+    if (options.install) options.install(*this);
 }
 
 World::~World() {

@@ -38,6 +38,8 @@ struct WorldOptions {
     bool echoLog = true;
     // Registers the game's component types; the engine's own are always registered.
     std::function<void(TypeRegistry&)> registerTypes;
+    // Runs once every service exists: the game adds the assets it makes in code (its sounds).
+    std::function<void(World&)> install;
 };
 
 class World {
