@@ -3,6 +3,7 @@
 
 namespace engine {
 
+// Input has no components: the on-screen controls that feed it are interface types (UiTypes.cpp).
 void RegisterInputTypes(TypeRegistry& registry) {
     (void)registry;
 }

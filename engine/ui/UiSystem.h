@@ -1,17 +1,67 @@
 #pragma once
 // The interface service: canvases, their controls and pointer hit-testing.
+//
+// Pointer events (several pointers at once, each with an id; screen pixels, origin top left)
+// are queued and processed at the start of the World's input step, before the virtual input is
+// latched: what a control writes into it (axes, buttons, the touch pad's movement) is seen by
+// Update in that same frame, like a latched key. Button clicks run there too, each guarded.
+// A pointer belongs to the topmost live control it went down on until it goes up; a button
+// clicks when the pointer goes up over it.
+#include <vector>
+
 #include "engine/core/Subsystem.h"
+#include "engine/math/Math.h"
+#include "engine/ui/Canvas.h"
 
 namespace engine {
 
 class World;
+class UiControl;
 
 class UiSystem final : public Subsystem {
 public:
-    explicit UiSystem(World& world) : world(world) {}
+    explicit UiSystem(World& world);
+    ~UiSystem() override;
+
+    void SetScreenSize(float width, float height);
+    Vec2 ScreenSize() const { return screenSize; }
+
+    void PointerDown(int id, float x, float y);
+    void PointerMove(int id, float x, float y);
+    void PointerUp(int id, float x, float y);
+
+    // The object's rectangle on this screen; false when it is on no canvas.
+    bool GetScreenRect(const GameObject& object, ScreenRect& out, float* scale = nullptr) const;
+    // The topmost live control whose rectangle holds the point, or null.
+    UiControl* ControlAt(Vec2 position) const;
+    // The control that pointer `id` is captured by, or null.
+    UiControl* CapturedBy(int id) const;
+    // Live controls, in the order they went live.
+    const std::vector<UiControl*>& Controls() const { return controls; }
+
+    // --- For the engine -------------------------------------------------------------------
+    void ProcessPointers();  // the input step's first act (see the top of this file)
+    void Register(UiControl& control);
+    void Unregister(UiControl& control);
 
 private:
+    enum class Phase { Down, Move, Up };
+    struct PointerEvent {
+        Phase phase;
+        int id;
+        Vec2 position;
+    };
+    struct Capture {
+        int id;
+        UiControl* control;
+    };
+    void Release(int id, Vec2 position, bool checkOver);
+
     World& world;
+    Vec2 screenSize{1280.0f, 720.0f};
+    std::vector<PointerEvent> events;
+    std::vector<Capture> captures;
+    std::vector<UiControl*> controls;
 };
 
 }  // namespace engine

@@ -1,10 +1,22 @@
 #include "engine/assets/EngineTypes.h"
 #include "engine/assets/TypeInfo.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphics.h"
+#include "engine/ui/TouchControls.h"
 
 namespace engine {
 
 void RegisterUiTypes(TypeRegistry& registry) {
-    (void)registry;
+    registry.Register(Canvas::Reflect());
+    registry.Register(UiRect::Reflect());
+    registry.Register(Text::Reflect());
+    registry.Register(Slider::Reflect());
+    registry.Register(Image::Reflect());
+    registry.Register(Button::Reflect());
+    registry.Register(Joystick::Reflect());
+    registry.Register(TouchPad::Reflect());
+    registry.Register(TouchButton::Reflect());
 }
 
 }  // namespace engine

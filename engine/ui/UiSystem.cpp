@@ -1,0 +1,116 @@
+#include "engine/ui/UiSystem.h"
+
+#include <algorithm>
+
+#include "engine/core/World.h"
+#include "engine/input/VirtualInput.h"
+#include "engine/ui/UiControl.h"
+
+namespace engine {
+
+UiSystem::UiSystem(World& world) : world(world) {
+    events.reserve(32);
+    captures.reserve(16);
+    controls.reserve(32);
+    // The World latches the virtual input at its input step; pointers must be handled first.
+    world.VirtualInput().SetFrameStartHook([this] { ProcessPointers(); });
+}
+
+UiSystem::~UiSystem() { world.VirtualInput().SetFrameStartHook(nullptr); }
+
+void UiSystem::SetScreenSize(float width, float height) { screenSize = Vec2(std::max(1.0f, width), std::max(1.0f, height)); }
+
+void UiSystem::PointerDown(int id, float x, float y) { events.push_back({Phase::Down, id, Vec2(x, y)}); }
+void UiSystem::PointerMove(int id, float x, float y) { events.push_back({Phase::Move, id, Vec2(x, y)}); }
+void UiSystem::PointerUp(int id, float x, float y) { events.push_back({Phase::Up, id, Vec2(x, y)}); }
+
+bool UiSystem::GetScreenRect(const GameObject& object, ScreenRect& out, float* scale) const {
+    return ComputeScreenRect(object, screenSize, out, scale);
+}
+
+UiControl* UiSystem::ControlAt(Vec2 position) const {
+    UiControl* best = nullptr;
+    int bestOrder = 0;
+    std::uint64_t bestId = 0;
+    for (UiControl* c : controls) {
+        if (!c->IsActiveAndEnabled()) continue;
+        ScreenRect rect;
+        const Canvas* canvas = nullptr;
+        if (!ComputeScreenRect(c->GetGameObject(), screenSize, rect, nullptr, &canvas)) continue;
+        if (!canvas->IsActiveAndEnabled() || !rect.Contains(position)) continue;
+        // Higher canvases first; within one, later objects draw over earlier ones (creation
+        // order is depth-first for a loaded tree).
+        const std::uint64_t id = c->GetGameObject().InstanceId();
+        if (!best || canvas->sortOrder > bestOrder || (canvas->sortOrder == bestOrder && id >= bestId)) {
+            best = c;
+            bestOrder = canvas->sortOrder;
+            bestId = id;
+        }
+    }
+    return best;
+}
+
+UiControl* UiSystem::CapturedBy(int id) const {
+    for (const Capture& c : captures)
+        if (c.id == id) return c.control;
+    return nullptr;
+}
+
+void UiSystem::ProcessPointers() {
+    // Events queued by what runs here (a click's operation) wait for the next frame.
+    const std::size_t n = events.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const PointerEvent e = events[i];
+        switch (e.phase) {
+            case Phase::Down: {
+                if (CapturedBy(e.id)) Release(e.id, e.position, false);  // its up was lost
+                UiControl* c = ControlAt(e.position);
+                if (!c) break;
+                captures.push_back({e.id, c});
+                ++c->pointerCount;
+                world.Guarded(c, "PointerDown", [&] { c->PointerDown(e.id, e.position); });
+                break;
+            }
+            case Phase::Move:
+                if (UiControl* c = CapturedBy(e.id)) world.Guarded(c, "PointerMove", [&] { c->PointerMove(e.id, e.position); });
+                break;
+            case Phase::Up:
+                Release(e.id, e.position, true);
+                break;
+        }
+    }
+    events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(n));
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        UiControl* c = controls[i];
+        world.Guarded(c, "FrameStart", [c] { c->FrameStart(); });
+    }
+}
+
+void UiSystem::Release(int id, Vec2 position, bool checkOver) {
+    auto it = std::find_if(captures.begin(), captures.end(), [id](const Capture& c) { return c.id == id; });
+    if (it == captures.end()) return;
+    UiControl* c = it->control;
+    captures.erase(it);
+    --c->pointerCount;
+    ScreenRect rect;
+    const bool over = checkOver && c->IsActiveAndEnabled() && GetScreenRect(c->GetGameObject(), rect) && rect.Contains(position);
+    world.Guarded(c, "PointerUp", [&] { c->PointerUp(id, position, over); });
+}
+
+void UiSystem::Register(UiControl& control) {
+    if (control.registered) return;
+    control.registered = true;
+    controls.push_back(&control);
+}
+
+void UiSystem::Unregister(UiControl& control) {
+    if (!control.registered) return;
+    control.registered = false;
+    std::erase(controls, &control);
+    const bool held = control.pointerCount > 0;
+    std::erase_if(captures, [&](const Capture& c) { return c.control == &control; });
+    control.pointerCount = 0;
+    if (held) control.Cancel();
+}
+
+}  // namespace engine

@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include "engine/assets/SceneLoader.h"
+#include "engine/core/SceneManager.h"
+#include "engine/input/VirtualInput.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphics.h"
+#include "engine/ui/TouchControls.h"
+#include "engine/ui/UiSystem.h"
+#include "support/TestWorld.h"
+
+namespace {
+
+using engine::Vec2;
+
+engine::WorldOptions UiOptions() {
+    auto o = test::Options(HORDE_TEST_FIXTURES "/ui");
+    o.registerTypes = [](engine::TypeRegistry& r) {
+        game::RegisterGameTypes(r);
+        r.Register(test::Probe::Reflect());
+    };
+    return o;
+}
+
+// The Hud fixture at 1280x720 (scale 1): stick centred at (200, 520), look pad on the right
+// half, Fire centred at (1130, 570) over the pad, Jump (press mode) at (1130, 370), a hidden
+// panel whose Restart button (centre of the screen) pings the Manager's probe.
+struct Hud : test::HeadlessWorld {
+    Hud() : test::HeadlessWorld(UiOptions()) {
+        EXPECT_TRUE(Scenes().LoadSceneNow("Hud")) << (Log().Entries().empty() ? "" : Log().Entries().back().text);
+    }
+    engine::VirtualInput& V() { return VirtualInput(); }
+    // By path from an active root, hidden objects included.
+    engine::GameObject& Object(const std::string& path) {
+        const std::size_t slash = path.find('/');
+        engine::GameObject* o = Find(path.substr(0, slash));
+        if (o && slash != std::string::npos) {
+            engine::Transform* t = o->GetTransform().Find(path.substr(slash + 1));
+            o = t ? &t->GetGameObject() : nullptr;
+        }
+        if (!o) throw std::runtime_error("no object " + path);
+        return *o;
+    }
+    template <class T>
+    T& Get(const std::string& path) {
+        T* c = Object(path).GetComponent<T>();
+        if (!c) throw std::runtime_error("no component on " + path);
+        return *c;
+    }
+    test::Probe& Manager() { return Get<test::Probe>("Manager"); }
+};
+
+TEST(Ui, FingersOnTheJoystickPadAndButtonCountTogetherInTheFrameTheyLand) {
+    Hud hud;
+    float seenHorizontal = 0.0f;
+    bool seenFire = false;
+    hud.Manager().onUpdate = [&](test::Probe&) {  // what Update reads in that same frame
+        seenHorizontal = hud.V().GetAxis("Horizontal");
+        seenFire = hud.V().GetButtonDown("Fire");
+    };
+    hud.Step();
+    hud.Ui().PointerDown(0, 250, 420);   // 50 right and 100 up of the stick's centre: past the range
+    hud.Ui().PointerDown(1, 1130, 570);  // Fire, drawn over the look pad
+    hud.Ui().PointerDown(2, 800, 300);   // the look pad
+    hud.Ui().PointerMove(2, 830, 280);
+    hud.Step();
+    const float k = 1.0f / std::sqrt(5.0f);  // (50, 100) clamped to a length of 100
+    EXPECT_NEAR(hud.V().GetAxis("Horizontal"), k, 1e-4);
+    EXPECT_NEAR(hud.V().GetAxis("Vertical"), 2 * k, 1e-4);
+    EXPECT_NEAR(seenHorizontal, k, 1e-4);
+    EXPECT_TRUE(seenFire);
+    EXPECT_TRUE(hud.V().GetButton("Fire"));
+    auto& pad = hud.Get<engine::TouchPad>("Canvas/Look");
+    EXPECT_EQ(pad.FrameDelta(), Vec2(30, 20));  // +y up
+    EXPECT_EQ(hud.V().TouchPadDelta(), Vec2(30, 20));
+    EXPECT_FLOAT_EQ(hud.V().GetAxis("Mouse X"), 30.0f);
+    EXPECT_FLOAT_EQ(hud.V().GetAxis("Mouse Y"), 20.0f);
+    EXPECT_EQ(hud.Ui().CapturedBy(1), &hud.Get<engine::TouchButton>("Canvas/Fire"));
+
+    hud.Step();  // nothing moved: the pad reads still, the stick and the button stay held
+    EXPECT_EQ(pad.FrameDelta(), Vec2(0, 0));
+    EXPECT_FLOAT_EQ(hud.V().GetAxis("Mouse X"), 0.0f);
+    EXPECT_NEAR(hud.V().GetAxis("Horizontal"), k, 1e-4);
+    EXPECT_TRUE(hud.V().GetButton("Fire"));
+    EXPECT_FALSE(hud.V().GetButtonDown("Fire"));
+
+    hud.Ui().PointerMove(0, 205, 520);  // inside the dead zone (0.1 of the range)
+    hud.Ui().PointerMove(2, 1500, 900);  // dragged off the pad: still its finger
+    hud.Step();
+    EXPECT_FLOAT_EQ(hud.V().GetAxis("Horizontal"), 0.0f);
+    EXPECT_EQ(pad.FrameDelta(), Vec2(670, -620));
+
+    hud.Ui().PointerMove(0, 100, 520);
+    hud.Step();
+    EXPECT_FLOAT_EQ(hud.V().GetAxis("Horizontal"), -1.0f);
+    hud.Ui().PointerUp(0, 100, 520);
+    hud.Ui().PointerUp(1, 1130, 570);
+    hud.Step();
+    EXPECT_FLOAT_EQ(hud.V().GetAxis("Horizontal"), 0.0f);
+    EXPECT_TRUE(hud.V().GetButtonUp("Fire"));
+    EXPECT_FALSE(hud.V().GetButton("Fire"));
+}
+
+TEST(Ui, HoldAndPressButtonsWithOneOrTwoFingers) {
+    Hud hud;
+    // Two fingers on Fire: it stays held until the last one lifts.
+    hud.Ui().PointerDown(1, 1100, 550);
+    hud.Ui().PointerDown(3, 1150, 590);
+    hud.Step();
+    EXPECT_TRUE(hud.V().GetButtonDown("Fire"));
+    hud.Ui().PointerUp(1, 1100, 550);
+    hud.Step();
+    EXPECT_TRUE(hud.V().GetButton("Fire"));
+    EXPECT_FALSE(hud.V().GetButtonUp("Fire"));
+    hud.Ui().PointerUp(3, 1150, 590);
+    hud.Step();
+    EXPECT_TRUE(hud.V().GetButtonUp("Fire"));
+
+    // Press mode: one went-down however long the finger stays.
+    hud.Ui().PointerDown(4, 1130, 370);
+    std::vector<bool> down, held;
+    for (int i = 0; i < 3; ++i) {
+        hud.Step();
+        down.push_back(hud.V().GetButtonDown("Jump"));
+        held.push_back(hud.V().GetButton("Jump"));
+    }
+    EXPECT_EQ(down, (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(held, (std::vector<bool>{true, false, false}));
+
+    // A tap shorter than a frame on a hold button still shows as went-down, then went-up.
+    hud.Ui().PointerDown(5, 1130, 570);
+    hud.Ui().PointerUp(5, 1130, 570);
+    hud.Step();
+    EXPECT_TRUE(hud.V().GetButtonDown("Fire"));
+    hud.Step();
+    EXPECT_TRUE(hud.V().GetButtonUp("Fire"));
+}
+
+TEST(Ui, HiddenControlsTakeNoPointersAndLetGoOfTheirs) {
+    Hud hud;
+    engine::GameObject& fire = *hud.Find("Canvas/Fire");
+    hud.Ui().PointerDown(1, 1130, 570);
+    hud.Step();
+    ASSERT_TRUE(hud.V().GetButton("Fire"));
+    fire.SetActive(false);  // hiding a held button releases it
+    hud.Step();
+    EXPECT_TRUE(hud.V().GetButtonUp("Fire"));
+    EXPECT_EQ(hud.Ui().CapturedBy(1), nullptr);
+    hud.Ui().PointerUp(1, 1130, 570);
+    // Where Fire was, a finger now reaches the look pad beneath it.
+    hud.Ui().PointerDown(2, 1130, 570);
+    hud.Ui().PointerMove(2, 1140, 570);
+    hud.Step();
+    EXPECT_FALSE(hud.V().GetButton("Fire"));
+    EXPECT_FLOAT_EQ(hud.V().GetAxis("Mouse X"), 10.0f);
+}
+
+TEST(Ui, ButtonClickCallsTheNamedOperationOnlyWhenShownAndReleasedOverIt) {
+    Hud hud;
+    test::Probe& manager = hud.Manager();
+    auto& restart = hud.Get<engine::Button>("Canvas/Panel/Restart");
+    const auto tap = [&](float x0, float y0, float x1, float y1) {
+        hud.Ui().PointerDown(7, x0, y0);
+        hud.Ui().PointerMove(7, x1, y1);
+        hud.Ui().PointerUp(7, x1, y1);
+        hud.Step();
+    };
+    tap(640, 360, 640, 360);  // the panel is hidden
+    EXPECT_EQ(manager.pings, 0);
+    hud.Object("Canvas/Panel").SetActive(true);
+    tap(640, 360, 700, 380);  // slid within the button
+    EXPECT_EQ(manager.pings, 1);
+    tap(640, 360, 900, 360);  // slid off before lifting
+    EXPECT_EQ(manager.pings, 1);
+    tap(100, 100, 640, 360);  // went down elsewhere
+    EXPECT_EQ(manager.pings, 1);
+    restart.interactable = false;
+    tap(640, 360, 640, 360);
+    EXPECT_EQ(manager.pings, 1);
+    restart.interactable = true;
+
+    // A destroyed target logs one error naming the button; the other bindings still run.
+    engine::GameObject& other = hud.CreateObject("Other");
+    auto& otherProbe = other.AddComponent<test::Probe>();
+    std::string error;
+    EXPECT_FALSE(restart.AddListener(other, "Pong", {}, &error));
+    EXPECT_NE(error.find("no behaviour with an operation 'Pong'"), std::string::npos) << error;
+    ASSERT_TRUE(restart.AddListener(other, "Ping"));
+    hud.Destroy(manager.GetGameObject());
+    hud.Step();
+    tap(640, 360, 640, 360);
+    EXPECT_EQ(otherProbe.pings, 1);
+    EXPECT_EQ(hud.Log().Count(engine::LogLevel::Error), 1);
+    EXPECT_TRUE(hud.Log().Contains(engine::LogLevel::Error, "Button.button press on 'Canvas/Panel/Restart'"));
+}
+
+TEST(Ui, ButtonNamingAnOperationThatDoesNotResolveIsALoadError) {
+    // The fixture file: the error names its file, line, object path and field.
+    {
+        test::HeadlessWorld world(UiOptions());
+        EXPECT_FALSE(world.Scenes().LoadSceneNow("BadButton"));
+        EXPECT_EQ(world.ObjectCount(), 0u);
+        EXPECT_TRUE(world.Log().Contains(
+            engine::LogLevel::Error,
+            "BadButton.json:10: Canvas/Panel/Restart: Button.onClick: object 'Manager' has no behaviour with an operation 'Restrat'"))
+            << world.Log().Entries().back().text;
+    }
+    struct Case {
+        const char* binding;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"target": "Manager", "operation": "Ping", "argument": 3})", "Probe.Ping takes no argument"},
+        {R"({"target": "Nobody", "operation": "Ping"})", "no object 'Nobody' in this file"},
+        {R"({"target": "Manager#Canvas", "operation": "Ping"})", "no behaviour 'Canvas' with an operation 'Ping'"},
+        {R"({"target": "Manager"})", "needs an \"operation\""},
+        {R"({"operation": "Ping"})", "needs a \"target\""},
+        {R"({"target": "Manager", "operation": "Ping", "extra": 1})", "unknown button binding key 'extra'"},
+        {R"("Manager.Ping")", "expected button binding"},
+    };
+    for (const Case& c : cases) {
+        test::HeadlessWorld world(UiOptions());
+        const std::string text = std::string(R"({"objects": [
+{"name": "Manager", "components": [{"type": "Probe"}]},
+{"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "Button", "onClick": [
+)") + c.binding + "]}]}]}";
+        const auto parsed = engine::ParseJson(text);
+        ASSERT_TRUE(parsed.ok) << parsed.error;
+        const engine::BuildResult built = engine::BuildScene(world, "inline.json", parsed.value);
+        EXPECT_FALSE(built.ok()) << c.binding;
+        EXPECT_NE(built.error.find("inline.json:4: Canvas: Button.onClick: "), std::string::npos) << built.error;
+        EXPECT_NE(built.error.find(c.error), std::string::npos) << built.error;
+        EXPECT_EQ(world.ObjectCount(), 0u);
+    }
+}
+
+TEST(Ui, CanvasScalesWithTheScreenAndRectsFollowTheirAnchors) {
+    Hud hud;
+    struct Case {
+        Vec2 screen;
+        float scale;
+    };
+    // Reference 1280x720, half width and half height in log space.
+    const Case cases[] = {{{1280, 720}, 1.0f}, {{2560, 1440}, 2.0f}, {{2560, 720}, std::sqrt(2.0f)}, {{640, 720}, std::sqrt(0.5f)}};
+    engine::GameObject& stick = *hud.Find("Canvas/Stick");
+    engine::GameObject& look = *hud.Find("Canvas/Look");
+    for (const Case& c : cases) {
+        hud.Ui().SetScreenSize(c.screen.x, c.screen.y);
+        engine::ScreenRect r;
+        float scale = 0.0f;
+        ASSERT_TRUE(hud.Ui().GetScreenRect(stick, r, &scale));
+        EXPECT_NEAR(scale, c.scale, 1e-5);
+        // Anchored to the lower-left corner: 200 reference pixels in and up, 200 across.
+        EXPECT_NEAR(r.min.x, 100 * c.scale, 1e-3);
+        EXPECT_NEAR(r.min.y, c.screen.y - 300 * c.scale, 1e-3);
+        EXPECT_NEAR(r.size.x, 200 * c.scale, 1e-3);
+        // Stretched over the right half whatever the scale.
+        ASSERT_TRUE(hud.Ui().GetScreenRect(look, r));
+        EXPECT_NEAR(r.min.x, c.screen.x / 2, 1e-3);
+        EXPECT_NEAR(r.size.x, c.screen.x / 2, 1e-3);
+        EXPECT_NEAR(r.size.y, c.screen.y, 1e-3);
+    }
+    // At twice the reference size a drag of 60 pixels is 30 reference pixels.
+    hud.Ui().SetScreenSize(2560, 1440);
+    hud.Ui().PointerDown(0, 1600, 600);
+    hud.Ui().PointerMove(0, 1660, 600);
+    hud.Step();
+    EXPECT_EQ(hud.Get<engine::TouchPad>("Canvas/Look").FrameDelta(), Vec2(30, 0));
+    engine::GameObject& loose = hud.CreateObject("Loose");
+    loose.AddComponent<engine::UiRect>();
+    engine::ScreenRect r;
+    EXPECT_FALSE(hud.Ui().GetScreenRect(loose, r));  // on no canvas
+}
+
+TEST(Ui, SliderClampsAndRoundsWhateverTheFieldOrder) {
+    Hud hud;
+    auto& health = hud.Get<engine::Slider>("Canvas/Health");  // value written before maxValue
+    EXPECT_FLOAT_EQ(health.Value(), 100.0f);
+    struct Case {
+        float set;
+        bool whole;
+        float expect;
+    };
+    const Case cases[] = {{42.4f, true, 42.0f}, {42.6f, true, 43.0f}, {-80.0f, true, 0.0f}, {250.0f, true, 100.0f}, {42.4f, false, 42.4f}};
+    for (const Case& c : cases) {
+        health.SetWholeNumbers(c.whole);
+        health.SetValue(c.set);
+        EXPECT_FLOAT_EQ(health.Value(), c.expect) << c.set;
+    }
+    health.SetValue(50.0f);
+    EXPECT_FLOAT_EQ(health.NormalizedValue(), 0.5f);
+    health.SetMaxValue(40.0f);  // shrinking the range clamps the value
+    EXPECT_FLOAT_EQ(health.Value(), 40.0f);
+    auto& level = hud.Get<engine::Text>("Canvas/LevelText");
+    EXPECT_EQ(level.GetText(), "Level1");
+    EXPECT_EQ(level.alignment, engine::TextAlignment::MiddleCenter);
+}
+
+}  // namespace
