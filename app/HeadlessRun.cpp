@@ -5,6 +5,7 @@
 #include "engine/assets/AssetDatabase.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
+#include "engine/input/InputScript.h"
 #include "game/GameTypes.h"
 
 namespace app {
@@ -18,6 +19,14 @@ int RunHeadless(const HeadlessOptions& options) {
     // Long runs keep counts, not every line.
     world.Log().capture = false;
 
+    engine::InputScript script;
+    if (options.inputFile) {
+        std::string error;
+        if (!engine::InputScript::Load(*options.inputFile, script, error)) {
+            fmt::print(stderr, "horde: {}\n", error);
+            return 2;
+        }
+    }
     if (!world.Scenes().HasScene(options.scene)) {
         fmt::print(stderr, "horde: no scene named '{}' in {}/scenes\n", options.scene, world.Assets().Root());
         return 2;
@@ -30,7 +39,10 @@ int RunHeadless(const HeadlessOptions& options) {
     constexpr double kStep = 1.0 / 60.0;
     const auto frames = static_cast<long>(options.seconds / kStep + 0.5);
     long frame = 0;
-    for (; frame < frames && !world.Application().quitRequested; ++frame) world.Frame(kStep);
+    for (; frame < frames && !world.Application().quitRequested; ++frame) {
+        script.ApplyNext(world);
+        world.Frame(kStep);
+    }
 
     const int errors = world.Log().Count(engine::LogLevel::Error);
     fmt::print("scene {}: {} frames, {:.2f} s game time, {} objects alive, {} errors, {} warnings logged\n",
