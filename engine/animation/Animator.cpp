@@ -10,16 +10,6 @@
 namespace engine {
 namespace {
 
-const char* TypeName(ParameterType type) {
-    switch (type) {
-        case ParameterType::Bool: return "bool";
-        case ParameterType::Trigger: return "trigger";
-        case ParameterType::Float: return "float";
-        case ParameterType::Int: return "int";
-    }
-    return "?";
-}
-
 const std::string kNoState;
 
 }  // namespace
@@ -121,7 +111,7 @@ int Animator::Parameter(std::string_view name, ParameterType type, const char* u
         Warn(key, fmt::format("Animator on '{}': {}: controller '{}' has no parameter '{}'", Name(), use, bound->Name(), name));
     else
         Warn(key, fmt::format("Animator on '{}': {}: parameter '{}' is a {}, not a {}", Name(), use, name,
-                              TypeName(bound->parameters[index].type), TypeName(type)));
+                              ToString(bound->parameters[index].type), ToString(type)));
     return -1;
 }
 

@@ -42,16 +42,6 @@ bool ModeFits(ConditionMode mode, ParameterType type) {
     return false;
 }
 
-const char* ToString(ParameterType type) {
-    switch (type) {
-        case ParameterType::Bool: return "bool";
-        case ParameterType::Trigger: return "trigger";
-        case ParameterType::Float: return "float";
-        case ParameterType::Int: return "int";
-    }
-    return "?";
-}
-
 AnimatorParameter ReadParameter(const JsonValue& p, const AnimatorController& controller) {
     CheckMembers(p, "a parameter", {"name", "type", "default"});
     AnimatorParameter param;
@@ -194,6 +184,16 @@ AnimatorLayer ReadLayer(const JsonValue& l, const AnimatorController& controller
 }
 
 }  // namespace
+
+const char* ToString(ParameterType type) {
+    switch (type) {
+        case ParameterType::Bool: return "bool";
+        case ParameterType::Trigger: return "trigger";
+        case ParameterType::Float: return "float";
+        case ParameterType::Int: return "int";
+    }
+    return "?";
+}
 
 int AnimatorLayer::FindState(std::string_view stateName) const {
     for (std::size_t i = 0; i < states.size(); ++i)

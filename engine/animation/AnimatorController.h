@@ -18,6 +18,7 @@ class AssetDatabase;
 
 enum class ParameterType { Bool, Trigger, Float, Int };
 enum class ConditionMode { If, IfNot, Greater, Less, Equals, NotEqual };
+const char* ToString(ParameterType type);  // as written in controller files
 
 struct AnimatorParameter {
     std::string name;

@@ -20,6 +20,7 @@ public:
     void BeginAttack() { Note("BeginAttack"); }
     void EndAttack() { Note("EndAttack"); }
     void Tick(int value) { Note("Tick " + std::to_string(value)); }
+    void TouchDestroyed() { (void)engine::Ref<engine::GameObject>()->Name(); }  // raises MissingReference
 
 private:
     void Note(std::string what) {
@@ -32,7 +33,8 @@ const engine::TypeInfo& AttackTarget::Reflect() {
                                  .Inherit(engine::Behaviour::Reflect())
                                  .Operation("BeginAttack", &AttackTarget::BeginAttack)
                                  .Operation("EndAttack", &AttackTarget::EndAttack)
-                                 .Operation("Tick", &AttackTarget::Tick);
+                                 .Operation("Tick", &AttackTarget::Tick)
+                                 .Operation("TouchDestroyed", &AttackTarget::TouchDestroyed);
     return info;
 }
 
@@ -55,12 +57,13 @@ engine::WorldOptions FixtureOptions() {
     return o;
 }
 
-int WarningsContaining(const engine::World& world, const std::string& part) {
+int Count(engine::World& world, engine::LogLevel level, const std::string& part) {
     int n = 0;
-    for (const engine::LogEntry& e : const_cast<engine::World&>(world).Log().Entries())
-        n += e.level == engine::LogLevel::Warning && e.text.find(part) != std::string::npos;
+    for (const engine::LogEntry& e : world.Log().Entries()) n += e.level == level && e.text.find(part) != std::string::npos;
     return n;
 }
+
+int WarningsContaining(engine::World& world, const std::string& part) { return Count(world, engine::LogLevel::Warning, part); }
 
 TEST(Animator, TransitionsExitTimesTriggersEventsAndHooks) {
     Trace trace;
@@ -191,7 +194,7 @@ TEST(AnimationData, UnknownNamesAndBadKeysAreLoadErrorsNamingFileAndLine) {
     }
 }
 
-TEST(Animation, EventsFireOncePerPassAndTimeScaleZeroFreezes) {
+TEST(Animation, EventsFireOncePerPassSurviveFaultsAndTimeScaleZeroFreezes) {
     Trace trace;
     test::HeadlessWorld world(FixtureOptions());
     auto& object = world.CreateObject("Walker");
@@ -202,6 +205,8 @@ TEST(Animation, EventsFireOncePerPassAndTimeScaleZeroFreezes) {
     world.RunFor(3.0);
     EXPECT_EQ(trace, (Trace{"Tick 7", "Tick 7", "Tick 7"}));  // at 0.5, 1.5 and 2.5 s
     EXPECT_EQ(WarningsContaining(world, "NoSuchOperation"), 1);  // three passes, one warning
+    // A missing reference inside an event's operation logs one error per call, and later events run.
+    EXPECT_EQ(Count(world, engine::LogLevel::Error, "animation event TouchDestroyed on 'Walker'"), 3);
     EXPECT_NEAR(object.GetTransform().LocalPosition().y, 0.0f, 0.02f);  // back at the start of a pass
     world.Time().timeScale = 0.0f;
     const float frozen = anim.GetTime("Idle");
