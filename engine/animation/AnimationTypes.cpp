@@ -1,10 +1,13 @@
+#include "engine/animation/Animation.h"
+#include "engine/animation/Animator.h"
 #include "engine/assets/EngineTypes.h"
 #include "engine/assets/TypeInfo.h"
 
 namespace engine {
 
 void RegisterAnimationTypes(TypeRegistry& registry) {
-    (void)registry;
+    registry.Register(Animator::Reflect());
+    registry.Register(Animation::Reflect());
 }
 
 }  // namespace engine

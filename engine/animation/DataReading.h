@@ -1,0 +1,67 @@
+#pragma once
+// Small strict readers for the animation data files; each throws DataError with the value's line.
+#include <fmt/format.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "engine/assets/DataError.h"
+#include "engine/assets/Json.h"
+
+namespace engine::animdata {
+
+inline void Expect(bool ok, const JsonValue& at, const std::string& what) {
+    if (!ok) throw DataError(at.line, what);
+}
+
+// Refuses members outside `known`, so a misspelt key is an error and not a silent default.
+inline void CheckMembers(const JsonValue& object, const char* what, std::initializer_list<const char*> known) {
+    Expect(object.IsObject(), object, fmt::format("{} must be an object, found {}", what, ToString(object.kind)));
+    for (const auto& [key, value] : object.members) {
+        bool found = false;
+        std::string list;
+        for (const char* k : known) {
+            found = found || key == k;
+            list += (list.empty() ? "" : ", ") + std::string(k);
+        }
+        Expect(found, value, fmt::format("{} has no member \"{}\" (expected {})", what, key, list));
+    }
+}
+
+inline const JsonValue& Required(const JsonValue& object, const char* key, const char* what) {
+    const JsonValue* v = object.Find(key);
+    if (!v) throw DataError(object.line, fmt::format("{} needs \"{}\"", what, key));
+    return *v;
+}
+
+inline std::string String(const JsonValue& v, const char* what) {
+    Expect(v.IsString() && !v.string.empty(), v, fmt::format("{} must be a non-empty string", what));
+    return v.string;
+}
+
+inline float Number(const JsonValue& v, const char* what) {
+    Expect(v.IsNumber(), v, fmt::format("{} must be a number, found {}", what, ToString(v.kind)));
+    return static_cast<float>(v.number);
+}
+
+inline bool Bool(const JsonValue& v, const char* what) {
+    Expect(v.IsBool(), v, fmt::format("{} must be true or false, found {}", what, ToString(v.kind)));
+    return v.boolean;
+}
+
+inline float NumberOr(const JsonValue& object, const char* key, float fallback, const char* what) {
+    const JsonValue* v = object.Find(key);
+    return v ? Number(*v, what) : fallback;
+}
+
+inline bool BoolOr(const JsonValue& object, const char* key, bool fallback, const char* what) {
+    const JsonValue* v = object.Find(key);
+    return v ? Bool(*v, what) : fallback;
+}
+
+inline const JsonValue& Array(const JsonValue& v, const char* what) {
+    Expect(v.IsArray(), v, fmt::format("{} must be an array, found {}", what, ToString(v.kind)));
+    return v;
+}
+
+}  // namespace engine::animdata
