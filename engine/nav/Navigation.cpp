@@ -33,6 +33,9 @@ constexpr Vec3 kDestinationExtents{50.0f, 100.0f, 50.0f};
 constexpr float kAdjustRange = 3.0f;
 // Further than this from where the agent last put its object means someone else moved it.
 constexpr float kOutsideMoveTolerance = 1e-3f;
+// A shove shorter than this (a hit, a body pushed by physics) slides the agent along the mesh and
+// keeps its speed and path; a longer jump is a teleport and places it afresh.
+constexpr float kNudgeRange = 1.0f;
 constexpr int kQueryNodes = 2048;
 
 }  // namespace
@@ -216,8 +219,17 @@ void Navigation::AfterUpdate(float dt) {
         Transform& transform = a.GetTransform();
         if (transform.Version() != a.lastVersion) {
             a.lastVersion = transform.Version();
-            if (const Vec3 p = transform.Position(); glm::length(p - a.lastWritten) > kOutsideMoveTolerance) a.Warp(p);
+            const Vec3 p = transform.Position();
+            const float moved = glm::length(p - a.lastWritten);
+            if (moved > kNudgeRange) {
+                a.Warp(p);
+            } else if (moved > kOutsideMoveTolerance) {
+                dtCrowdAgent* ag = crowd->getEditableAgent(a.crowdIndex);
+                ag->corridor.movePosition(&p.x, query.get(), crowd->getFilter(0));
+                dtVcopy(ag->npos, ag->corridor.getPos());
+            }
         }
+        if (a.crowdIndex < 0) continue;
         dtCrowdAgent* ag = crowd->getEditableAgent(a.crowdIndex);
         ag->params.radius = std::max(0.01f, a.radius);
         ag->params.height = std::max(0.01f, a.height);

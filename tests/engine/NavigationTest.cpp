@@ -203,6 +203,15 @@ TEST_F(NavigationTest, WarpAndOutsideMovesReplaceTheAgentAndKeepItsDestination) 
     agent.GetTransform().SetPosition({10, 0, -10});  // a spawner moving the object directly
     world.Step();
     EXPECT_LT(Flat(agent.GetTransform().Position(), {10, 0, -10}), 0.2f);
+
+    world.RunFor(0.5);
+    ASSERT_GT(glm::length(agent.Velocity()), 1.5f);
+    const Vec3 before = agent.GetTransform().Position();
+    agent.GetTransform().SetPosition(before + Vec3(-0.5f, -0.05f, 0));  // a shove, and physics sagging it
+    world.Step();
+    EXPECT_GT(glm::length(agent.Velocity()), 1.5f) << "a shove keeps the agent's speed";
+    EXPECT_LT(agent.GetTransform().Position().x, before.x - 0.4f) << "and moves it";
+    EXPECT_NEAR(agent.GetTransform().Position().y, 0.0f, 0.15f) << "on the mesh";
     ASSERT_GT(UntilAtRest(agent, 60 * 10), 0);
     EXPECT_LT(Flat(agent.GetTransform().Position(), kGoal), 0.3f);
 }
