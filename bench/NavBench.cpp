@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -217,10 +218,28 @@ void BM_NavCrowd200(benchmark::State& state) {
         ids.push_back(crowd->addAgent(&at.x, &p));
     }
 
+    // Mode 0: the crowd walks out and back. Mode 1: every agent re-targets every frame toward a
+    // point circling the arena, as the game's pursuers chase the player.
+    const bool pursuit = state.range(0) == 1;
     long frame = 0;
     double layer = 0.0, raw = 0.0;
     for (auto _ : state) {
-        if (frame % kLegFrames == 0) {
+        if (pursuit) {
+            const float angle = static_cast<float>(frame) * kDt * 0.3f;
+            const Vec3 player{20.0f * std::cos(angle), 0.0f, 20.0f * std::sin(angle)};
+            auto t0 = Clock::now();
+            for (engine::NavMeshAgent* a : agents) a->SetDestination(player);
+            auto t1 = Clock::now();
+            for (int id : ids) {
+                dtPolyRef ref = 0;
+                float onMesh[3];
+                query->findNearestPoly(&player.x, extents, crowd->getFilter(0), &ref, onMesh);
+                crowd->requestMoveTarget(id, ref, onMesh);
+            }
+            auto t2 = Clock::now();
+            layer += Seconds(t1 - t0);
+            raw += Seconds(t2 - t1);
+        } else if (frame % kLegFrames == 0) {
             const bool out = (frame / kLegFrames) % 2 == 0;
             auto t0 = Clock::now();
             for (int i = 0; i < kAgents; ++i) agents[static_cast<std::size_t>(i)]->SetDestination(out ? Away(i) : Home(i));
@@ -248,6 +267,6 @@ void BM_NavCrowd200(benchmark::State& state) {
     ReportRatio(state, layer, raw, "us", 1e6);
     dtFreeCrowd(crowd);
 }
-BENCHMARK(BM_NavCrowd200)->Unit(benchmark::kMicrosecond)->MinTime(5.0);  // several legs out and back
+BENCHMARK(BM_NavCrowd200)->ArgName("pursuit")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(5.0);
 
 }  // namespace

@@ -136,6 +136,19 @@ TEST_F(NavigationTest, ACrowdSharingADestinationArrivesWithoutOverlapping) {
     }
 }
 
+TEST_F(NavigationTest, RetargetingEveryFrameFollowsAMovingTargetAroundTheWall) {
+    Build();
+    NavMeshAgent& agent = Spawn(kStart);
+    // The target walks along the far side of the wall; the chaser re-targets every frame, as pursuers do.
+    for (int frame = 0; frame < 60 * 10; ++frame) {
+        const float t = std::min(1.0f, static_cast<float>(frame) / (60.0f * 4.0f));
+        ASSERT_TRUE(agent.SetDestination({4, 0, -10 + 20 * t}));
+        world.Step();
+        EXPECT_FALSE(InsideWall(agent.GetTransform().Position()));
+    }
+    EXPECT_LT(Flat(agent.GetTransform().Position(), {4, 0, 10}), 0.3f);
+}
+
 // --- Switching off, stopping, pausing --------------------------------------------------------
 
 TEST_F(NavigationTest, SwitchingOffLeavesTheCrowdAndOnAgainPlacesItBackOnTheMesh) {
