@@ -1,10 +1,9 @@
 #include "engine/assets/EngineTypes.h"
 #include "engine/assets/TypeInfo.h"
+#include "engine/nav/NavMeshAgent.h"
 
 namespace engine {
 
-void RegisterNavigationTypes(TypeRegistry& registry) {
-    (void)registry;
-}
+void RegisterNavigationTypes(TypeRegistry& registry) { registry.Register(NavMeshAgent::Reflect()); }
 
 }  // namespace engine

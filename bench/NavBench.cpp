@@ -1,0 +1,272 @@
+// Navigation through our layer against the same work done with Recast and DetourCrowd directly.
+// Each benchmark times both in the same iterations and reports layer, raw and their ratio.
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshBuilder.h>
+#include <DetourNavMeshQuery.h>
+#include <Recast.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/Navigation.h"
+
+namespace {
+
+using engine::Vec3;
+using Clock = std::chrono::steady_clock;
+
+// A 60 x 60 m ground with a dozen box obstacles, wound counter-clockwise from above as Recast expects.
+struct ArenaGeometry {
+    std::vector<Vec3> vertices;
+    std::vector<int> triangles;
+
+    void Quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
+        const int base = static_cast<int>(vertices.size());
+        vertices.insert(vertices.end(), {a, b, c, d});
+        triangles.insert(triangles.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+    void Box(Vec3 center, Vec3 half) {
+        const Vec3 lo = center - half, hi = center + half;
+        Quad({lo.x, hi.y, lo.z}, {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, hi.y, lo.z});
+        Quad({lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z});
+        Quad({lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, lo.y, hi.z});
+        Quad({lo.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {lo.x, hi.y, hi.z}, {lo.x, lo.y, hi.z});
+        Quad({hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, hi.y, lo.z});
+    }
+    ArenaGeometry() {
+        Quad({-30, 0, -30}, {-30, 0, 30}, {30, 0, 30}, {30, 0, -30});
+        for (int i = 0; i < 12; ++i) {
+            const float x = -20.0f + static_cast<float>(i % 4) * 13.0f;
+            const float z = -15.0f + static_cast<float>(i / 4) * 15.0f;
+            Box({x, 1.0f, z}, {1.0f + static_cast<float>(i % 3), 1.0f, 1.5f});
+        }
+    }
+};
+
+const ArenaGeometry& Arena() {
+    static const ArenaGeometry arena;
+    return arena;
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+void ReportRatio(benchmark::State& state, double layer, double raw, const char* unit, double scale) {
+    const auto n = static_cast<double>(state.iterations());
+    state.counters[std::string("layer_") + unit] = layer / n * scale;
+    state.counters[std::string("raw_") + unit] = raw / n * scale;
+    state.counters["ratio"] = raw > 0.0 ? layer / raw : 0.0;
+}
+
+// --- Build ---------------------------------------------------------------------------------
+
+template <class T, void (*Free)(T*)>
+struct Freer {
+    void operator()(T* p) const { Free(p); }
+};
+
+// Recast's standard solo pipeline with the same parameters as our defaults, ending in a mesh and a query.
+void RawBuild(const ArenaGeometry& g, const engine::NavSettings& s) {
+    rcContext ctx(false);
+    rcConfig cfg{};
+    cfg.cs = s.cellSize;
+    cfg.ch = s.cellHeight;
+    cfg.walkableSlopeAngle = s.agentMaxSlope;
+    cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / cfg.ch));
+    cfg.walkableClimb = static_cast<int>(std::floor(s.agentMaxClimb / cfg.ch));
+    cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / cfg.cs));
+    cfg.maxEdgeLen = static_cast<int>(s.edgeMaxLength / cfg.cs);
+    cfg.maxSimplificationError = s.edgeMaxError;
+    cfg.minRegionArea = static_cast<int>(s.regionMinSize * s.regionMinSize);
+    cfg.mergeRegionArea = static_cast<int>(s.regionMergeSize * s.regionMergeSize);
+    cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
+    cfg.detailSampleDist = cfg.cs * s.detailSampleDistance;
+    cfg.detailSampleMaxError = cfg.ch * s.detailSampleMaxError;
+    const float* verts = &g.vertices.data()->x;
+    const int nverts = static_cast<int>(g.vertices.size());
+    const int ntris = static_cast<int>(g.triangles.size() / 3);
+    rcCalcBounds(verts, nverts, cfg.bmin, cfg.bmax);
+    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+
+    std::unique_ptr<rcHeightfield, Freer<rcHeightfield, rcFreeHeightField>> solid(rcAllocHeightfield());
+    rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch);
+    std::vector<unsigned char> areas(static_cast<std::size_t>(ntris), 0);
+    rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts, nverts, g.triangles.data(), ntris, areas.data());
+    rcRasterizeTriangles(&ctx, verts, nverts, g.triangles.data(), areas.data(), ntris, *solid, cfg.walkableClimb);
+    rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
+    rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
+    rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
+    std::unique_ptr<rcCompactHeightfield, Freer<rcCompactHeightfield, rcFreeCompactHeightfield>> chf(rcAllocCompactHeightfield());
+    rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf);
+    solid.reset();
+    rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf);
+    rcBuildDistanceField(&ctx, *chf);
+    rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea);
+    std::unique_ptr<rcContourSet, Freer<rcContourSet, rcFreeContourSet>> cset(rcAllocContourSet());
+    rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset);
+    std::unique_ptr<rcPolyMesh, Freer<rcPolyMesh, rcFreePolyMesh>> pmesh(rcAllocPolyMesh());
+    rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh);
+    std::unique_ptr<rcPolyMeshDetail, Freer<rcPolyMeshDetail, rcFreePolyMeshDetail>> dmesh(rcAllocPolyMeshDetail());
+    rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh);
+    for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = 1;
+
+    dtNavMeshCreateParams p{};
+    p.verts = pmesh->verts;
+    p.vertCount = pmesh->nverts;
+    p.polys = pmesh->polys;
+    p.polyAreas = pmesh->areas;
+    p.polyFlags = pmesh->flags;
+    p.polyCount = pmesh->npolys;
+    p.nvp = pmesh->nvp;
+    p.detailMeshes = dmesh->meshes;
+    p.detailVerts = dmesh->verts;
+    p.detailVertsCount = dmesh->nverts;
+    p.detailTris = dmesh->tris;
+    p.detailTriCount = dmesh->ntris;
+    p.walkableHeight = s.agentHeight;
+    p.walkableRadius = s.agentRadius;
+    p.walkableClimb = s.agentMaxClimb;
+    rcVcopy(p.bmin, pmesh->bmin);
+    rcVcopy(p.bmax, pmesh->bmax);
+    p.cs = cfg.cs;
+    p.ch = cfg.ch;
+    p.buildBvTree = true;
+    unsigned char* data = nullptr;
+    int size = 0;
+    dtCreateNavMeshData(&p, &data, &size);
+    dtNavMesh* mesh = dtAllocNavMesh();
+    mesh->init(data, size, DT_TILE_FREE_DATA);
+    dtNavMeshQuery* query = dtAllocNavMeshQuery();
+    query->init(mesh, 2048);
+    benchmark::DoNotOptimize(query);
+    dtFreeNavMeshQuery(query);
+    dtFreeNavMesh(mesh);
+}
+
+void BM_NavBuildArena(benchmark::State& state) {
+    engine::WorldOptions options;
+    options.echoLog = false;
+    engine::World world(options);
+    const ArenaGeometry& g = Arena();
+    const engine::NavSettings settings;
+    double layer = 0.0, raw = 0.0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        std::string error;
+        if (!world.Navigation().Build(g.vertices, g.triangles, settings, &error)) state.SkipWithError(error.c_str());
+        auto t1 = Clock::now();
+        RawBuild(g, settings);
+        auto t2 = Clock::now();
+        layer += Seconds(t1 - t0);
+        raw += Seconds(t2 - t1);
+    }
+    ReportRatio(state, layer, raw, "ms", 1e3);
+}
+BENCHMARK(BM_NavBuildArena)->Unit(benchmark::kMillisecond);
+
+// --- 200 agents ----------------------------------------------------------------------------
+
+constexpr int kAgents = 200;
+constexpr int kLegFrames = 240;  // every 4 s the whole crowd turns round
+constexpr float kDt = 1.0f / 60.0f;
+
+Vec3 Home(int i) { return {-25.0f + static_cast<float>(i % 10) * 1.5f, 0.0f, -22.0f + static_cast<float>(i / 10) * 2.2f}; }
+Vec3 Away(int i) { return {25.0f - static_cast<float>(i % 10) * 1.5f, 0.0f, 22.0f - static_cast<float>(i / 10) * 2.2f}; }
+
+void BM_NavCrowd200(benchmark::State& state) {
+    engine::WorldOptions options;
+    options.echoLog = false;
+    engine::World world(options);
+    const ArenaGeometry& g = Arena();
+    std::string error;
+    if (!world.Navigation().Build(g.vertices, g.triangles, {}, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::vector<engine::NavMeshAgent*> agents;
+    for (int i = 0; i < kAgents; ++i) {
+        auto& o = world.CreateObject("Agent");
+        o.GetTransform().SetPosition(Home(i));
+        agents.push_back(&o.AddComponent<engine::NavMeshAgent>());
+    }
+
+    // The same agents on a crowd of their own, over an identical mesh.
+    engine::NavMeshPtr mesh = engine::BuildNavMesh(g.vertices, g.triangles, {}, &error);
+    dtCrowd* crowd = dtAllocCrowd();
+    crowd->init(256, 2.0f, mesh.get());
+    const dtNavMeshQuery* query = crowd->getNavMeshQuery();
+    const float extents[3] = {1, 2, 1};
+    std::vector<int> ids;
+    for (int i = 0; i < kAgents; ++i) {
+        dtCrowdAgentParams p{};
+        p.radius = 0.5f;
+        p.height = 2.0f;
+        p.maxAcceleration = 8.0f;
+        p.maxSpeed = 3.5f;
+        p.collisionQueryRange = p.radius * 12.0f;
+        p.pathOptimizationRange = p.radius * 30.0f;
+        p.separationWeight = 2.0f;
+        p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION |
+                        DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+        const Vec3 at = Home(i);
+        ids.push_back(crowd->addAgent(&at.x, &p));
+    }
+
+    // Mode 0: the crowd walks out and back. Mode 1: every agent re-targets every frame toward a
+    // point circling the arena, as the game's pursuers chase the player.
+    const bool pursuit = state.range(0) == 1;
+    long frame = 0;
+    double layer = 0.0, raw = 0.0;
+    for (auto _ : state) {
+        if (pursuit) {
+            const float angle = static_cast<float>(frame) * kDt * 0.3f;
+            const Vec3 player{20.0f * std::cos(angle), 0.0f, 20.0f * std::sin(angle)};
+            auto t0 = Clock::now();
+            for (engine::NavMeshAgent* a : agents) a->SetDestination(player);
+            auto t1 = Clock::now();
+            for (int id : ids) {
+                dtPolyRef ref = 0;
+                float onMesh[3];
+                query->findNearestPoly(&player.x, extents, crowd->getFilter(0), &ref, onMesh);
+                crowd->requestMoveTarget(id, ref, onMesh);
+            }
+            auto t2 = Clock::now();
+            layer += Seconds(t1 - t0);
+            raw += Seconds(t2 - t1);
+        } else if (frame % kLegFrames == 0) {
+            const bool out = (frame / kLegFrames) % 2 == 0;
+            auto t0 = Clock::now();
+            for (int i = 0; i < kAgents; ++i) agents[static_cast<std::size_t>(i)]->SetDestination(out ? Away(i) : Home(i));
+            auto t1 = Clock::now();
+            for (int i = 0; i < kAgents; ++i) {
+                const Vec3 target = out ? Away(i) : Home(i);
+                dtPolyRef ref = 0;
+                float onMesh[3];
+                query->findNearestPoly(&target.x, extents, crowd->getFilter(0), &ref, onMesh);
+                crowd->requestMoveTarget(ids[static_cast<std::size_t>(i)], ref, onMesh);
+            }
+            auto t2 = Clock::now();
+            layer += Seconds(t1 - t0);
+            raw += Seconds(t2 - t1);
+        }
+        auto t0 = Clock::now();
+        world.Frame(kDt);
+        auto t1 = Clock::now();
+        crowd->update(kDt, nullptr);
+        auto t2 = Clock::now();
+        layer += Seconds(t1 - t0);
+        raw += Seconds(t2 - t1);
+        ++frame;
+    }
+    ReportRatio(state, layer, raw, "us", 1e6);
+    dtFreeCrowd(crowd);
+}
+BENCHMARK(BM_NavCrowd200)->ArgName("pursuit")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(5.0);
+
+}  // namespace

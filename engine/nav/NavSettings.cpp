@@ -1,0 +1,89 @@
+#include "engine/nav/NavSettings.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <variant>
+
+#include "engine/assets/Json.h"
+
+namespace engine {
+namespace {
+
+struct Member {
+    const char* name;
+    std::variant<float NavSettings::*, int NavSettings::*> field;
+};
+
+constexpr Member kMembers[] = {
+    {"agentRadius", &NavSettings::agentRadius},
+    {"agentHeight", &NavSettings::agentHeight},
+    {"agentMaxClimb", &NavSettings::agentMaxClimb},
+    {"agentMaxSlope", &NavSettings::agentMaxSlope},
+    {"cellSize", &NavSettings::cellSize},
+    {"cellHeight", &NavSettings::cellHeight},
+    {"regionMinSize", &NavSettings::regionMinSize},
+    {"regionMergeSize", &NavSettings::regionMergeSize},
+    {"edgeMaxLength", &NavSettings::edgeMaxLength},
+    {"edgeMaxError", &NavSettings::edgeMaxError},
+    {"detailSampleDistance", &NavSettings::detailSampleDistance},
+    {"detailSampleMaxError", &NavSettings::detailSampleMaxError},
+    {"tileSize", &NavSettings::tileSize},
+    {"maxAgents", &NavSettings::maxAgents},
+    {"maxAgentRadius", &NavSettings::maxAgentRadius},
+};
+
+}  // namespace
+
+std::string NavSettings::Validate() const {
+    auto positive = [](float v) { return std::isfinite(v) && v > 0.0f; };
+    auto nonNegative = [](float v) { return std::isfinite(v) && v >= 0.0f; };
+    if (!positive(agentRadius)) return fmt::format("agentRadius must be above 0 (is {})", agentRadius);
+    if (!positive(agentHeight)) return fmt::format("agentHeight must be above 0 (is {})", agentHeight);
+    if (!nonNegative(agentMaxClimb)) return fmt::format("agentMaxClimb must be 0 or more (is {})", agentMaxClimb);
+    if (!(agentMaxSlope >= 0.0f && agentMaxSlope < 90.0f))
+        return fmt::format("agentMaxSlope must be in [0, 90) degrees (is {})", agentMaxSlope);
+    if (!positive(cellSize)) return fmt::format("cellSize must be above 0 (is {})", cellSize);
+    if (!positive(cellHeight)) return fmt::format("cellHeight must be above 0 (is {})", cellHeight);
+    if (!nonNegative(regionMinSize) || !nonNegative(regionMergeSize) || !nonNegative(edgeMaxLength) ||
+        !nonNegative(edgeMaxError) || !nonNegative(detailSampleDistance) || !nonNegative(detailSampleMaxError))
+        return "region, edge and detail sizes must be 0 or more";
+    if (tileSize < 0 || (tileSize > 0 && tileSize < 16) || tileSize > 1024)
+        return fmt::format("tileSize must be 0 (one tile) or 16 to 1024 cells (is {})", tileSize);
+    if (maxAgents < 1 || maxAgents > 4096) return fmt::format("maxAgents must be 1 to 4096 (is {})", maxAgents);
+    if (!positive(maxAgentRadius)) return fmt::format("maxAgentRadius must be above 0 (is {})", maxAgentRadius);
+    return {};
+}
+
+bool ReadNavSettings(const JsonValue& block, NavSettings& settings, std::string* error) {
+    auto fail = [error](int line, std::string text) {
+        if (error) *error = fmt::format("line {}: {}", line, text);
+        return false;
+    };
+    if (!block.IsObject()) return fail(block.line, fmt::format("\"navigation\" must be an object, not {}", ToString(block.kind)));
+    NavSettings read = settings;  // all or nothing
+    for (const auto& [key, value] : block.members) {
+        const Member* member = nullptr;
+        for (const Member& m : kMembers)
+            if (key == m.name) member = &m;
+        if (!member) {
+            std::string known;
+            for (const Member& m : kMembers) known += (known.empty() ? "" : ", ") + std::string(m.name);
+            return fail(value.line, fmt::format("unknown navigation setting \"{}\" (expected one of {})", key, known));
+        }
+        if (auto* f = std::get_if<float NavSettings::*>(&member->field)) {
+            if (!value.IsNumber()) return fail(value.line, fmt::format("\"{}\" must be a number, not {}", key, ToString(value.kind)));
+            read.*(*f) = static_cast<float>(value.number);
+        } else {
+            auto* i = std::get_if<int NavSettings::*>(&member->field);
+            if (!value.IsNumber() || !value.integer || std::abs(value.number) > 1e9)
+                return fail(value.line, fmt::format("\"{}\" must be an integer", key));
+            read.*(*i) = static_cast<int>(value.number);
+        }
+    }
+    if (std::string problem = read.Validate(); !problem.empty()) return fail(block.line, problem);
+    settings = read;
+    return true;
+}
+
+}  // namespace engine
