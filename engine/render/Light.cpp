@@ -8,7 +8,7 @@ namespace engine {
 const TypeInfo& Light::Reflect() {
     static const auto info = TypeInfo::For<Light>("Light")
                                  .Inherit(Behaviour::Reflect())
-                                 .Field("type", &Light::type)
+                                 .Field("lightType", &Light::lightType)
                                  .Field("color", &Light::color)
                                  .Field("intensity", &Light::intensity)
                                  .Field("range", &Light::range)

@@ -11,7 +11,7 @@ enum class LightShadows { None, Hard, Soft };
 class Light final : public Behaviour {
     ENGINE_REFLECT()
 public:
-    LightType type = LightType::Point;
+    LightType lightType = LightType::Point;  // not "type": data uses that key for the component type
     Vec4 color{1.0f};
     float intensity = 1.0f;        // 0 is dark
     float range = 10.0f;           // metres, point and spot lights

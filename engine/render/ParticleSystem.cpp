@@ -10,6 +10,7 @@ namespace engine {
 namespace {
 constexpr float kGravity = 9.81f;              // metres per second squared, down
 constexpr int kMaxParticlesLimit = 100000;     // beyond any effect; keeps a typo from taking the memory
+constexpr float kAgeEpsilon = 1e-4f;           // float ages summed frame by frame land short of the lifetime
 }  // namespace
 
 const TypeInfo& ParticleSystem::Reflect() {
@@ -121,7 +122,7 @@ void ParticleSystem::Advance(float dt, std::uint64_t frame) {
             p.velocity += gravity * dt;
             p.position += p.velocity * dt;
         }
-        if (p.age + 1e-6f >= p.lifetime) {
+        if (p.age + kAgeEpsilon >= p.lifetime) {
             p = particles.back();  // order does not matter to drawing; swap-remove keeps it O(1)
             particles.pop_back();
         } else {
@@ -139,7 +140,7 @@ void ParticleSystem::Advance(float dt, std::uint64_t frame) {
         EmitNow(due, frame);
         cycleTime += slice;
         remaining -= slice;
-        if (cycleTime + 1e-6f >= cycle) {
+        if (cycleTime + kAgeEpsilon >= cycle) {
             if (!loop) {
                 playing = false;
             } else {
