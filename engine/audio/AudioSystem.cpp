@@ -60,8 +60,10 @@ void AudioSystem::AfterLateUpdate(float dt) {
         const Transform& t = l->GetTransform();
         pose = {t.Position(), t.Rotation(), true};
     }
-    if (listeners.size() > 1)
-        world.Log().WarningOnce("AudioSystem listeners", fmt::format("{} audio listeners are live; the first is used", listeners.size()));
+    if (listeners.size() > 1 && !warnedListeners) {
+        warnedListeners = true;  // once per run, without building the message every frame
+        world.Log().Warning("{} audio listeners are live; '{}' is heard from", listeners.size(), listeners.front()->Name());
+    }
     output->SetListener(pose);
 }
 

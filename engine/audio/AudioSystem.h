@@ -49,6 +49,7 @@ private:
     std::vector<AudioSource*> sources;
     std::vector<AudioListener*> listeners;
     bool frozen = false;
+    bool warnedListeners = false;
 };
 
 }  // namespace engine

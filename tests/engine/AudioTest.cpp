@@ -72,12 +72,19 @@ TEST(Audio, NonLoopingSourceEndsAfterItsLengthAtItsPitchInGameTime) {
         AudioSource& source = MakeSource(world, "Speaker", Clip("Beep", 1.0f));
         source.pitch = c.pitch;
         source.loop = c.loop;
-        source.Play();
-        ASSERT_TRUE(source.IsPlaying());
+        // Played from a behaviour's Update, as the game does: that frame's time must not count.
+        auto& probe = world.CreateObject("Game").AddComponent<test::Probe>();
+        probe.onUpdate = [&](test::Probe& self) {
+            if (self.updates != 1) return;
+            source.Play();
+            if (c.pause) source.Pause();
+        };
+        world.Step();
         if (c.pause) {
-            source.Pause();
             EXPECT_FALSE(source.IsPlaying());  // paused does not count as playing
             EXPECT_TRUE(source.IsPaused());
+        } else {
+            ASSERT_TRUE(source.IsPlaying());
         }
         const double started = world.Time().time;
         EXPECT_EQ(test::FramesUntil(world, [&] { return !source.IsPlaying() && !source.IsPaused(); }, 300), c.frames);

@@ -36,11 +36,16 @@ ParticleSystem& QuietSystem(HeadlessWorld& world, float lifetime) {
 TEST(RenderState, EmittedParticlesLiveTheirLifetimeInGameTime) {
     HeadlessWorld world;
     ParticleSystem& ps = QuietSystem(world, 1.0f);
-    ps.Emit(10);
+    // Emitted from a behaviour's Update, as the game does: that frame's time must not count.
+    auto& probe = world.CreateObject("Gun").AddComponent<test::Probe>();
+    probe.onUpdate = [&](test::Probe& self) {
+        if (self.updates == 1) ps.Emit(10);
+        if (self.updates == 31) ps.Emit(5);
+    };
+    world.Step();
     EXPECT_FALSE(ps.IsPlaying());  // Emit does not start timed emission
     EXPECT_EQ(ps.ParticleCount(), 10);
     world.Step(30);
-    ps.Emit(5);
     EXPECT_EQ(ps.ParticleCount(), 15);
     EXPECT_EQ(test::FramesUntil(world, [&] { return ps.ParticleCount() == 5; }, 120), 30) << "the first ten expire at 1 s";
     world.Time().timeScale = 0.0f;
