@@ -4,7 +4,8 @@
 // Particles live in world space, so smoke stays where it was let out while its emitter flies on.
 // A particle gains no age in the frame it is born, so it lives `startLifetime` seconds of game
 // time from then. Play starts timed emission; Stop ends it and lets the particles live out;
-// Emit adds particles at once, playing or not. Switching the system off clears it.
+// Emit adds particles at once, playing or not. Switching the system off clears it, and Emit on
+// a switched-off system adds nothing: there is nothing to show them.
 #include <cstdint>
 #include <span>
 #include <vector>
