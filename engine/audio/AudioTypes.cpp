@@ -1,10 +1,12 @@
 #include "engine/assets/EngineTypes.h"
 #include "engine/assets/TypeInfo.h"
+#include "engine/audio/AudioSource.h"
 
 namespace engine {
 
 void RegisterAudioTypes(TypeRegistry& registry) {
-    (void)registry;
+    registry.Register(AudioSource::Reflect());
+    registry.Register(AudioListener::Reflect());
 }
 
 }  // namespace engine

@@ -1,10 +1,20 @@
 #include "engine/assets/EngineTypes.h"
 #include "engine/assets/TypeInfo.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Renderers.h"
+#include "engine/render/TrailRenderer.h"
 
 namespace engine {
 
 void RegisterRenderTypes(TypeRegistry& registry) {
-    (void)registry;
+    registry.Register(Camera::Reflect());
+    registry.Register(Light::Reflect());
+    registry.Register(MeshRenderer::Reflect());
+    registry.Register(SpriteRenderer::Reflect());
+    registry.Register(ParticleSystem::Reflect());
+    registry.Register(TrailRenderer::Reflect());
 }
 
 }  // namespace engine

@@ -1,0 +1,39 @@
+#pragma once
+// What an object looks like: a mesh with a colour, or a flat sprite.
+#include <memory>
+#include <string>
+
+#include "engine/assets/TypeInfo.h"
+#include "engine/core/Behaviour.h"
+#include "engine/render/Mesh.h"
+
+namespace engine {
+
+// Draws a mesh at its object's transform; hiding it (enabled off) keeps the object.
+class MeshRenderer final : public Behaviour {
+    ENGINE_REFLECT()
+public:
+    std::shared_ptr<const Mesh> mesh;  // by name in data: "Cube", "Sphere", ... or assets/meshes/NAME.json
+    Vec4 color{1.0f};                  // the material colour, multiplied with per-vertex colours
+    bool castShadows = true;
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+};
+
+// A flat image (by sprite name) or a plain colour rectangle, `size` metres before the object's scale.
+class SpriteRenderer final : public Behaviour {
+    ENGINE_REFLECT()
+public:
+    std::string sprite;     // image name for the client; empty draws a plain rectangle
+    Vec4 color{1.0f};
+    Vec2 size{1.0f, 1.0f};  // metres
+    bool billboard = false; // always face the camera
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+};
+
+}  // namespace engine
