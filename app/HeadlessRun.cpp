@@ -13,7 +13,7 @@ namespace app {
 int RunHeadless(const HeadlessOptions& options) {
     engine::WorldOptions worldOptions;
     worldOptions.seed = options.seed;
-    worldOptions.registerTypes = game::RegisterGameTypes;
+    game::UseGame(worldOptions);
     engine::World world(worldOptions);
     if (options.quiet) world.Log().echoLevel = engine::LogLevel::Warning;
     // Long runs keep counts, not every line.

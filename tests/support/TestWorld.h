@@ -16,7 +16,7 @@ inline engine::WorldOptions Options(std::string assetsRoot = HORDE_ASSETS_DIR) {
     engine::WorldOptions o;
     o.assetsRoot = std::move(assetsRoot);
     o.echoLog = false;
-    o.registerTypes = game::RegisterGameTypes;
+    game::UseGame(o);
     return o;
 }
 

@@ -1,0 +1,133 @@
+#include "game/flow/GameManager.h"
+
+#include <fmt/format.h>
+
+#include "engine/assets/Template.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/World.h"
+#include "engine/ui/Graphics.h"
+#include "game/flow/WaveDirector.h"
+
+namespace game {
+
+engine::Ref<GameManager> GameManager::instance;
+
+const engine::TypeInfo& GameManager::Reflect() {
+    static const auto info = engine::TypeInfo::For<GameManager>("GameManager")
+                                 .Inherit(engine::Behaviour::Reflect())
+                                 .Field("PauseMenu", &GameManager::PauseMenu)
+                                 .Field("MainMenuPause", &GameManager::MainMenuPause)
+                                 .Field("player", &GameManager::player)
+                                 .Field("LevelText", &GameManager::LevelText)
+                                 .Field("spawnpoints", &GameManager::spawnpoints)
+                                 .Field("wolfSpawnPoints", &GameManager::wolfSpawnPoints)
+                                 .Field("Weapons", &GameManager::Weapons)
+                                 .Field("zombie", &GameManager::zombie)
+                                 .Field("wolf", &GameManager::wolf)
+                                 .Field("devil", &GameManager::devil)
+                                 .Field("bull", &GameManager::bull)
+                                 .Field("rhino", &GameManager::rhino)
+                                 .Field("Helicopter", &GameManager::Helicopter)
+                                 .Field("turret", &GameManager::turret)
+                                 .Field("devilSpawnPoint", &GameManager::devilSpawnPoint)
+                                 .Field("bullSpawnPoint", &GameManager::bullSpawnPoint)
+                                 .Field("RhinoSpawnPoint", &GameManager::RhinoSpawnPoint)
+                                 .Field("HeliSpawnPoint", &GameManager::HeliSpawnPoint)
+                                 .Field("turretSpawnPoint", &GameManager::turretSpawnPoint)
+                                 .Field("LevelUp", &GameManager::LevelUp)
+                                 .Field("devilSpawn", &GameManager::devilSpawn)
+                                 .Field("WeaponsSpawnClip", &GameManager::WeaponsSpawnClip)
+                                 .Field("GetHurt", &GameManager::GetHurt)
+                                 .Field("generatedSpawnTime", &GameManager::generatedSpawnTime)
+                                 .Operation("Pause", &GameManager::Pause)
+                                 .Operation("Continue", &GameManager::Continue)
+                                 .Operation("Restart", &GameManager::Restart)
+                                 .Operation("Restart2", &GameManager::Restart2)
+                                 .Operation("Quit", &GameManager::Quit)
+                                 .Operation("PlayerHit", &GameManager::PlayerHit);
+    return info;
+}
+
+void GameManager::Awake() {
+    if (!instance) instance = engine::Ref<GameManager>(this);  // empty, or its manager destroyed
+    else if (instance.Get() != this) World().Destroy(GetGameObject());
+    World().DontDestroyOnLoad(GetGameObject());
+}
+
+void GameManager::Start() {
+    currentLevel = 1;
+    currentLevel2 = 2;
+    devilLevel = 5;
+    bullLevel = 9;
+    heliLevel = 14;
+    wolfLevel = 1;
+    rhinoLevel = 20;
+    GunLevel = 6;
+    PauseMenu->SetActive(false);
+    if (World().Scenes().ActiveSceneName() == "Map2") StartRoutine(spawn());
+    else StartRoutine(spawn2());
+    audio = GetGameObject().GetComponent<engine::AudioSource>();
+    Level = 1;
+}
+
+void GameManager::Update() { currentSpawnTime += World().Time().deltaTime; }
+
+void GameManager::PlayerHit(int currentHP) {
+    if (currentHP <= 0) {
+        gameOver = true;
+        PauseMenu->SetActive(true);
+        return;
+    }
+    audio = GetGameObject().GetComponent<engine::AudioSource>();
+    audio->clip = GetHurt;
+    audio->Play();
+    audio->loop = false;
+    gameOver = false;
+}
+
+void GameManager::Pause() {
+    MainMenuPause->SetActive(true);
+    World().Time().timeScale = 0.0f;
+}
+
+void GameManager::Continue() {
+    MainMenuPause->SetActive(false);
+    World().Time().timeScale = 1.0f;
+}
+
+void GameManager::RestartIn(const std::string& arena) {
+    if (World().Scenes().ActiveSceneName() == arena) World().Scenes().LoadScene(arena);
+    World().Destroy(GetGameObject());
+    PauseMenu->SetActive(false);
+}
+
+void GameManager::Restart() { RestartIn("Map2"); }
+void GameManager::Restart2() { RestartIn("Map1"); }
+
+void GameManager::Quit() {
+    World().Scenes().LoadScene("Menu");
+    World().Destroy(GetGameObject());
+    World().Time().timeScale = 1.0f;
+}
+
+engine::Routine GameManager::spawn() { return DirectorPass(kMap2Schedule); }
+engine::Routine GameManager::spawn2() { return DirectorPass(kMap1Schedule); }
+
+void GameManager::PlayOnAudio(const std::shared_ptr<const engine::AudioClip>& clip, bool loopOff) {
+    audio->clip = clip;
+    audio->Play();
+    if (loopOff) audio->loop = false;
+}
+
+engine::Ref<engine::GameObject> GameManager::Create(const std::shared_ptr<const engine::Template>& templ,
+                                                    const engine::Ref<engine::GameObject>& at) {
+    if (!templ) throw engine::MissingReference("the GameManager has no template for this spawn");
+    const engine::Vec3 position = at->GetTransform().Position();
+    engine::Ref<engine::GameObject> copy = World().Instantiate(*templ);
+    if (copy) copy->GetTransform().SetPosition(position);
+    return copy;
+}
+
+}  // namespace game

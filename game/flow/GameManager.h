@@ -1,0 +1,121 @@
+#pragma once
+// The one coordinator of play in an arena: levels, the enemy registry, the spawn clock,
+// game over, and the pause / continue / restart / quit controls.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/assets/TypeInfo.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/Ref.h"
+
+namespace engine {
+class AudioClip;
+class AudioSource;
+class Template;
+class Text;
+}  // namespace engine
+
+namespace game {
+
+class EnemyHealth;
+class WolfHealth;
+class RhinoHealth;
+class BullHealth;
+class DevilHealth;
+class HeliHealth;
+class Turret2;
+class PlayerPickUp;
+struct DirectorSchedule;
+
+class GameManager final : public engine::Behaviour {
+    ENGINE_REFLECT()
+public:
+    // The manager in charge; a destroyed one stays readable here until the next one wakes.
+    static engine::Ref<GameManager> instance;
+
+    // Supplied by the scene.
+    engine::Ref<engine::GameObject> PauseMenu;      // the game-over panel
+    engine::Ref<engine::GameObject> MainMenuPause;  // the pause panel
+    engine::Ref<engine::GameObject> player;
+    engine::Ref<engine::Text> LevelText;
+    std::vector<engine::Ref<engine::GameObject>> spawnpoints;
+    std::vector<engine::Ref<engine::GameObject>> wolfSpawnPoints;
+    std::vector<engine::Ref<engine::GameObject>> Weapons;  // pick-ups; entries 0 to 11 are shown
+    std::shared_ptr<const engine::Template> zombie, wolf, devil, bull, rhino, Helicopter, turret;
+    engine::Ref<engine::GameObject> devilSpawnPoint, bullSpawnPoint, RhinoSpawnPoint, HeliSpawnPoint, turretSpawnPoint;
+    std::shared_ptr<const engine::AudioClip> LevelUp, devilSpawn, WeaponsSpawnClip, GetHurt;
+
+    // Owned by the manager.
+    engine::Ref<engine::AudioSource> audio;
+    bool gameOver = false;
+    int Level = 1;
+    int currentLevel = 1;   // zombies (and wolves) per level in the Map2 schedule
+    int currentLevel2 = 2;  // zombies per level in the Map1 schedule
+    int wolfLevel = 1;
+    int devilLevel = 5;
+    int bullLevel = 9;
+    int heliLevel = 14;
+    int rhinoLevel = 20;
+    int GunLevel = 6;
+    float generatedSpawnTime = 3.0f;  // seconds
+    float currentSpawnTime = 0.0f;    // seconds of game time since the director last reset it
+
+    // The registry: members that started, and deaths reported since the lists were emptied.
+    std::vector<engine::Ref<EnemyHealth>> enemies, killedEnemies;
+    std::vector<engine::Ref<WolfHealth>> wolfs, killedWolfs;
+    std::vector<engine::Ref<RhinoHealth>> rhinos, killedRhinos;
+    std::vector<engine::Ref<BullHealth>> bulls, killedBulls;
+    std::vector<engine::Ref<DevilHealth>> devils, killedDevils;
+    std::vector<engine::Ref<HeliHealth>> helicopters, killedHelicopters;
+    std::vector<engine::Ref<Turret2>> turrets;
+    std::vector<engine::Ref<PlayerPickUp>> spawnWeapons, destroyedWeapons;
+
+    bool GameOver() const { return gameOver; }
+    engine::Ref<engine::GameObject> Player() const { return player; }
+
+    void RegisterEnemy(engine::Ref<EnemyHealth> enemy) { enemies.push_back(std::move(enemy)); }
+    void KilledEnemy(engine::Ref<EnemyHealth> enemy) { killedEnemies.push_back(std::move(enemy)); }
+    void RegisterWolf(engine::Ref<WolfHealth> enemyWolf) { wolfs.push_back(std::move(enemyWolf)); }
+    void killedWolf(engine::Ref<WolfHealth> enemyWolf) { killedWolfs.push_back(std::move(enemyWolf)); }
+    void RegisterRhino(engine::Ref<RhinoHealth> enemyRhino) { rhinos.push_back(std::move(enemyRhino)); }
+    void killedRhino(engine::Ref<RhinoHealth> enemyRhino) { killedRhinos.push_back(std::move(enemyRhino)); }
+    void RegisterBull(engine::Ref<BullHealth> enemyBull) { bulls.push_back(std::move(enemyBull)); }
+    void killedBull(engine::Ref<BullHealth> enemyBull) { killedBulls.push_back(std::move(enemyBull)); }
+    void RegisterDevil(engine::Ref<DevilHealth> enemyDevil) { devils.push_back(std::move(enemyDevil)); }
+    void killedDevil(engine::Ref<DevilHealth> enemyDevil) { killedDevils.push_back(std::move(enemyDevil)); }
+    void RegisterHelicopter(engine::Ref<HeliHealth> enemyHeli) { helicopters.push_back(std::move(enemyHeli)); }
+    void killedHeli(engine::Ref<HeliHealth> enemyHeli) { killedHelicopters.push_back(std::move(enemyHeli)); }
+    void RegisterTurret(engine::Ref<Turret2> playerTurret) { turrets.push_back(std::move(playerTurret)); }
+    void RegisterWeapon(engine::Ref<PlayerPickUp> spawnweapon) { spawnWeapons.push_back(std::move(spawnweapon)); }
+    void DestroyWeapons(engine::Ref<PlayerPickUp> spawnweapon) { destroyedWeapons.push_back(std::move(spawnweapon)); }
+
+    void PlayerHit(int currentHP);
+
+    // Controls, bound to buttons.
+    void Pause();
+    void Continue();
+    void Restart();
+    void Restart2();
+    void Quit();
+
+    // The wave directors: the Map2 schedule and the Map1 one (any other scene).
+    engine::Routine spawn();
+    engine::Routine spawn2();
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+
+private:
+    engine::Routine DirectorPass(const DirectorSchedule& schedule);
+    void RestartIn(const std::string& arena);
+    engine::Ref<engine::GameObject> Create(const std::shared_ptr<const engine::Template>& templ,
+                                           const engine::Ref<engine::GameObject>& at);
+    void PlayOnAudio(const std::shared_ptr<const engine::AudioClip>& clip, bool loopOff);
+    int randomWeapon = 0;                              // the pick-up shown in this pass
+    engine::Ref<engine::GameObject> DevilSpawnLocation;  // kept across the wait before the devil
+};
+
+}  // namespace game
