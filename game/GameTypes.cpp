@@ -1,17 +1,45 @@
 #include "game/GameTypes.h"
 
+#include <memory>
+
+#include "engine/animation/AnimationSystem.h"
 #include "engine/assets/TypeInfo.h"
 #include "engine/core/World.h"
 #include "game/flow/GameManager.h"
+#include "game/frontend/FrontendSounds.h"
+#include "game/frontend/Menus.h"
+#include "game/frontend/SceneBehaviours.h"
+#include "game/player/Move.h"
+#include "game/player/PlayerPickUp.h"
+#include "game/player/WeaponSelection.h"
 
 namespace game {
 
 void RegisterGameTypes(engine::TypeRegistry& registry) {
     // flow
     registry.Register(GameManager::Reflect());
+    // player
+    registry.Register(BigDataItem::Reflect());
+    registry.Register(ItemID::Reflect());
+    registry.Register(Move::Reflect());
+    registry.Register(PlayerInventory::Reflect());
+    registry.Register(PlayerPickUp::Reflect());
+    registry.Register(Weaponswitch::Reflect());
+    registry.Register(weaponEquip::Reflect());
+    // frontend
+    registry.Register(ApplicationManager::Reflect());
+    registry.Register(GameOverMenu::Reflect());
+    registry.Register(HideAndSee::Reflect());
+    registry.Register(LookAtCamera::Reflect());
+    registry.Register(Menu::Reflect());
+    registry.Register(PointLight::Reflect());
 }
 
-void InstallGame(engine::World& world) { (void)world; }
+void InstallGame(engine::World& world) {
+    InstallFrontendSounds(world);
+    world.Animation().RegisterStateBehaviour(PlaySoundScript::kTypeName,
+                                             [] { return std::make_unique<PlaySoundScript>(); });
+}
 
 void UseGame(engine::WorldOptions& options) {
     options.registerTypes = RegisterGameTypes;
