@@ -39,6 +39,7 @@ TEST(FpsController, WalksAtWalkingSpeedAndDiagonalsAreNoFaster) {
         EXPECT_GT(glm::dot(glm::normalize(engine::Vec3(v.x, 0, v.z)), c.direction), 0.99f);
         Hold(rig, 0.0f, 0.0f, 0.5f);
         EXPECT_LT(Horizontal(rig.Body().Velocity()), 0.05f) << "no input stops the body";
+        EXPECT_EQ(rig.world.Log().Count(engine::LogLevel::Error), 0) << "the shipped rig runs clean";
     }
 }
 
