@@ -9,8 +9,12 @@
 #include "game/frontend/FrontendSounds.h"
 #include "game/frontend/Menus.h"
 #include "game/frontend/SceneBehaviours.h"
+#include "game/player/CameraFollow.h"
+#include "game/player/FpsControllerVorn.h"
 #include "game/player/Move.h"
+#include "game/player/PlayerHealth.h"
 #include "game/player/PlayerPickUp.h"
+#include "game/player/PlayerSounds.h"
 #include "game/player/WeaponSelection.h"
 
 namespace game {
@@ -20,8 +24,11 @@ void RegisterGameTypes(engine::TypeRegistry& registry) {
     registry.Register(GameManager::Reflect());
     // player
     registry.Register(BigDataItem::Reflect());
+    registry.Register(CameraFollow::Reflect());
+    registry.Register(FPSControllerVorn::FpsControllerVorn::Reflect());
     registry.Register(ItemID::Reflect());
     registry.Register(Move::Reflect());
+    registry.Register(PlayerHealth::Reflect());
     registry.Register(PlayerInventory::Reflect());
     registry.Register(PlayerPickUp::Reflect());
     registry.Register(Weaponswitch::Reflect());
@@ -36,6 +43,7 @@ void RegisterGameTypes(engine::TypeRegistry& registry) {
 }
 
 void InstallGame(engine::World& world) {
+    AddPlayerSounds(world);
     InstallFrontendSounds(world);
     world.Animation().RegisterStateBehaviour(PlaySoundScript::kTypeName,
                                              [] { return std::make_unique<PlaySoundScript>(); });
