@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
@@ -128,6 +129,26 @@ TEST_F(HelicopterFixture, DeathIsReportedOnceStopsTheGunThenFallsAndIsRemoved) {
     EXPECT_NEAR(world.Time().time - killedAt, 3.0, 0.02);
     EXPECT_NEAR(lastHeight, 12.0f, 0.15f);  // dropped 8
     EXPECT_EQ(manager->killedHelicopters.size(), 1u);
+    EXPECT_EQ(world.Log().Count(engine::LogLevel::Error), 0) << test::Problems(world);
+}
+
+TEST_F(HelicopterFixture, ItsGunShootsDownAtABossTargetUntilTheKillingHit) {
+    engine::GameObject& boss = world.CreateObject("Boss");
+    boss.SetTag("boss");
+    boss.GetTransform().SetPosition(Vec3(10.0f, 0.0f, 0.0f));
+    // The next search finds it and the frame after fires; the second shot, a second later,
+    // leaves from a gun that has turned its reversed barrel onto the boss.
+    world.RunFor(1.6);
+    const int shots = test::ClipPlays(world, "HeavyMachingunShot");
+    EXPECT_EQ(shots, 2);
+    std::vector<engine::GameObject*> bullets;
+    world.FindObjectsWithTag("Weapon", bullets);
+    ASSERT_FALSE(bullets.empty());
+    EXPECT_LT(bullets.back()->GetComponent<engine::Rigidbody>()->Velocity().y, -300.0f);  // toward the boss below
+
+    health->takeHit2();
+    world.RunFor(2.0);
+    EXPECT_EQ(test::ClipPlays(world, "HeavyMachingunShot"), shots);
     EXPECT_EQ(world.Log().Count(engine::LogLevel::Error), 0) << test::Problems(world);
 }
 
