@@ -5,10 +5,16 @@
 #include "engine/animation/AnimationSystem.h"
 #include "engine/assets/TypeInfo.h"
 #include "engine/core/World.h"
+#include "game/enemies/HeliHealth.h"
+#include "game/enemies/HeliSounds.h"
+#include "game/enemies/HelicopterController.h"
 #include "game/flow/GameManager.h"
 #include "game/frontend/FrontendSounds.h"
 #include "game/frontend/Menus.h"
 #include "game/frontend/SceneBehaviours.h"
+#include "game/guns/AutoAimGun.h"
+#include "game/guns/GunSounds.h"
+#include "game/guns/Lifetime.h"
 #include "game/player/CameraFollow.h"
 #include "game/player/FpsControllerVorn.h"
 #include "game/player/Move.h"
@@ -33,6 +39,13 @@ void RegisterGameTypes(engine::TypeRegistry& registry) {
     registry.Register(PlayerPickUp::Reflect());
     registry.Register(Weaponswitch::Reflect());
     registry.Register(weaponEquip::Reflect());
+    // enemies
+    registry.Register(HeliHealth::Reflect());
+    registry.Register(HelicopterController::Reflect());
+    // guns
+    registry.Register(Turret2::Reflect());
+    registry.Register(HeavyMachingun::Reflect());
+    registry.Register(Lifetime::Reflect());
     // frontend
     registry.Register(ApplicationManager::Reflect());
     registry.Register(GameOverMenu::Reflect());
@@ -44,6 +57,8 @@ void RegisterGameTypes(engine::TypeRegistry& registry) {
 
 void InstallGame(engine::World& world) {
     AddPlayerSounds(world);
+    AddHeliSounds(world.Assets());
+    AddGunSounds(world.Assets());
     InstallFrontendSounds(world);
     world.Animation().RegisterStateBehaviour(PlaySoundScript::kTypeName,
                                              [] { return std::make_unique<PlaySoundScript>(); });
