@@ -3,6 +3,7 @@
 #include "engine/assets/TypeInfo.h"
 #include "engine/core/World.h"
 #include "game/flow/GameManager.h"
+#include "game/sounds/SoundBank.h"
 
 namespace game {
 
@@ -11,7 +12,9 @@ void RegisterGameTypes(engine::TypeRegistry& registry) {
     registry.Register(GameManager::Reflect());
 }
 
-void InstallGame(engine::World& world) { (void)world; }
+void InstallGame(engine::World& world) {
+    sounds::Install(world.Assets());
+}
 
 void UseGame(engine::WorldOptions& options) {
     options.registerTypes = RegisterGameTypes;
