@@ -40,6 +40,10 @@ World::World(WorldOptions opts) : options(std::move(opts)), random(options.seed)
     audio = std::make_unique<AudioSystem>(*this);
     ui = std::make_unique<UiSystem>(*this);
     render = std::make_unique<RenderState>(*this);
+    // The navigation mesh is built from the static colliders marked walkable.
+    navigation->geometrySource = [this](std::vector<Vec3>& vertices, std::vector<int>& triangles) {
+        physics->StaticGeometry(vertices, triangles);
+    };
     for (Subsystem* s : std::initializer_list<Subsystem*>{physics.get(), navigation.get(), animation.get(), audio.get(),
                                                           ui.get(), render.get()})
         AddSubsystem(*s);
