@@ -5,6 +5,9 @@
 #include "engine/animation/AnimationSystem.h"
 #include "engine/assets/TypeInfo.h"
 #include "engine/core/World.h"
+#include "game/enemies/EnemyAttack.h"
+#include "game/enemies/EnemyHealth.h"
+#include "game/enemies/EnemyMove.h"
 #include "game/flow/GameManager.h"
 #include "game/frontend/FrontendSounds.h"
 #include "game/frontend/Menus.h"
@@ -26,6 +29,22 @@ void RegisterGameTypes(engine::TypeRegistry& registry) {
     registry.Register(PlayerPickUp::Reflect());
     registry.Register(Weaponswitch::Reflect());
     registry.Register(weaponEquip::Reflect());
+    // enemies
+    registry.Register(EnemyHealth::Reflect());
+    registry.Register(WolfHealth::Reflect());
+    registry.Register(RhinoHealth::Reflect());
+    registry.Register(BullHealth::Reflect());
+    registry.Register(DevilHealth::Reflect());
+    registry.Register(EnemyAttack::Reflect());
+    registry.Register(WolfAttack::Reflect());
+    registry.Register(RhinoAttack::Reflect());
+    registry.Register(BullAttack::Reflect());
+    registry.Register(DevilAttack::Reflect());
+    registry.Register(EnemyMove::Reflect());
+    registry.Register(WolfMove::Reflect());
+    registry.Register(RhinoMove::Reflect());
+    registry.Register(BullMove::Reflect());
+    registry.Register(devilMove::Reflect());
     // frontend
     registry.Register(ApplicationManager::Reflect());
     registry.Register(GameOverMenu::Reflect());
