@@ -47,6 +47,12 @@ struct ColliderProxy {
     bool forMovingBody = false;
     std::uint64_t transformVersion = 0;
     btTransform localPose = btTransform::getIdentity();  // in the body's frame, when part of one
+
+    // Its behaviours for this step's events, found once per step: components are only ever
+    // freed at the end of a frame, so the list stays valid while the step's events go out.
+    std::uint64_t receiversStep = 0;
+    std::uint32_t receiversFirst = 0;
+    std::uint32_t receiversCount = 0;
 };
 
 struct BodyProxy {
@@ -113,14 +119,16 @@ struct PhysicsWorld::Impl {
         PairKey key;
         ColliderProxy* a = nullptr;
         ColliderProxy* b = nullptr;
-        std::array<ContactPoint, Collision::kMaxContacts> points{};  // normals point toward a
-        int count = 0;
+        std::uint32_t first = 0;  // into points; normals point toward a
+        std::uint32_t count = 0;
         bool entered = false;
     };
-    std::vector<Contact> contacts;          // this step's, sorted by key
-    std::vector<PairKey> previousPairs;     // last step's, sorted
+    std::vector<Contact> contacts;          // this step's, sorted by key; a pair split over manifolds is adjacent
+    std::vector<ContactPoint> points;
+    std::vector<PairKey> previousPairs;     // last step's, sorted, one per pair
     std::vector<PairKey> exits;
-    std::vector<Behaviour*> receivers;      // scratch for one delivery
+    std::vector<Behaviour*> receivers;      // this step's, in runs per collider
+    std::uint64_t step = 0;
 
     float stepDt = 0.02f;
 
@@ -143,10 +151,12 @@ struct PhysicsWorld::Impl {
     void Deliver();
     template <class Call>
     void Send(ColliderProxy& self, const char* hook, Call call);
-    void SendCollision(const Contact& contact, bool enter);
+    void SendCollision(std::size_t first, std::size_t end, bool enter);
+    void FindReceivers(ColliderProxy& self);
 
     // --- Lookups ---------------------------------------------------------------------------
     ColliderProxy* PartOf(const btCollisionObject* o, int childIndex) const;
+    ColliderProxy* Solo(const btCollisionObject* o) const;  // its only collider, or null when it has several or none
     bool Ignored(std::uint64_t a, std::uint64_t b) const;
     bool ObjectsIgnored(const btCollisionObject* a, const btCollisionObject* b) const;
     btCollisionObject* ObjectOf(const ColliderProxy& p) const;

@@ -519,3 +519,55 @@ TEST(Physics, ScenesNameBodiesAndCollidersWithTheirFields) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Physics, FieldsChangedAtRunTimeReshapeTheBodyAndLosingTheBodyLeavesAStaticCollider) {
+    engine::Ref<Collider> kept;  // outlives the world: the collider's data stays, Bullet's is gone
+    {
+        HeadlessWorld world;
+        Ground(world);
+        SphereCollider* shape = nullptr;
+        GameObject& ball = Body(world, "Ball", {0, 1, 0}, shape);
+        kept = engine::Ref<Collider>(shape);
+        auto& rb = *ball.GetComponent<Rigidbody>();
+        auto& events = ball.AddComponent<Recorder>();
+        world.RunFor(1.0);
+        ASSERT_NEAR(ball.GetTransform().Position().y, 0.5f, 0.03f);
+
+        // Made kinematic at death: it stays put even when nudged.
+        rb.isKinematic = true;
+        rb.AddForce({0, 1000, 0});
+        world.RunFor(0.5);
+        EXPECT_NEAR(ball.GetTransform().Position().y, 0.5f, 0.03f);
+
+        // A spent projectile: dynamic again, its collider a trigger, it drops through the floor.
+        rb.isKinematic = false;
+        shape->isTrigger = true;
+        world.RunFor(1.0);
+        EXPECT_LT(ball.GetTransform().Position().y, -1.0f);
+        EXPECT_EQ(events.triggerEnters, 1);  // the floor, entered as a trigger
+
+        // Without its body the collider stays in the world, static, where it was left.
+        shape->isTrigger = false;
+        ball.GetTransform().SetPosition({0, 3, 0});
+        world.Destroy(rb);
+        world.Step();
+        EXPECT_EQ(world.Physics().BodyCount(), 0);
+        engine::RaycastHit hit;
+        ASSERT_TRUE(world.Physics().Raycast({0, 10, 0}, {0, -1, 0}, 20, hit));
+        EXPECT_EQ(hit.collider, shape);
+        EXPECT_EQ(hit.rigidbody, nullptr);
+        world.RunFor(0.5);
+        EXPECT_EQ(ball.GetTransform().Position().y, 3.0f);
+
+        // A body added later takes the collider back.
+        ball.AddComponent<Rigidbody>();
+        world.RunFor(1.0);
+        EXPECT_NEAR(ball.GetTransform().Position().y, 0.5f, 0.03f);
+    }
+    EXPECT_FALSE(kept);
+    EXPECT_FALSE(kept->InPhysicsWorld());
+}
+
+}  // namespace
