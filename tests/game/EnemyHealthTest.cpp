@@ -269,6 +269,23 @@ TEST(EnemyHealth, EachEnemyIsReportedDeadOnceOnEveryPath) {
     }
 }
 
+TEST(EnemyHealth, AnEnemyMissingPartsNamesThemOnceAndStillDiesAndGoes) {
+    Arena arena;
+    engine::GameObject& husk = arena.world.CreateObject("Husk");
+    auto& health = husk.AddComponent<game::EnemyHealth>();
+    engine::Ref<engine::GameObject> ref(&husk);
+    arena.world.Step();
+    const int missing = arena.Errors();
+    EXPECT_EQ(missing, 8);
+    EXPECT_NE(arena.LastLog().find("'Husk'"), std::string::npos) << arena.LastLog();
+    for (int i = 0; i < 5; ++i) health.takeHit2();
+    EXPECT_FALSE(health.IsAlive());
+    EXPECT_EQ(arena.Killed(Kind::Zombie), 1u);
+    arena.world.RunFor(3.1);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(arena.Errors(), missing) << arena.LastLog();
+}
+
 TEST(EnemyHealth, RemovalHoldsWhileGameTimeStands) {
     Arena arena;
     Enemy e = arena.Spawn(Kind::Zombie);
