@@ -299,4 +299,31 @@ TEST(EnemyHealth, RemovalHoldsWhileGameTimeStands) {
     EXPECT_FALSE(e.object);
 }
 
+TEST(EnemyHealth, ABullBuiltFromATemplateBindsItsPartsByName) {
+    Arena arena;
+    arena.world.Assets().Add<engine::AudioClip>("bullSnort", enemies::Clip("bullSnort"));
+    arena.world.Assets().Add<engine::AudioClip>("bullDeathSound", enemies::Clip("bullDeathSound"));
+    engine::Ref<engine::GameObject> bull = arena.world.Instantiate("Bull", {0, 0, 0}, engine::math::kIdentity);
+    ASSERT_TRUE(bull) << arena.LastLog();
+    arena.world.Step();
+    EXPECT_EQ(arena.Registered(Kind::Bull), 1u);
+    EXPECT_EQ(arena.Plays("bullSnort"), 1);
+    auto& attack = *bull->GetComponent<game::BullAttack>();
+    ASSERT_EQ(attack.weaponColliders.size(), 1u);  // the horn, not the capsule body
+    EXPECT_EQ(attack.weaponColliders[0]->Name(), "Horn");
+    EXPECT_FLOAT_EQ(bull->GetComponent<engine::NavMeshAgent>()->speed, 6.0f);
+
+    auto& health = *bull->GetComponent<game::BullHealth>();
+    health.takeHit();
+    EXPECT_FLOAT_EQ(bull->GetTransform().Find("Bar")->GetGameObject().GetComponent<engine::Slider>()->Value(), 40.0f);
+    health.takeHit2();
+    EXPECT_EQ(arena.Killed(Kind::Bull), 1u);
+    EXPECT_EQ(arena.Plays("bullDeathSound"), 1);
+    arena.world.RunFor(14.9);
+    EXPECT_TRUE(bull);
+    arena.world.RunFor(0.2);
+    EXPECT_FALSE(bull);
+    EXPECT_EQ(arena.Errors(), 0) << arena.LastLog();
+}
+
 }  // namespace
