@@ -5,6 +5,7 @@
 #include "game/flow/GameManager.h"
 #include "game/props/ExplosiveProps.h"
 #include "game/weapons/BulletScript.h"
+#include "game/weapons/EffectLifetime.h"
 #include "game/weapons/Firearms.h"
 #include "game/weapons/GrenadeScript.h"
 #include "game/weapons/ProjectileScript.h"
@@ -26,6 +27,7 @@ void RegisterGameTypes(engine::TypeRegistry& registry) {
     registry.Register(BulletScript::Reflect());
     registry.Register(GrenadeScript::Reflect());
     registry.Register(ProjectileScript::Reflect());
+    registry.Register(EffectLifetime::Reflect());
     // props
     registry.Register(ExplosiveBarrelScript::Reflect());
     registry.Register(GasTankScript::Reflect());

@@ -196,6 +196,7 @@ const FirearmTraits& RocketLauncherScriptVorn::Traits() const {
         t.ironSights = false;
         t.singleAim = true;
         t.silencer = false;
+        t.singleReloadClip = true;
         return t;
     }();
     return traits;
