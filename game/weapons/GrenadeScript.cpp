@@ -24,6 +24,9 @@ const engine::TypeInfo& GrenadeScript::Reflect() {
 }
 
 void GrenadeScript::Awake() {
+    // The spin can turn the grenade a long way in the step before Start; the throw keeps the
+    // direction it left the hand in.
+    throwDirection = GetTransform().Forward();
     throwForce = World().Random().Range(minimumForce, maximumForce);
     const float spin = static_cast<float>(World().Random().Range(500, 1500));
     if (auto* body = GetGameObject().GetComponent<engine::Rigidbody>())
@@ -32,7 +35,7 @@ void GrenadeScript::Awake() {
 
 void GrenadeScript::Start() {
     if (auto* body = GetGameObject().GetComponent<engine::Rigidbody>())
-        body->AddForce(GetTransform().Forward() * throwForce);
+        body->AddForce(throwDirection * throwForce);
     StartRoutine(ExplosionTimer());
 }
 

@@ -27,6 +27,8 @@ protected:
 
 private:
     engine::Routine ExplosionTimer();
+
+    engine::Vec3 throwDirection = engine::math::kForward;  // the hand's forward at the throw
 };
 
 }  // namespace game
