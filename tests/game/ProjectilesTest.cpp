@@ -12,6 +12,8 @@
 #include "game/weapons/BulletScript.h"
 #include "game/weapons/Firearms.h"
 #include "game/weapons/GrenadeScript.h"
+#include "game/weapons/ProjectileScript.h"
+#include "engine/render/Renderers.h"
 #include "support/TestWorld.h"
 
 namespace {
@@ -271,4 +273,61 @@ TEST(ExplosiveProps, AHitGasTankSpinsFasterUpToItsBoundAndIsPushedAlongItsOwnDow
     world.RunFor(2.0);
     EXPECT_FALSE(tank);
     EXPECT_EQ(CountNamed(world, "DestroyedGasTank"), 1);
+}
+
+TEST(LauncherProjectiles, OnlyTheEnemyStruckIsHurtAndPropsInRangeAreSetOffEitherWay) {
+    struct Case { const char* what; float enemyX; int hits; };
+    const Case cases[] = {
+        {"a wall beside the enemy", 3.0f, 0},
+        {"the enemy itself", 0.0f, 1},  // once, though the blast reaches several colliders
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::HeadlessWorld world;
+        world.Physics().SetGravity(engine::Vec3(0.0f));
+        StaticBox(world, "Wall", "Untagged", engine::Vec3(c.enemyX == 0.0f ? 20.0f : 0.0f, 0.0f, 12.0f),
+                  engine::Vec3(2.0f, 4.0f, 1.0f));
+        EnemyHealth& zombie = Zombie(world, engine::Vec3(c.enemyX, 0.0f, 10.0f));
+        EnemyHealth& bystander = Zombie(world, engine::Vec3(-4.0f, 0.0f, 10.0f));
+        auto barrel = world.Instantiate("ExplosiveBarrel", engine::Vec3(30.0f, 0.0f, 30.0f), engine::math::kIdentity);
+        auto projectile = world.Instantiate("LauncherGrenade", engine::Vec3(0.0f), engine::math::kIdentity);
+        auto& script = *projectile->GetComponent<game::ProjectileScript>();
+        const int frames = test::FramesUntil(world, [&] { return script.hasCollided; }, 120);
+        ASSERT_GT(frames, 0);
+        EXPECT_EQ(zombie.hits, c.hits);
+        EXPECT_EQ(bystander.hits, 0);
+        EXPECT_TRUE(barrel->GetComponent<game::ExplosiveBarrelScript>()->explode);
+        EXPECT_EQ(CountNamed(world, "Explosion"), 1);
+        EXPECT_FALSE(projectile->GetComponent<engine::MeshRenderer>()->Enabled());
+        EXPECT_TRUE(projectile->GetComponent<engine::Rigidbody>()->isKinematic);
+        world.Step();
+        // Struck an enemy: gone at once; struck a wall: inert until its delay is over.
+        EXPECT_EQ(static_cast<bool>(projectile), c.hits == 0);
+        world.RunFor(script.destroyDelay + 0.1);
+        EXPECT_FALSE(projectile);
+        EXPECT_EQ(zombie.hits, c.hits);
+    }
+}
+
+TEST(LauncherProjectiles, AConstantForceRocketExplodesByItselfWhenItHitsNothing) {
+    test::HeadlessWorld world;
+    world.Physics().SetGravity(engine::Vec3(0.0f));
+    auto rocket = world.Instantiate("Rocket", engine::Vec3(0.0f), engine::math::kIdentity);
+    auto& script = *rocket->GetComponent<game::ProjectileScript>();
+    script.useConstantForce = true;
+    script.explodeAfter = 0.5f;
+    script.destroyDelay = 1.0f;
+    world.Step(2);
+    EXPECT_TRUE(script.hasStartedExplode);
+    EXPECT_GT(rocket->GetComponent<engine::Rigidbody>()->Velocity().z, 0.0f);
+    world.RunFor(0.45);
+    EXPECT_EQ(CountNamed(world, "Explosion"), 0);
+    world.RunFor(0.1);
+    EXPECT_EQ(CountNamed(world, "Explosion"), 1);
+    EXPECT_FALSE(script.flameParticles->IsPlaying());
+    std::vector<engine::MeshRenderer*> meshes;
+    rocket->GetComponentsInChildren(meshes);
+    for (auto* mesh : meshes) EXPECT_FALSE(mesh->Enabled());
+    world.RunFor(1.05);
+    EXPECT_FALSE(rocket);
 }
