@@ -344,8 +344,9 @@ void Firearm::Update() {
     }
 
     StepAmmunition();
-    if (WantsToFire() && World().Time().time - lastFired > 1.0 / static_cast<double>(fireRate)) FireOneShot();
-    else if (traits.trigger == FirearmTraits::Trigger::Press && WantsToFire()) FireOneShot();
+    const bool rateAllows = traits.trigger == FirearmTraits::Trigger::Press ||
+                            World().Time().time - lastFired > 1.0 / static_cast<double>(fireRate);
+    if (rateAllows && WantsToFire()) FireOneShot();
 
     if (input.GetKeyDown(Key::T)) anim->SetTrigger("Inspect");
 
@@ -623,9 +624,14 @@ void PumpShotgunScriptVorn::SendShot() {
         }
         SendBody(Prefabs.bulletPrefab, point, bulletForce, "bulletPrefab");
     }
+    StartRoutine(CasingDelay(casingDelayTimer));
+}
+
+void PumpShotgunScriptVorn::Awake() {
+    // The shared steps drop casings and throw grenades from the single-point record.
     Spawnpoints.casingSpawnPoint = ShotgunSpawnpoints.casingSpawnPoint;
     Spawnpoints.grenadeSpawnPoint = ShotgunSpawnpoints.grenadeSpawnPoint;
-    StartRoutine(CasingDelay(casingDelayTimer));
+    Firearm::Awake();
 }
 
 void BoltActionSniperScriptVorn::OnAim(bool in) {

@@ -218,6 +218,7 @@ public:
     const FirearmTraits& Traits() const override;
 
 protected:
+    void Awake() override;
     void SendShot() override;
 };
 

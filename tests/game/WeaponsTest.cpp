@@ -288,6 +288,12 @@ TEST(Firearms, TheOtherSixDifferAsTheTableSays) {
         else world.VirtualInput().SetButtonDown("Reload");
         world.Step();
         EXPECT_EQ(weapon.currentAmmo, c.reloadControl ? 5 : 0);
+
+        // The grenade throw has its own control too.
+        if (c.pull == Pull::Pointer) world.Input().QueueKey(engine::Key::G, true);
+        else world.VirtualInput().SetButtonDown("Grenade");
+        world.RunFor(0.4);
+        EXPECT_EQ(CountNamed(world, "Grenade"), 1);
     }
 }
 
