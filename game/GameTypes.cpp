@@ -1,11 +1,29 @@
 #include "game/GameTypes.h"
 
+#include <memory>
+
+#include "engine/animation/AnimationSystem.h"
 #include "engine/assets/TypeInfo.h"
 #include "engine/core/World.h"
+#include "game/enemies/HeliHealth.h"
+#include "game/enemies/HeliSounds.h"
+#include "game/enemies/HelicopterController.h"
 #include "game/flow/GameManager.h"
+#include "game/frontend/FrontendSounds.h"
+#include "game/frontend/Menus.h"
+#include "game/frontend/SceneBehaviours.h"
+#include "game/guns/AutoAimGun.h"
+#include "game/guns/GunSounds.h"
+#include "game/guns/Lifetime.h"
+#include "game/player/CameraFollow.h"
+#include "game/player/FpsControllerVorn.h"
+#include "game/player/Move.h"
+#include "game/player/PlayerHealth.h"
+#include "game/player/PlayerPickUp.h"
+#include "game/player/PlayerSounds.h"
+#include "game/player/WeaponSelection.h"
 #include "game/props/ExplosiveProps.h"
 #include "game/weapons/BulletScript.h"
-#include "game/weapons/EffectLifetime.h"
 #include "game/weapons/Firearms.h"
 #include "game/weapons/GrenadeScript.h"
 #include "game/weapons/ProjectileScript.h"
@@ -16,6 +34,31 @@ namespace game {
 void RegisterGameTypes(engine::TypeRegistry& registry) {
     // flow
     registry.Register(GameManager::Reflect());
+    // player
+    registry.Register(BigDataItem::Reflect());
+    registry.Register(CameraFollow::Reflect());
+    registry.Register(FPSControllerVorn::FpsControllerVorn::Reflect());
+    registry.Register(ItemID::Reflect());
+    registry.Register(Move::Reflect());
+    registry.Register(PlayerHealth::Reflect());
+    registry.Register(PlayerInventory::Reflect());
+    registry.Register(PlayerPickUp::Reflect());
+    registry.Register(Weaponswitch::Reflect());
+    registry.Register(weaponEquip::Reflect());
+    // enemies
+    registry.Register(HeliHealth::Reflect());
+    registry.Register(HelicopterController::Reflect());
+    // guns
+    registry.Register(Turret2::Reflect());
+    registry.Register(HeavyMachingun::Reflect());
+    registry.Register(Lifetime::Reflect());
+    // frontend
+    registry.Register(ApplicationManager::Reflect());
+    registry.Register(GameOverMenu::Reflect());
+    registry.Register(HideAndSee::Reflect());
+    registry.Register(LookAtCamera::Reflect());
+    registry.Register(Menu::Reflect());
+    registry.Register(PointLight::Reflect());
     // weapons
     registry.Register(AutomaticGunScriptVorn::Reflect());
     registry.Register(HandgunScriptVorn::Reflect());
@@ -27,13 +70,20 @@ void RegisterGameTypes(engine::TypeRegistry& registry) {
     registry.Register(BulletScript::Reflect());
     registry.Register(GrenadeScript::Reflect());
     registry.Register(ProjectileScript::Reflect());
-    registry.Register(EffectLifetime::Reflect());
     // props
     registry.Register(ExplosiveBarrelScript::Reflect());
     registry.Register(GasTankScript::Reflect());
 }
 
-void InstallGame(engine::World& world) { AddWeaponSounds(world); }
+void InstallGame(engine::World& world) {
+    AddPlayerSounds(world);
+    AddHeliSounds(world.Assets());
+    AddGunSounds(world.Assets());
+    InstallFrontendSounds(world);
+    AddWeaponSounds(world);
+    world.Animation().RegisterStateBehaviour(PlaySoundScript::kTypeName,
+                                             [] { return std::make_unique<PlaySoundScript>(); });
+}
 
 void UseGame(engine::WorldOptions& options) {
     options.registerTypes = RegisterGameTypes;

@@ -59,7 +59,7 @@ void BulletScript::OnCollisionEnter(const engine::Collision& collision) {
     else if (surface.CompareTag("ExplosiveBarrel") || surface.CompareTag("GasTank")) {
         SetOffProp(surface, false);
         Spend();
-    } else if (DispatchWeaponHit(struck, WeaponHit::Bullet)) {
+    } else if (DispatchWeaponHit(struck, HitWeapon::Bullet)) {
         Spend();
     }
 }

@@ -57,7 +57,7 @@ public:
     bool alwaysShowIronSights = false;
     float ironSightsAimFOV = 16.0f;
     bool silencer = false;
-    weaponAttachmentRenderers WeaponAttachmentRenderers;
+    firearm::weaponAttachmentRenderers WeaponAttachmentRenderers;
     bool weaponSway = false;
     float swayAmount = 0.02f;
     float maxSwayAmount = 0.06f;
@@ -98,9 +98,9 @@ public:
     engine::Ref<engine::Text> currentWeaponText;
     engine::Ref<engine::Text> currentAmmoText;
     engine::Ref<engine::Text> totalAmmoText;
-    prefabs Prefabs;
-    spawnpoints Spawnpoints;
-    soundClips SoundClips;
+    firearm::prefabs Prefabs;
+    firearm::spawnpoints Spawnpoints;
+    firearm::soundClips SoundClips;
     bool soundHasPlayed = false;
 
     virtual const FirearmTraits& Traits() const = 0;
@@ -210,7 +210,7 @@ private:
 class PumpShotgunScriptVorn final : public Firearm {
     ENGINE_REFLECT()
 public:
-    shotgunSpawnpoints ShotgunSpawnpoints;  // "Spawnpoints" in data
+    firearm::shotgunSpawnpoints ShotgunSpawnpoints;  // "Spawnpoints" in data
     bool useRandomBulletSpawnRotation = false;
     float bulletSpawnPointMinRotation = -5.0f;  // degrees of pitch and yaw
     float bulletSpawnPointMaxRotation = 5.0f;

@@ -87,7 +87,9 @@ void ProjectileScript::OnCollisionEnter(const engine::Collision& collision) {
         // The enemy struck is hurt once, however many colliders the blast reaches.
         if (struckHit) continue;
         struckHit = true;
-        if (DispatchWeaponHit(struck, WeaponHit::LauncherProjectile)) World().Destroy(GetGameObject());
+        // Only the enemy rows count for a projectile; a held weapon's row has no operation for it.
+        const WeaponHitResult result = DispatchWeaponHit(struck, HitWeapon::Projectile);
+        if (result && result.row->projectile) World().Destroy(GetGameObject());
     }
 }
 

@@ -52,6 +52,9 @@ struct RecordCodec {
 using TemplateAsset = std::shared_ptr<const engine::Template>;
 using ClipAsset = std::shared_ptr<const engine::AudioClip>;
 
+// The firearms' own records; the defence guns have records of the same names.
+namespace firearm {
+
 struct prefabs {
     TemplateAsset bulletPrefab, casingPrefab, grenadePrefab;
     template <class F>
@@ -128,15 +131,17 @@ struct weaponAttachmentRenderers {
     }
 };
 
+}  // namespace firearm
+
 }  // namespace game
 
 template <>
-struct engine::FieldCodec<game::prefabs> : game::RecordCodec<game::prefabs> {};
+struct engine::FieldCodec<game::firearm::prefabs> : game::RecordCodec<game::firearm::prefabs> {};
 template <>
-struct engine::FieldCodec<game::spawnpoints> : game::RecordCodec<game::spawnpoints> {};
+struct engine::FieldCodec<game::firearm::spawnpoints> : game::RecordCodec<game::firearm::spawnpoints> {};
 template <>
-struct engine::FieldCodec<game::shotgunSpawnpoints> : game::RecordCodec<game::shotgunSpawnpoints> {};
+struct engine::FieldCodec<game::firearm::shotgunSpawnpoints> : game::RecordCodec<game::firearm::shotgunSpawnpoints> {};
 template <>
-struct engine::FieldCodec<game::soundClips> : game::RecordCodec<game::soundClips> {};
+struct engine::FieldCodec<game::firearm::soundClips> : game::RecordCodec<game::firearm::soundClips> {};
 template <>
-struct engine::FieldCodec<game::weaponAttachmentRenderers> : game::RecordCodec<game::weaponAttachmentRenderers> {};
+struct engine::FieldCodec<game::firearm::weaponAttachmentRenderers> : game::RecordCodec<game::firearm::weaponAttachmentRenderers> {};
