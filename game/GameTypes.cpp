@@ -8,6 +8,9 @@
 #include "game/enemies/HeliHealth.h"
 #include "game/enemies/HeliSounds.h"
 #include "game/enemies/HelicopterController.h"
+#include "game/enemies/EnemyAttack.h"
+#include "game/enemies/EnemyHealth.h"
+#include "game/enemies/EnemyMove.h"
 #include "game/flow/GameManager.h"
 #include "game/frontend/FrontendSounds.h"
 #include "game/frontend/Menus.h"
@@ -28,6 +31,7 @@
 #include "game/weapons/GrenadeScript.h"
 #include "game/weapons/ProjectileScript.h"
 #include "game/weapons/WeaponSounds.h"
+#include "game/sounds/SoundBank.h"
 
 namespace game {
 
@@ -52,6 +56,21 @@ void RegisterGameTypes(engine::TypeRegistry& registry) {
     registry.Register(Turret2::Reflect());
     registry.Register(HeavyMachingun::Reflect());
     registry.Register(Lifetime::Reflect());
+    registry.Register(EnemyHealth::Reflect());
+    registry.Register(WolfHealth::Reflect());
+    registry.Register(RhinoHealth::Reflect());
+    registry.Register(BullHealth::Reflect());
+    registry.Register(DevilHealth::Reflect());
+    registry.Register(EnemyAttack::Reflect());
+    registry.Register(WolfAttack::Reflect());
+    registry.Register(RhinoAttack::Reflect());
+    registry.Register(BullAttack::Reflect());
+    registry.Register(DevilAttack::Reflect());
+    registry.Register(EnemyMove::Reflect());
+    registry.Register(WolfMove::Reflect());
+    registry.Register(RhinoMove::Reflect());
+    registry.Register(BullMove::Reflect());
+    registry.Register(devilMove::Reflect());
     // frontend
     registry.Register(ApplicationManager::Reflect());
     registry.Register(GameOverMenu::Reflect());
@@ -79,6 +98,7 @@ void InstallGame(engine::World& world) {
     AddPlayerSounds(world);
     AddHeliSounds(world.Assets());
     AddGunSounds(world.Assets());
+    sounds::Install(world.Assets());
     InstallFrontendSounds(world);
     AddWeaponSounds(world);
     world.Animation().RegisterStateBehaviour(PlaySoundScript::kTypeName,

@@ -134,6 +134,9 @@ void World::Frame(double realDelta) {
         fixedAccumulator += delta;
         while (fixedAccumulator + kTimeEpsilon >= time.fixedDeltaTime) {
             fixedAccumulator -= time.fixedDeltaTime;
+            // Whatever was made live before this step starts before it is simulated, so physics
+            // events never reach a behaviour whose Start has not run.
+            RunStarts();
             time.inFixedStep = true;
             time.deltaTime = time.fixedDeltaTime;
             Dispatch(kFixedUpdateBit, "FixedUpdate", [](Behaviour& b) { b.FixedUpdate(); });

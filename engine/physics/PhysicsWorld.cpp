@@ -380,7 +380,7 @@ bool PhysicsWorld::Impl::Ignored(std::uint64_t a, std::uint64_t b) const {
 }
 
 bool PhysicsWorld::Impl::ObjectsIgnored(const btCollisionObject* a, const btCollisionObject* b) const {
-    auto each = [this](const btCollisionObject* o, auto&& visit) {
+    auto each = [](const btCollisionObject* o, auto&& visit) {
         if (o->getUserIndex() == static_cast<int>(ProxyKind::Body)) {
             for (const ColliderProxy* part : static_cast<const BodyProxy*>(o->getUserPointer())->parts)
                 if (visit(part->id)) return true;

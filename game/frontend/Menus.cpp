@@ -64,9 +64,10 @@ void Menu::Click() {
 }
 
 void GameOverMenu::Update() {
-    // Buttons are pressed before Update, so without `leaving` this frame would stop time again
-    // and the menu, and the next arena, would start frozen.
-    if (leaving || !GameManager::instance->gameOver) return;
+    // Buttons are pressed before Update, so without these tests the frame of a Quit or a
+    // Restart would stop time again and the menu, or the reloaded arena, would start frozen.
+    const engine::Ref<GameManager>& manager = GameManager::instance;
+    if (leaving || !manager || manager->GetGameObject().IsDestroyRequested() || !manager->gameOver) return;
     PauseMenu->SetActive(true);
     World().Time().timeScale = 0.0f;
 }
