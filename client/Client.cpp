@@ -31,7 +31,9 @@ std::unique_ptr<Client> Client::Create(engine::World& world, const WindowSetting
     if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) &&
         !(asked && !std::strcmp(asked, driver))) {
         SDL_Quit();
-        error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
+        const char* display = SDL_getenv("DISPLAY");
+        error = display && *display ? fmt::format("the display '{}' could not be opened", display)
+                                    : std::string("no display to open a window on (DISPLAY is not set)");
         return nullptr;
     }
     std::unique_ptr<Client> client(new Client(world));

@@ -77,7 +77,7 @@ private:
     unsigned meshProgram = 0, shadowProgram = 0, skyProgram = 0, billboardProgram = 0;
     unsigned instanceBuffer = 0, billboardVao = 0, billboardBuffer = 0, skyVao = 0;
     unsigned shadowFramebuffer = 0, shadowTexture = 0;
-    static constexpr int kShadowSize = 2048;
+    static constexpr int kShadowSize = 1024;
     std::unordered_map<const engine::Mesh*, std::unique_ptr<GpuMesh>> meshes;
     std::vector<Group> groups;
     std::vector<Group> transparentGroups;

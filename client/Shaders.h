@@ -54,14 +54,10 @@ uniform float uShadowStrength;
 float SunVisibility(float ndl) {
     vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
     if (p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0) return 1.0;
-    vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
-    float bias = mix(0.0025, 0.0008, ndl);
-    float sum = 0.0;
-    sum += texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * texel, p.z - bias));
-    sum += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * texel, p.z - bias));
-    sum += texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * texel, p.z - bias));
-    sum += texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * texel, p.z - bias));
-    return sum * 0.25;
+    // One linear-filtered compare is already a 2 × 2 soft edge; more taps cost the software
+    // renderer more than they show.
+    float bias = mix(0.003, 0.001, ndl);
+    return texture(uShadowMap, vec3(p.xy, p.z - bias));
 }
 
 void main() {
