@@ -7,6 +7,7 @@
 #include "engine/core/World.h"
 #include "engine/input/InputScript.h"
 #include "game/GameTypes.h"
+#include "game/flow/GameManager.h"
 
 namespace app {
 
@@ -48,6 +49,13 @@ int RunHeadless(const HeadlessOptions& options) {
     fmt::print("scene {}: {} frames, {:.2f} s game time, {} objects alive, {} errors, {} warnings logged\n",
                world.Scenes().ActiveSceneName(), frame, world.Time().time, world.ObjectCount(), errors,
                world.Log().Count(engine::LogLevel::Warning));
+    if (const auto& manager = game::GameManager::instance) {
+        fmt::print("level {}{}\n", manager->Level, manager->gameOver ? ", game over" : "");
+        for (int kind = 0; kind < game::GameManager::kKinds; ++kind)
+            if (manager->registeredTotal[kind] > 0 || manager->killedTotal[kind] > 0)
+                fmt::print("  {:<10} {:>4} spawned {:>4} killed\n", game::GameManager::KindName(kind),
+                           manager->registeredTotal[kind], manager->killedTotal[kind]);
+    }
     return options.failOnError && errors > 0 ? 1 : 0;
 }
 

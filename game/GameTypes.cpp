@@ -1,17 +1,88 @@
 #include "game/GameTypes.h"
 
+#include <memory>
+
+#include "engine/animation/AnimationSystem.h"
 #include "engine/assets/TypeInfo.h"
 #include "engine/core/World.h"
+#include "game/enemies/HeliHealth.h"
+#include "game/enemies/HeliSounds.h"
+#include "game/enemies/HelicopterController.h"
+#include "game/enemies/EnemyAttack.h"
+#include "game/enemies/EnemyHealth.h"
+#include "game/enemies/EnemyMove.h"
 #include "game/flow/GameManager.h"
+#include "game/frontend/FrontendSounds.h"
+#include "game/frontend/Menus.h"
+#include "game/frontend/SceneBehaviours.h"
+#include "game/guns/AutoAimGun.h"
+#include "game/guns/GunSounds.h"
+#include "game/guns/Lifetime.h"
+#include "game/player/CameraFollow.h"
+#include "game/player/FpsControllerVorn.h"
+#include "game/player/Move.h"
+#include "game/player/PlayerHealth.h"
+#include "game/player/PlayerPickUp.h"
+#include "game/player/PlayerSounds.h"
+#include "game/player/WeaponSelection.h"
+#include "game/sounds/SoundBank.h"
 
 namespace game {
 
 void RegisterGameTypes(engine::TypeRegistry& registry) {
     // flow
     registry.Register(GameManager::Reflect());
+    // player
+    registry.Register(BigDataItem::Reflect());
+    registry.Register(CameraFollow::Reflect());
+    registry.Register(FPSControllerVorn::FpsControllerVorn::Reflect());
+    registry.Register(ItemID::Reflect());
+    registry.Register(Move::Reflect());
+    registry.Register(PlayerHealth::Reflect());
+    registry.Register(PlayerInventory::Reflect());
+    registry.Register(PlayerPickUp::Reflect());
+    registry.Register(Weaponswitch::Reflect());
+    registry.Register(weaponEquip::Reflect());
+    // enemies
+    registry.Register(HeliHealth::Reflect());
+    registry.Register(HelicopterController::Reflect());
+    // guns
+    registry.Register(Turret2::Reflect());
+    registry.Register(HeavyMachingun::Reflect());
+    registry.Register(Lifetime::Reflect());
+    registry.Register(EnemyHealth::Reflect());
+    registry.Register(WolfHealth::Reflect());
+    registry.Register(RhinoHealth::Reflect());
+    registry.Register(BullHealth::Reflect());
+    registry.Register(DevilHealth::Reflect());
+    registry.Register(EnemyAttack::Reflect());
+    registry.Register(WolfAttack::Reflect());
+    registry.Register(RhinoAttack::Reflect());
+    registry.Register(BullAttack::Reflect());
+    registry.Register(DevilAttack::Reflect());
+    registry.Register(EnemyMove::Reflect());
+    registry.Register(WolfMove::Reflect());
+    registry.Register(RhinoMove::Reflect());
+    registry.Register(BullMove::Reflect());
+    registry.Register(devilMove::Reflect());
+    // frontend
+    registry.Register(ApplicationManager::Reflect());
+    registry.Register(GameOverMenu::Reflect());
+    registry.Register(HideAndSee::Reflect());
+    registry.Register(LookAtCamera::Reflect());
+    registry.Register(Menu::Reflect());
+    registry.Register(PointLight::Reflect());
 }
 
-void InstallGame(engine::World& world) { (void)world; }
+void InstallGame(engine::World& world) {
+    AddPlayerSounds(world);
+    AddHeliSounds(world.Assets());
+    AddGunSounds(world.Assets());
+    sounds::Install(world.Assets());
+    InstallFrontendSounds(world);
+    world.Animation().RegisterStateBehaviour(PlaySoundScript::kTypeName,
+                                             [] { return std::make_unique<PlaySoundScript>(); });
+}
 
 void UseGame(engine::WorldOptions& options) {
     options.registerTypes = RegisterGameTypes;

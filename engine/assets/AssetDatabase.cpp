@@ -57,6 +57,11 @@ void AssetDatabase::RegisterKind(std::type_index kind, std::string kindName, Loa
     k.loader = std::move(loader);
 }
 
+AssetDatabase::Loader AssetDatabase::LoaderOf(std::type_index kind) const {
+    const auto it = kinds.find(kind);
+    return it == kinds.end() ? Loader{} : it->second.loader;
+}
+
 void AssetDatabase::Add(std::type_index kind, const std::string& name, std::shared_ptr<const void> asset) {
     kinds[kind].cache[name] = std::move(asset);
 }

@@ -37,6 +37,9 @@ public:
                      });
     }
 
+    // The loader of a kind (empty if none), so a module can put its own in front and fall back to it.
+    Loader LoaderOf(std::type_index kind) const;
+
     void Add(std::type_index kind, const std::string& name, std::shared_ptr<const void> asset);
     template <class A>
     void Add(const std::string& name, std::shared_ptr<const A> asset) {

@@ -113,7 +113,7 @@ private:
             stack.back()->items.push_back(std::move(value));
             last = &stack.back()->items.back();
         } else {
-            stack.back()->members.emplace_back(std::move(pendingKey), std::move(value));
+            stack.back()->members.push_back(JsonMember{std::move(pendingKey), std::move(value)});
             last = &stack.back()->members.back().second;
         }
         return true;

@@ -6,6 +6,8 @@
 
 namespace engine {
 
+struct JsonMember;
+
 struct JsonValue {
     enum class Kind { Null, Bool, Number, String, Array, Object };
     Kind kind = Kind::Null;
@@ -15,7 +17,7 @@ struct JsonValue {
     bool integer = false;       // written without fraction or exponent
     std::string string;
     std::vector<JsonValue> items;                            // Array
-    std::vector<std::pair<std::string, JsonValue>> members;  // Object, in file order
+    std::vector<JsonMember> members;  // Object, in file order
 
     bool IsNull() const { return kind == Kind::Null; }
     bool IsObject() const { return kind == Kind::Object; }
@@ -25,6 +27,13 @@ struct JsonValue {
     bool IsBool() const { return kind == Kind::Bool; }
     // The member named `key`, or null.
     const JsonValue* Find(const std::string& key) const;
+};
+
+// A key and its value; `first`/`second` as in a map entry. (A struct rather than std::pair, which
+// some compilers refuse to instantiate inside the still-incomplete JsonValue.)
+struct JsonMember {
+    std::string first;
+    JsonValue second;
 };
 
 const char* ToString(JsonValue::Kind kind);

@@ -11,6 +11,11 @@ const TypeInfo& Behaviour::Reflect() {
     return info;
 }
 
+void Behaviour::StopWanting(bool& hook) {
+    hook = false;
+    World().HookUnused(*this);
+}
+
 void Behaviour::SetEnabled(bool on) {
     if (enabled == on) return;
     enabled = on;

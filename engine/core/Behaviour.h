@@ -40,12 +40,13 @@ public:
 
 protected:
     // The base versions mark the hook unused so the World stops calling it.
-    virtual void Update() { wantsUpdate = false; }
-    virtual void FixedUpdate() { wantsFixedUpdate = false; }
-    virtual void LateUpdate() { wantsLateUpdate = false; }
+    virtual void Update() { StopWanting(wantsUpdate); }
+    virtual void FixedUpdate() { StopWanting(wantsFixedUpdate); }
+    virtual void LateUpdate() { StopWanting(wantsLateUpdate); }
 
 private:
     friend class World;
+    void StopWanting(bool& hook);  // tells the World to stop calling that hook
     bool enabled = true;
     bool wantsUpdate = true;
     bool wantsFixedUpdate = true;

@@ -40,6 +40,10 @@ World::World(WorldOptions opts) : options(std::move(opts)), random(options.seed)
     audio = std::make_unique<AudioSystem>(*this);
     ui = std::make_unique<UiSystem>(*this);
     render = std::make_unique<RenderState>(*this);
+    // The navigation mesh is built from the static colliders marked walkable.
+    navigation->geometrySource = [this](std::vector<Vec3>& vertices, std::vector<int>& triangles) {
+        physics->StaticGeometry(vertices, triangles);
+    };
     for (Subsystem* s : std::initializer_list<Subsystem*>{physics.get(), navigation.get(), animation.get(), audio.get(),
                                                           ui.get(), render.get()})
         AddSubsystem(*s);
@@ -69,7 +73,7 @@ constexpr std::uint8_t kUpdateBit = 1, kFixedUpdateBit = 2, kLateUpdateBit = 4;
 }
 
 template <class Hook>
-void World::Dispatch(std::uint8_t hookBit, bool Behaviour::*wants, const char* name, Hook hook) {
+void World::Dispatch(std::uint8_t hookBit, const char* name, Hook hook) {
     if (BitCount(hookBit) == 0) return;  // most behaviours have no FixedUpdate or LateUpdate
     const std::size_t n = behaviours.size();  // behaviours added during the pass have not started
     std::size_t i = 0;
@@ -79,11 +83,7 @@ void World::Dispatch(std::uint8_t hookBit, bool Behaviour::*wants, const char* n
             for (; i < n; ++i) {
                 if (!(dispatchBits[i] & hookBit)) continue;
                 Behaviour* b = behaviours[i];
-                hook(*b);
-                if (!(b->*wants)) {
-                    SetDispatchBits(i, static_cast<std::uint8_t>(dispatchBits[i] & ~hookBit));
-                    listsNeedCompaction = true;
-                }
+                hook(*b);  // a base hook clears its own bit (Behaviour::StopWanting)
             }
         } catch (const std::exception& e) {
             ReportError(behaviours[i], name, e);
@@ -102,6 +102,11 @@ void World::RefreshDispatch(Component& c) {
         if (b->wantsLateUpdate) bits |= kLateUpdateBit;
     }
     SetDispatchBits(b->dispatchIndex, bits);
+}
+
+void World::HookUnused(Behaviour& behaviour) {
+    RefreshDispatch(behaviour);
+    listsNeedCompaction = true;
 }
 
 void World::SetDispatchBits(std::size_t index, std::uint8_t bits) {
@@ -129,9 +134,12 @@ void World::Frame(double realDelta) {
         fixedAccumulator += delta;
         while (fixedAccumulator + kTimeEpsilon >= time.fixedDeltaTime) {
             fixedAccumulator -= time.fixedDeltaTime;
+            // Whatever was made live before this step starts before it is simulated, so physics
+            // events never reach a behaviour whose Start has not run.
+            RunStarts();
             time.inFixedStep = true;
             time.deltaTime = time.fixedDeltaTime;
-            Dispatch(kFixedUpdateBit, &Behaviour::wantsFixedUpdate, "FixedUpdate", [](Behaviour& b) { b.FixedUpdate(); });
+            Dispatch(kFixedUpdateBit, "FixedUpdate", [](Behaviour& b) { b.FixedUpdate(); });
             for (Subsystem* s : subsystems) s->FixedStep(time.fixedDeltaTime);
             time.fixedTime += time.fixedDeltaTime;
             time.inFixedStep = false;
@@ -147,7 +155,7 @@ void World::Frame(double realDelta) {
     RunStarts();
 
     // 5. Update.
-    Dispatch(kUpdateBit, &Behaviour::wantsUpdate, "Update", [](Behaviour& b) { b.Update(); });
+    Dispatch(kUpdateBit, "Update", [](Behaviour& b) { b.Update(); });
     for (Subsystem* s : subsystems) s->AfterUpdate(delta);
 
     // 6. Routines and timers.
@@ -158,7 +166,7 @@ void World::Frame(double realDelta) {
     for (Subsystem* s : subsystems) s->Animate(delta);
 
     // 8. LateUpdate.
-    Dispatch(kLateUpdateBit, &Behaviour::wantsLateUpdate, "LateUpdate", [](Behaviour& b) { b.LateUpdate(); });
+    Dispatch(kLateUpdateBit, "LateUpdate", [](Behaviour& b) { b.LateUpdate(); });
     for (Subsystem* s : subsystems) s->AfterLateUpdate(delta);
 
     // 9. Drawing happens in the client, between frames.

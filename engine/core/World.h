@@ -115,6 +115,7 @@ public:
     void RegisterComponent(Component& component);
     void SetActiveInHierarchy(GameObject& object, bool parentActive);
     void ComponentSwitched(Component& component);  // after its enabled flag changed
+    void HookUnused(Behaviour& behaviour);          // a base per-frame hook ran: stop calling it
     void StartRoutine(Behaviour& owner, Routine routine);
     void StopRoutines(const Behaviour& owner);
     void AddTimer(Behaviour& owner, const std::string& name, float delay, float period, bool repeat);
@@ -153,7 +154,7 @@ private:
     void DestroyNow(GameObject& object);
     void DestroyComponentNow(Component& component);
     template <class Hook>
-    void Dispatch(std::uint8_t hookBit, bool Behaviour::*wants, const char* name, Hook hook);
+    void Dispatch(std::uint8_t hookBit, const char* name, Hook hook);
     void RefreshDispatch(Component& component);
     void SetDispatchBits(std::size_t index, std::uint8_t bits);
     int BitCount(std::uint8_t hookBit) const;

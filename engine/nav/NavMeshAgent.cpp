@@ -8,6 +8,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/nav/Navigation.h"
+#include "engine/physics/Rigidbody.h"
 
 namespace engine {
 namespace {
@@ -32,12 +33,17 @@ const TypeInfo& NavMeshAgent::Reflect() {
     return info;
 }
 
-void NavMeshAgent::OnEnable() { World().Navigation().Register(*this); }
+void NavMeshAgent::OnEnable() {
+    // The agent moves the object; a rigid body on it follows instead of falling or drifting.
+    if (auto* body = GetGameObject().GetComponent<Rigidbody>()) body->externallyDriven = true;
+    World().Navigation().Register(*this);
+}
 
 void NavMeshAgent::OnDisable() {
     // Off the mesh the path means nothing; switching on again starts without one.
     World().Navigation().Unregister(*this);
     hasDestination = false;
+    if (auto* body = GetGameObject().GetComponent<Rigidbody>()) body->externallyDriven = false;
 }
 
 void NavMeshAgent::OnDestroy() { World().Navigation().Unregister(*this); }

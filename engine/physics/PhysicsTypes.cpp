@@ -1,10 +1,16 @@
 #include "engine/assets/EngineTypes.h"
 #include "engine/assets/TypeInfo.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
 
 namespace engine {
 
 void RegisterPhysicsTypes(TypeRegistry& registry) {
-    (void)registry;
+    registry.Register(Rigidbody::Reflect());
+    registry.Register(BoxCollider::Reflect());
+    registry.Register(SphereCollider::Reflect());
+    registry.Register(CapsuleCollider::Reflect());
+    registry.Register(MeshCollider::Reflect());
 }
 
 }  // namespace engine

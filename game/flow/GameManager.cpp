@@ -14,6 +14,11 @@ namespace game {
 
 engine::Ref<GameManager> GameManager::instance;
 
+const char* GameManager::KindName(int kind) {
+    static const char* const kNames[kKinds] = {"zombie", "wolf", "rhino", "bull", "devil", "helicopter"};
+    return kind >= 0 && kind < kKinds ? kNames[kind] : "?";
+}
+
 const engine::TypeInfo& GameManager::Reflect() {
     static const auto info = engine::TypeInfo::For<GameManager>("GameManager")
                                  .Inherit(engine::Behaviour::Reflect())

@@ -71,21 +71,63 @@ public:
     std::vector<engine::Ref<Turret2>> turrets;
     std::vector<engine::Ref<PlayerPickUp>> spawnWeapons, destroyedWeapons;
 
+    // Running totals for run summaries; the lists above are emptied by the wave directors.
+    enum Kind { kZombie, kWolf, kRhino, kBull, kDevil, kHelicopter, kKinds };
+    static const char* KindName(int kind);
+    int registeredTotal[kKinds] = {};
+    int killedTotal[kKinds] = {};
+
     bool GameOver() const { return gameOver; }
     engine::Ref<engine::GameObject> Player() const { return player; }
 
-    void RegisterEnemy(engine::Ref<EnemyHealth> enemy) { enemies.push_back(std::move(enemy)); }
-    void KilledEnemy(engine::Ref<EnemyHealth> enemy) { killedEnemies.push_back(std::move(enemy)); }
-    void RegisterWolf(engine::Ref<WolfHealth> enemyWolf) { wolfs.push_back(std::move(enemyWolf)); }
-    void killedWolf(engine::Ref<WolfHealth> enemyWolf) { killedWolfs.push_back(std::move(enemyWolf)); }
-    void RegisterRhino(engine::Ref<RhinoHealth> enemyRhino) { rhinos.push_back(std::move(enemyRhino)); }
-    void killedRhino(engine::Ref<RhinoHealth> enemyRhino) { killedRhinos.push_back(std::move(enemyRhino)); }
-    void RegisterBull(engine::Ref<BullHealth> enemyBull) { bulls.push_back(std::move(enemyBull)); }
-    void killedBull(engine::Ref<BullHealth> enemyBull) { killedBulls.push_back(std::move(enemyBull)); }
-    void RegisterDevil(engine::Ref<DevilHealth> enemyDevil) { devils.push_back(std::move(enemyDevil)); }
-    void killedDevil(engine::Ref<DevilHealth> enemyDevil) { killedDevils.push_back(std::move(enemyDevil)); }
-    void RegisterHelicopter(engine::Ref<HeliHealth> enemyHeli) { helicopters.push_back(std::move(enemyHeli)); }
-    void killedHeli(engine::Ref<HeliHealth> enemyHeli) { killedHelicopters.push_back(std::move(enemyHeli)); }
+    void RegisterEnemy(engine::Ref<EnemyHealth> enemy) {
+        enemies.push_back(std::move(enemy));
+        ++registeredTotal[kZombie];
+    }
+    void KilledEnemy(engine::Ref<EnemyHealth> enemy) {
+        killedEnemies.push_back(std::move(enemy));
+        ++killedTotal[kZombie];
+    }
+    void RegisterWolf(engine::Ref<WolfHealth> enemyWolf) {
+        wolfs.push_back(std::move(enemyWolf));
+        ++registeredTotal[kWolf];
+    }
+    void killedWolf(engine::Ref<WolfHealth> enemyWolf) {
+        killedWolfs.push_back(std::move(enemyWolf));
+        ++killedTotal[kWolf];
+    }
+    void RegisterRhino(engine::Ref<RhinoHealth> enemyRhino) {
+        rhinos.push_back(std::move(enemyRhino));
+        ++registeredTotal[kRhino];
+    }
+    void killedRhino(engine::Ref<RhinoHealth> enemyRhino) {
+        killedRhinos.push_back(std::move(enemyRhino));
+        ++killedTotal[kRhino];
+    }
+    void RegisterBull(engine::Ref<BullHealth> enemyBull) {
+        bulls.push_back(std::move(enemyBull));
+        ++registeredTotal[kBull];
+    }
+    void killedBull(engine::Ref<BullHealth> enemyBull) {
+        killedBulls.push_back(std::move(enemyBull));
+        ++killedTotal[kBull];
+    }
+    void RegisterDevil(engine::Ref<DevilHealth> enemyDevil) {
+        devils.push_back(std::move(enemyDevil));
+        ++registeredTotal[kDevil];
+    }
+    void killedDevil(engine::Ref<DevilHealth> enemyDevil) {
+        killedDevils.push_back(std::move(enemyDevil));
+        ++killedTotal[kDevil];
+    }
+    void RegisterHelicopter(engine::Ref<HeliHealth> enemyHeli) {
+        helicopters.push_back(std::move(enemyHeli));
+        ++registeredTotal[kHelicopter];
+    }
+    void killedHeli(engine::Ref<HeliHealth> enemyHeli) {
+        killedHelicopters.push_back(std::move(enemyHeli));
+        ++killedTotal[kHelicopter];
+    }
     void RegisterTurret(engine::Ref<Turret2> playerTurret) { turrets.push_back(std::move(playerTurret)); }
     void RegisterWeapon(engine::Ref<PlayerPickUp> spawnweapon) { spawnWeapons.push_back(std::move(spawnweapon)); }
     void DestroyWeapons(engine::Ref<PlayerPickUp> spawnweapon) { destroyedWeapons.push_back(std::move(spawnweapon)); }

@@ -1,0 +1,342 @@
+#include "game/enemies/EnemyHealth.h"
+
+#include "engine/animation/Animator.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/World.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/ui/Graphics.h"
+#include "game/flow/GameManager.h"
+
+namespace game {
+
+// --- The shared shape ----------------------------------------------------------------------
+
+template <class T>
+engine::TypeInfo GroundEnemyHealth::ReflectHead(const char* name) {
+    engine::TypeInfo info = engine::TypeInfo::For<T>(name);
+    info.Inherit(engine::Behaviour::Reflect())
+        .Field("startingHealth", &GroundEnemyHealth::startingHealth)
+        .Field("timeSinceLastHit", &GroundEnemyHealth::timeSinceLastHit)
+        .Field("dissapearSpeed", &GroundEnemyHealth::dissapearSpeed)
+        .Field("healthSlider", &GroundEnemyHealth::healthSlider)
+        .Field("audioSource", &GroundEnemyHealth::audioSource)
+        .Field("timer", &GroundEnemyHealth::timer)
+        .Field("anim", &GroundEnemyHealth::anim)
+        .Field("nav", &GroundEnemyHealth::nav)
+        .Field("isAlive", &GroundEnemyHealth::isAlive);
+    return info;
+}
+
+void GroundEnemyHealth::ReflectTail(engine::TypeInfo& info) {
+    info.Field("dissapearEnemy", &GroundEnemyHealth::dissapearEnemy)
+        .Field("currentHealth", &GroundEnemyHealth::currentHealth);
+}
+
+void GroundEnemyHealth::Update() {
+    const float dt = World().Time().deltaTime;
+    timer += dt;
+    if (dissapearEnemy) GetTransform().Translate(engine::Vec3(0.0f, -dissapearSpeed * dt, 0.0f), engine::Space::Self);
+}
+
+void GroundEnemyHealth::OnTriggerEnter(engine::Collider& other) {
+    if (timer < timeSinceLastHit) return;
+    if (GameManager::instance->gameOver) return;
+    if (!other.CompareTag("PlayerWeapon")) return;
+    OnCountedTrigger();
+    TriggerHit();
+    timer = 0.0f;
+}
+
+bool GroundEnemyHealth::Hit(int damage) {
+    if (!isAlive) return false;
+    if (currentHealth > 0) {
+        BeforeDamage();
+        currentHealth -= damage;
+        healthSlider->SetValue(static_cast<float>(currentHealth));
+        AfterDamage();
+        if (currentHealth > 0) return false;
+    }
+    return true;
+}
+
+void GroundEnemyHealth::ReportDeathOnce() {
+    if (deathReported) return;
+    deathReported = true;
+    ReportDeath();
+}
+
+void GroundEnemyHealth::StartAlive() {
+    isAlive = true;
+    currentHealth = startingHealth;
+}
+
+void GroundEnemyHealth::SwitchOff(engine::Collider& body, engine::Rigidbody& rigidBody) {
+    body.SetEnabled(false);
+    nav->SetEnabled(false);
+    rigidBody.isKinematic = true;
+}
+
+engine::Routine GroundEnemyHealth::Removal(float lie, float sink) {
+    co_await engine::Wait(lie);
+    dissapearEnemy = true;
+    co_await engine::Wait(sink);
+    World().Destroy(GetGameObject());
+}
+
+namespace {
+
+// The enemy's own first audio source, fetched afresh where the kind does so.
+engine::Ref<engine::AudioSource> OwnAudioSource(const engine::Component& self) {
+    return engine::Ref<engine::AudioSource>(self.GetGameObject().GetComponent<engine::AudioSource>());
+}
+
+}  // namespace
+
+// --- EnemyHealth (zombie) --------------------------------------------------------------------
+
+const engine::TypeInfo& EnemyHealth::Reflect() {
+    static const auto info = [] {
+        engine::TypeInfo i = ReflectHead<EnemyHealth>("EnemyHealth");
+        i.Field("rigidBody", &EnemyHealth::rigidBody).Field("capsuleCollider", &EnemyHealth::capsuleCollider);
+        ReflectTail(i);
+        i.Field("blood", &EnemyHealth::blood)
+            .Field("deathParticles", &EnemyHealth::deathParticles)
+            .Field("zombieSprint", &EnemyHealth::zombieSprint)
+            .Field("zombieDeath", &EnemyHealth::zombieDeath)
+            .Operation("takeHit", &EnemyHealth::takeHit)
+            .Operation("takeHit1", &EnemyHealth::takeHit1)
+            .Operation("takeHit2", &EnemyHealth::takeHit2)
+            .Operation("KillEnemy", &EnemyHealth::KillEnemy)
+            .Operation("KillEnemy1", &EnemyHealth::KillEnemy1)
+            .Operation("KillEnemy2", &EnemyHealth::KillEnemy2);
+        return i;
+    }();
+    return info;
+}
+
+void EnemyHealth::Start() {
+    Register();
+    engine::GameObject& self = GetGameObject();
+    rigidBody = engine::Ref<engine::Rigidbody>(self.GetComponent<engine::Rigidbody>());
+    anim = engine::Ref<engine::Animator>(self.GetComponent<engine::Animator>());
+    capsuleCollider = engine::Ref<engine::CapsuleCollider>(self.GetComponent<engine::CapsuleCollider>());
+    nav = engine::Ref<engine::NavMeshAgent>(self.GetComponent<engine::NavMeshAgent>());
+    audioSource = OwnAudioSource(*this);
+    StartAlive();
+    blood = engine::Ref<engine::ParticleSystem>(self.GetComponentInChildren<engine::ParticleSystem>());
+    // Heard only from the first hit on; set up now so each hit just plays it.
+    audioSource->clip = zombieSprint;
+    audioSource->loop = true;
+}
+
+void EnemyHealth::Register() { GameManager::instance->RegisterEnemy(engine::Ref<EnemyHealth>(this)); }
+void EnemyHealth::ReportDeath() { GameManager::instance->KilledEnemy(engine::Ref<EnemyHealth>(this)); }
+
+void EnemyHealth::OnCountedTrigger() { blood->Play(); }
+void EnemyHealth::BeforeDamage() { StartRoutine(Sound()); }
+void EnemyHealth::AfterDamage() { blood->Play(); }
+
+engine::Routine EnemyHealth::Sound() {
+    audioSource->clip = zombieSprint;
+    audioSource->Play();
+    co_return;
+}
+
+void EnemyHealth::takeHit() {
+    if (Hit(100)) Die(&EnemyHealth::KillEnemy);
+}
+void EnemyHealth::takeHit1() {
+    if (Hit(100)) Die(&EnemyHealth::KillEnemy1);
+}
+void EnemyHealth::takeHit2() {
+    if (Hit(20)) Die(&EnemyHealth::KillEnemy2);
+}
+
+void EnemyHealth::Die(void (EnemyHealth::*kill)()) {
+    // The sprint's loop flag stays on, so the death clip repeats until the body goes.
+    audioSource->clip = zombieDeath;
+    audioSource->Play();
+    isAlive = false;
+    deathParticles->Play();
+    anim->SetTrigger("zombieDie");
+    (this->*kill)();
+}
+
+void EnemyHealth::Kill(engine::Routine removal) {
+    ReportDeathOnce();
+    SwitchOff(*capsuleCollider, *rigidBody);
+    StartRoutine(std::move(removal));
+}
+
+void EnemyHealth::KillEnemy() { Kill(removeEnemy()); }
+void EnemyHealth::KillEnemy1() { Kill(removeEnemy1()); }
+void EnemyHealth::KillEnemy2() { Kill(removeEnemy2()); }
+
+// --- WolfHealth ------------------------------------------------------------------------------
+
+const engine::TypeInfo& WolfHealth::Reflect() {
+    static const auto info = [] {
+        engine::TypeInfo i = ReflectHead<WolfHealth>("WolfHealth");
+        i.Field("rigidBody", &WolfHealth::rigidBody).Field("sphereCollider", &WolfHealth::sphereCollider);
+        ReflectTail(i);
+        i.Field("deadWolf", &WolfHealth::deadWolf)
+            .Field("WolfHurt", &WolfHealth::WolfHurt)
+            .Operation("takeHit", &WolfHealth::takeHit)
+            .Operation("takeHit1", &WolfHealth::takeHit1)
+            .Operation("KillEnemy", &WolfHealth::KillEnemy)
+            .Operation("KillEnemy1", &WolfHealth::KillEnemy1);
+        return i;
+    }();
+    return info;
+}
+
+void WolfHealth::Start() {
+    Register();
+    engine::GameObject& self = GetGameObject();
+    rigidBody = engine::Ref<engine::Rigidbody>(self.GetComponent<engine::Rigidbody>());
+    anim = engine::Ref<engine::Animator>(self.GetComponent<engine::Animator>());
+    sphereCollider = engine::Ref<engine::SphereCollider>(self.GetComponent<engine::SphereCollider>());
+    nav = engine::Ref<engine::NavMeshAgent>(self.GetComponent<engine::NavMeshAgent>());
+    StartAlive();
+}
+
+void WolfHealth::Register() { GameManager::instance->RegisterWolf(engine::Ref<WolfHealth>(this)); }
+void WolfHealth::ReportDeath() { GameManager::instance->killedWolf(engine::Ref<WolfHealth>(this)); }
+
+void WolfHealth::BeforeDamage() {
+    audioSource = OwnAudioSource(*this);
+    audioSource->clip = WolfHurt;
+    audioSource->Play();
+    audioSource->loop = false;
+    anim->Play("damage");
+}
+
+void WolfHealth::takeHit() {
+    if (Hit(100)) Die(&WolfHealth::KillEnemy);
+}
+void WolfHealth::takeHit1() {
+    if (Hit(20)) Die(&WolfHealth::KillEnemy1);
+}
+
+void WolfHealth::Die(void (WolfHealth::*kill)()) {
+    ReportDeathOnce();
+    isAlive = false;
+    anim->SetTrigger("DeadWolf");
+    (this->*kill)();
+}
+
+void WolfHealth::Kill(bool loopOff, engine::Routine removal) {
+    ReportDeathOnce();  // already done on the hit path; a kill bound elsewhere still counts once
+    sphereCollider->SetEnabled(false);
+    nav->SetEnabled(false);
+    audioSource = OwnAudioSource(*this);
+    audioSource->clip = deadWolf;
+    audioSource->Play();
+    if (loopOff) audioSource->loop = false;
+    rigidBody->isKinematic = true;
+    StartRoutine(std::move(removal));
+}
+
+void WolfHealth::KillEnemy() { Kill(false, removeEnemy()); }
+void WolfHealth::KillEnemy1() { Kill(true, removeEnemy1()); }
+
+// --- The rhino, the bull and the devil ---------------------------------------------------------
+
+template <class T>
+engine::TypeInfo BeastHealth::ReflectBeast(const char* name) {
+    engine::TypeInfo i = ReflectHead<T>(name);
+    i.Field("rb", &BeastHealth::rb).Field("capsuleCollider", &BeastHealth::capsuleCollider);
+    ReflectTail(i);
+    i.Operation("takeHit", &BeastHealth::takeHit)
+        .Operation("takeHit2", &BeastHealth::takeHit2)
+        .Operation("killEnemy", &BeastHealth::killEnemy)
+        .Operation("killEnemy2", &BeastHealth::killEnemy2);
+    return i;
+}
+
+void BeastHealth::Start() {
+    Register();
+    engine::GameObject& self = GetGameObject();
+    rb = engine::Ref<engine::Rigidbody>(self.GetComponent<engine::Rigidbody>());
+    anim = engine::Ref<engine::Animator>(self.GetComponent<engine::Animator>());
+    capsuleCollider = engine::Ref<engine::CapsuleCollider>(self.GetComponent<engine::CapsuleCollider>());
+    nav = engine::Ref<engine::NavMeshAgent>(self.GetComponent<engine::NavMeshAgent>());
+    StartAlive();
+    StartSound();
+}
+
+void BeastHealth::BeforeDamage() { anim->Play("damage"); }
+
+void BeastHealth::takeHit() {
+    if (Hit(20)) Die(&BeastHealth::killEnemy, &BeastHealth::removeEnemy);
+}
+void BeastHealth::takeHit2() {
+    if (Hit(100)) Die(&BeastHealth::killEnemy2, &BeastHealth::removeEnemy2);
+}
+
+void BeastHealth::Die(void (BeastHealth::*kill)(), engine::Routine (BeastHealth::*removal)()) {
+    isAlive = false;
+    anim->SetTrigger(kind.deathTrigger);
+    (this->*kill)();
+    StartRoutine((this->*removal)());
+}
+
+void BeastHealth::Kill() {
+    ReportDeathOnce();
+    if (std::shared_ptr<const engine::AudioClip> clip = DeathSound()) {
+        audioSource = OwnAudioSource(*this);
+        audioSource->clip = std::move(clip);
+        audioSource->Play();
+        audioSource->loop = false;
+    }
+    SwitchOff(*capsuleCollider, *rb);
+}
+
+void BeastHealth::killEnemy() { Kill(); }
+void BeastHealth::killEnemy2() { Kill(); }
+
+const engine::TypeInfo& RhinoHealth::Reflect() {
+    static const auto info = [] {
+        engine::TypeInfo i = ReflectBeast<RhinoHealth>("RhinoHealth");
+        i.Field("RhinoDeathSound", &RhinoHealth::RhinoDeathSound);
+        return i;
+    }();
+    return info;
+}
+
+const engine::TypeInfo& BullHealth::Reflect() {
+    static const auto info = [] {
+        engine::TypeInfo i = ReflectBeast<BullHealth>("BullHealth");
+        i.Field("bullDeathSound", &BullHealth::bullDeathSound);
+        return i;
+    }();
+    return info;
+}
+
+const engine::TypeInfo& DevilHealth::Reflect() {
+    static const auto info = [] {
+        engine::TypeInfo i = ReflectBeast<DevilHealth>("DevilHealth");
+        i.Field("devilWings", &DevilHealth::devilWings);
+        return i;
+    }();
+    return info;
+}
+
+void RhinoHealth::Register() { GameManager::instance->RegisterRhino(engine::Ref<RhinoHealth>(this)); }
+void RhinoHealth::ReportDeath() { GameManager::instance->killedRhino(engine::Ref<RhinoHealth>(this)); }
+void BullHealth::Register() { GameManager::instance->RegisterBull(engine::Ref<BullHealth>(this)); }
+void BullHealth::ReportDeath() { GameManager::instance->killedBull(engine::Ref<BullHealth>(this)); }
+void DevilHealth::Register() { GameManager::instance->RegisterDevil(engine::Ref<DevilHealth>(this)); }
+void DevilHealth::ReportDeath() { GameManager::instance->killedDevil(engine::Ref<DevilHealth>(this)); }
+
+void DevilHealth::StartSound() {
+    audioSource = OwnAudioSource(*this);
+    audioSource->clip = devilWings;
+    audioSource->Play();
+}
+
+}  // namespace game

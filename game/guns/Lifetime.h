@@ -1,0 +1,21 @@
+#pragma once
+// Removes its object a set time after it starts: the guns' bullets and casings, which would
+// otherwise pile up for as long as a turret or helicopter keeps firing.
+#include "engine/assets/TypeInfo.h"
+#include "engine/core/Behaviour.h"
+
+namespace game {
+
+class Lifetime final : public engine::Behaviour {
+    ENGINE_REFLECT()
+public:
+    float seconds = 3.0f;  // of game time
+
+protected:
+    void Start() override;
+
+private:
+    engine::Routine Expire();
+};
+
+}  // namespace game
