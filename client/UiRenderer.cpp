@@ -113,9 +113,12 @@ void UiRenderer::DrawObject(engine::World& world, engine::GameObject& object) {
         if (auto* touch = Live<engine::TouchButton>(object)) {
             const ImVec2 c(rect.Center().x, rect.Center().y);
             const float r = std::min(rect.size.x, rect.size.y) * 0.5f;
-            if (!object.GetComponent<engine::Image>())
+            if (!object.GetComponent<engine::Image>()) {
                 draw->AddCircleFilled(c, r, touch->IsPressed() ? IM_COL32(255, 255, 255, 120) : IM_COL32(255, 255, 255, 55), 40);
-            draw->AddCircle(c, r, IM_COL32(255, 255, 255, touch->IsPressed() ? 220 : 130), 40, std::max(1.5f, 2.0f * scale));
+                draw->AddCircle(c, r, IM_COL32(255, 255, 255, touch->IsPressed() ? 220 : 130), 40, std::max(1.5f, 2.0f * scale));
+            } else if (touch->IsPressed()) {
+                draw->AddRectFilled(a, b, IM_COL32(255, 255, 255, 70), rounding);  // the designer's shape, lit
+            }
             // Label it from its button when no child text does.
             if (!object.GetComponentInChildren<engine::Text>()) {
                 const float size = std::max(10.0f, r * 0.42f);
