@@ -367,7 +367,7 @@ BENCHMARK(BM_GameSpeedFromStart)->ArgName("game_seconds")->Arg(120)->Unit(benchm
 // Loading an arena with its navigation mesh against Recast alone over the same triangles.
 void BM_LoadArenaAgainstRecast(benchmark::State& state) {
     const std::string scene = state.range(0) == 2 ? "Map2" : "Map1";
-    double load = 0.0, recast = 0.0;
+    double load = 0.0, recast = 0.0, ours = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         auto world = std::make_unique<engine::World>(GameOptions());  // the sound bank is not the arena's
@@ -387,8 +387,13 @@ void BM_LoadArenaAgainstRecast(benchmark::State& state) {
         const auto t2 = Clock::now();
         bench::RawRecastBuild(vertices, triangles, settings);
         const auto t3 = Clock::now();
+        // Our build alone over the same triangles, to split the load into the mesh and the rest.
+        std::string error;
+        if (!world->Navigation().Build(vertices, triangles, settings, &error)) state.SkipWithError(error.c_str());
+        const auto t4 = Clock::now();
         load += Seconds(t1 - t0);
         recast += Seconds(t3 - t2);
+        ours += Seconds(t4 - t3);
         state.PauseTiming();
         world.reset();
         state.ResumeTiming();
@@ -396,6 +401,7 @@ void BM_LoadArenaAgainstRecast(benchmark::State& state) {
     const auto n = static_cast<double>(state.iterations());
     state.counters["load_ms"] = load / n * 1e3;
     state.counters["recast_ms"] = recast / n * 1e3;
+    state.counters["our_build_ms"] = ours / n * 1e3;
     state.counters["ratio"] = recast > 0 ? load / recast : 0.0;
 }
 BENCHMARK(BM_LoadArenaAgainstRecast)->ArgName("map")->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
