@@ -19,6 +19,9 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     cli.add_option("--seed", headless.seed, "seed of the World's random source")->capture_default_str();
     cli.add_option("--input", inputFile, "headless: input script to replay")->check(CLI::ExistingFile);
+    std::string recordFile;
+    cli.add_option("--record", recordFile, "headless: write the run's input to FILE as an input script");
+    cli.add_flag("--autoplay", headless.autoplay, "the bot plays: moves, aims, fires, reloads, throws grenades");
     cli.add_flag("--fail-on-error", headless.failOnError, "exit with status 1 when any error was logged");
     cli.add_flag("--quiet", headless.quiet, "log only warnings and errors");
     bool hasWindowQuery = false;
@@ -35,6 +38,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!inputFile.empty()) headless.inputFile = inputFile;
+    if (!recordFile.empty()) headless.recordFile = recordFile;
+    if (headless.autoplay && headless.inputFile) {
+        fmt::print(stderr, "horde: --autoplay and --input both drive the player; give one of them\n");
+        return 2;
+    }
 
     if (hasWindowQuery) return 1;  // this build has no window yet
     if (!runHeadless) {
