@@ -25,6 +25,12 @@
 #include "game/player/PlayerPickUp.h"
 #include "game/player/PlayerSounds.h"
 #include "game/player/WeaponSelection.h"
+#include "game/props/ExplosiveProps.h"
+#include "game/weapons/BulletScript.h"
+#include "game/weapons/Firearms.h"
+#include "game/weapons/GrenadeScript.h"
+#include "game/weapons/ProjectileScript.h"
+#include "game/weapons/WeaponSounds.h"
 #include "game/sounds/SoundBank.h"
 
 namespace game {
@@ -72,6 +78,20 @@ void RegisterGameTypes(engine::TypeRegistry& registry) {
     registry.Register(LookAtCamera::Reflect());
     registry.Register(Menu::Reflect());
     registry.Register(PointLight::Reflect());
+    // weapons
+    registry.Register(AutomaticGunScriptVorn::Reflect());
+    registry.Register(HandgunScriptVorn::Reflect());
+    registry.Register(PumpShotgunScriptVorn::Reflect());
+    registry.Register(SniperScriptVorn::Reflect());
+    registry.Register(BoltActionSniperScriptVorn::Reflect());
+    registry.Register(GrenadeLauncherScriptVorn::Reflect());
+    registry.Register(RocketLauncherScriptVorn::Reflect());
+    registry.Register(BulletScript::Reflect());
+    registry.Register(GrenadeScript::Reflect());
+    registry.Register(ProjectileScript::Reflect());
+    // props
+    registry.Register(ExplosiveBarrelScript::Reflect());
+    registry.Register(GasTankScript::Reflect());
 }
 
 void InstallGame(engine::World& world) {
@@ -80,6 +100,7 @@ void InstallGame(engine::World& world) {
     AddGunSounds(world.Assets());
     sounds::Install(world.Assets());
     InstallFrontendSounds(world);
+    AddWeaponSounds(world);
     world.Animation().RegisterStateBehaviour(PlaySoundScript::kTypeName,
                                              [] { return std::make_unique<PlaySoundScript>(); });
 }

@@ -1,5 +1,7 @@
 #include "engine/core/GameObject.h"
 
+#include "engine/assets/TypeInfo.h"
+
 #include <fmt/format.h>
 
 #include "engine/core/MissingReference.h"
@@ -20,6 +22,7 @@ void GameObject::CheckAlive(const char* service) const {
 
 std::string GameObject::Path() const {
     std::string path = name;
+    if (!transform) return path;
     for (const Transform* p = transform->Parent(); p; p = p->Parent()) {
         if (!p->owner) break;
         path = p->owner->Name() + "/" + path;
@@ -46,6 +49,15 @@ void GameObject::SetActive(bool active) {
     if (staged) return;
     const Transform* parent = transform->Parent();
     world->SetActiveInHierarchy(*this, parent ? parent->GetGameObject().activeInHierarchy : true);
+}
+
+void GameObject::ReleaseComponents() {
+    for (auto& c : components) {
+        c->Type().ClearReferences(*c);
+        c->owner = nullptr;
+    }
+    components.clear();
+    transform = nullptr;
 }
 
 void GameObject::Attach(std::shared_ptr<Component> component) {

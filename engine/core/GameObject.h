@@ -56,6 +56,7 @@ public:
     T* GetComponentInChildren(bool includeInactive = false) const {
         if (!includeInactive && !activeInHierarchy) return nullptr;
         if (T* t = GetComponent<T>()) return t;
+        if (!transform) return nullptr;  // destroyed: its parts are gone
         for (Transform* child : transform->Children())
             if (T* t = child->GetGameObject().GetComponentInChildren<T>(includeInactive)) return t;
         return nullptr;
@@ -66,12 +67,14 @@ public:
         if (!includeInactive && !activeInHierarchy) return;
         for (const auto& c : components)
             if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (!transform) return;
         for (Transform* child : transform->Children())
             child->GetGameObject().GetComponentsInChildren<T>(out, includeInactive);
     }
     template <class T>
     T* GetComponentInParent() const {
-        for (const GameObject* o = this; o; o = o->transform->Parent() ? &o->transform->Parent()->GetGameObject() : nullptr)
+        for (const GameObject* o = this; o && o->transform;
+             o = o->transform->Parent() ? &o->transform->Parent()->GetGameObject() : nullptr)
             if (T* t = o->GetComponent<T>()) return t;
         return nullptr;
     }
@@ -83,6 +86,10 @@ private:
     friend class Component;
     friend class Transform;
     void CheckAlive(const char* service) const;
+    // Lets go of the components (emptying their reflected references), so a reference cycle
+    // through them cannot keep a destroyed or discarded object alive. Components still held by a
+    // Ref keep their data.
+    void ReleaseComponents();
 
     engine::World* world;
     std::string name;

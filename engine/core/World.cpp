@@ -262,6 +262,8 @@ void World::DiscardStaged(GameObject& root) {
         o->transform->parent = nullptr;
         o->transform->children.clear();
         o->destroyed = true;
+        for (const auto& c : o->components) c->destroyed = true;
+        o->ReleaseComponents();
     }
     std::erase_if(stagedObjects, [&](const auto& p) { return std::find(tree.begin(), tree.end(), p.get()) != tree.end(); });
 }
@@ -586,13 +588,13 @@ void World::DestroyNow(GameObject& root) {
                 StopRoutines(*b);
                 CancelTimers(*b, nullptr);
             }
-            c->Type().ClearReferences(*c);
         }
         o->destroyed = true;
         o->activeInHierarchy = false;
         o->transform->parent = nullptr;
         o->transform->children.clear();
     }
+    for (GameObject* o : tree) o->ReleaseComponents();
     listsNeedCompaction = true;
 }
 

@@ -56,7 +56,7 @@ bool GroundEnemyHealth::Hit(int damage) {
     if (currentHealth > 0) {
         BeforeDamage();
         currentHealth -= damage;
-        healthSlider->SetValue(static_cast<float>(currentHealth));
+        if (healthSlider) healthSlider->SetValue(static_cast<float>(currentHealth));
         AfterDamage();
         if (currentHealth > 0) return false;
     }
@@ -74,10 +74,23 @@ void GroundEnemyHealth::StartAlive() {
     currentHealth = startingHealth;
 }
 
-void GroundEnemyHealth::SwitchOff(engine::Collider& body, engine::Rigidbody& rigidBody) {
-    body.SetEnabled(false);
-    nav->SetEnabled(false);
-    rigidBody.isKinematic = true;
+void GroundEnemyHealth::SwitchOff(engine::Collider* body, engine::Rigidbody* rigidBody) {
+    if (body) body->SetEnabled(false);
+    if (nav) nav->SetEnabled(false);
+    if (rigidBody) rigidBody->isKinematic = true;
+}
+
+void GroundEnemyHealth::Require(bool present, const char* part) const {
+    if (!present)
+        World().Log().Error("{} on '{}': the enemy has no {}; it is hit, dies and is removed without it", Type().Name(),
+                            GetGameObject().Path(), part);
+}
+
+void GroundEnemyHealth::PlayClip(const std::shared_ptr<const engine::AudioClip>& clip, bool loopOff) {
+    if (!audioSource) return;
+    audioSource->clip = clip;
+    audioSource->Play();
+    if (loopOff) audioSource->loop = false;
 }
 
 engine::Routine GroundEnemyHealth::Removal(float lie, float sink) {
@@ -92,6 +105,11 @@ namespace {
 // The enemy's own first audio source, fetched afresh where the kind does so.
 engine::Ref<engine::AudioSource> OwnAudioSource(const engine::Component& self) {
     return engine::Ref<engine::AudioSource>(self.GetGameObject().GetComponent<engine::AudioSource>());
+}
+
+template <class T>
+T* Live(const engine::Ref<T>& ref) {
+    return ref ? ref.Get() : nullptr;
 }
 
 }  // namespace
@@ -128,21 +146,30 @@ void EnemyHealth::Start() {
     audioSource = OwnAudioSource(*this);
     StartAlive();
     blood = engine::Ref<engine::ParticleSystem>(self.GetComponentInChildren<engine::ParticleSystem>());
+    RequireCommon(rigidBody, capsuleCollider, "CapsuleCollider");
+    Require(static_cast<bool>(audioSource), "AudioSource");
+    Require(static_cast<bool>(blood), "ParticleSystem for blood");
+    Require(static_cast<bool>(deathParticles), "deathParticles");
     // Heard only from the first hit on; set up now so each hit just plays it.
-    audioSource->clip = zombieSprint;
-    audioSource->loop = true;
+    if (audioSource) {
+        audioSource->clip = zombieSprint;
+        audioSource->loop = true;
+    }
 }
 
 void EnemyHealth::Register() { GameManager::instance->RegisterEnemy(engine::Ref<EnemyHealth>(this)); }
 void EnemyHealth::ReportDeath() { GameManager::instance->KilledEnemy(engine::Ref<EnemyHealth>(this)); }
 
-void EnemyHealth::OnCountedTrigger() { blood->Play(); }
+void EnemyHealth::OnCountedTrigger() {
+    if (blood) blood->Play();
+}
 void EnemyHealth::BeforeDamage() { StartRoutine(Sound()); }
-void EnemyHealth::AfterDamage() { blood->Play(); }
+void EnemyHealth::AfterDamage() {
+    if (blood) blood->Play();
+}
 
 engine::Routine EnemyHealth::Sound() {
-    audioSource->clip = zombieSprint;
-    audioSource->Play();
+    PlayClip(zombieSprint, false);
     co_return;
 }
 
@@ -158,17 +185,16 @@ void EnemyHealth::takeHit2() {
 
 void EnemyHealth::Die(void (EnemyHealth::*kill)()) {
     // The sprint's loop flag stays on, so the death clip repeats until the body goes.
-    audioSource->clip = zombieDeath;
-    audioSource->Play();
+    PlayClip(zombieDeath, false);
     isAlive = false;
-    deathParticles->Play();
-    anim->SetTrigger("zombieDie");
+    if (deathParticles) deathParticles->Play();
+    if (anim) anim->SetTrigger("zombieDie");
     (this->*kill)();
 }
 
 void EnemyHealth::Kill(engine::Routine removal) {
     ReportDeathOnce();
-    SwitchOff(*capsuleCollider, *rigidBody);
+    SwitchOff(Live(capsuleCollider), Live(rigidBody));
     StartRoutine(std::move(removal));
 }
 
@@ -202,6 +228,7 @@ void WolfHealth::Start() {
     sphereCollider = engine::Ref<engine::SphereCollider>(self.GetComponent<engine::SphereCollider>());
     nav = engine::Ref<engine::NavMeshAgent>(self.GetComponent<engine::NavMeshAgent>());
     StartAlive();
+    RequireCommon(rigidBody, sphereCollider, "SphereCollider");
 }
 
 void WolfHealth::Register() { GameManager::instance->RegisterWolf(engine::Ref<WolfHealth>(this)); }
@@ -209,10 +236,8 @@ void WolfHealth::ReportDeath() { GameManager::instance->killedWolf(engine::Ref<W
 
 void WolfHealth::BeforeDamage() {
     audioSource = OwnAudioSource(*this);
-    audioSource->clip = WolfHurt;
-    audioSource->Play();
-    audioSource->loop = false;
-    anim->Play("damage");
+    PlayClip(WolfHurt, true);
+    if (anim) anim->Play("damage");
 }
 
 void WolfHealth::takeHit() {
@@ -225,19 +250,17 @@ void WolfHealth::takeHit1() {
 void WolfHealth::Die(void (WolfHealth::*kill)()) {
     ReportDeathOnce();
     isAlive = false;
-    anim->SetTrigger("DeadWolf");
+    if (anim) anim->SetTrigger("DeadWolf");
     (this->*kill)();
 }
 
 void WolfHealth::Kill(bool loopOff, engine::Routine removal) {
     ReportDeathOnce();  // already done on the hit path; a kill bound elsewhere still counts once
-    sphereCollider->SetEnabled(false);
-    nav->SetEnabled(false);
+    if (sphereCollider) sphereCollider->SetEnabled(false);
+    if (nav) nav->SetEnabled(false);
     audioSource = OwnAudioSource(*this);
-    audioSource->clip = deadWolf;
-    audioSource->Play();
-    if (loopOff) audioSource->loop = false;
-    rigidBody->isKinematic = true;
+    PlayClip(deadWolf, loopOff);
+    if (rigidBody) rigidBody->isKinematic = true;
     StartRoutine(std::move(removal));
 }
 
@@ -266,10 +289,13 @@ void BeastHealth::Start() {
     capsuleCollider = engine::Ref<engine::CapsuleCollider>(self.GetComponent<engine::CapsuleCollider>());
     nav = engine::Ref<engine::NavMeshAgent>(self.GetComponent<engine::NavMeshAgent>());
     StartAlive();
+    RequireCommon(rb, capsuleCollider, "CapsuleCollider");
     StartSound();
 }
 
-void BeastHealth::BeforeDamage() { anim->Play("damage"); }
+void BeastHealth::BeforeDamage() {
+    if (anim) anim->Play("damage");
+}
 
 void BeastHealth::takeHit() {
     if (Hit(20)) Die(&BeastHealth::killEnemy, &BeastHealth::removeEnemy);
@@ -280,7 +306,7 @@ void BeastHealth::takeHit2() {
 
 void BeastHealth::Die(void (BeastHealth::*kill)(), engine::Routine (BeastHealth::*removal)()) {
     isAlive = false;
-    anim->SetTrigger(kind.deathTrigger);
+    if (anim) anim->SetTrigger(kind.deathTrigger);
     (this->*kill)();
     StartRoutine((this->*removal)());
 }
@@ -289,11 +315,9 @@ void BeastHealth::Kill() {
     ReportDeathOnce();
     if (std::shared_ptr<const engine::AudioClip> clip = DeathSound()) {
         audioSource = OwnAudioSource(*this);
-        audioSource->clip = std::move(clip);
-        audioSource->Play();
-        audioSource->loop = false;
+        PlayClip(clip, true);
     }
-    SwitchOff(*capsuleCollider, *rb);
+    SwitchOff(Live(capsuleCollider), Live(rb));
 }
 
 void BeastHealth::killEnemy() { Kill(); }
@@ -335,8 +359,8 @@ void DevilHealth::ReportDeath() { GameManager::instance->killedDevil(engine::Ref
 
 void DevilHealth::StartSound() {
     audioSource = OwnAudioSource(*this);
-    audioSource->clip = devilWings;
-    audioSource->Play();
+    Require(static_cast<bool>(audioSource), "AudioSource");
+    PlayClip(devilWings, false);
 }
 
 }  // namespace game

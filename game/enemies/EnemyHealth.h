@@ -61,7 +61,20 @@ protected:
     // The registry hears of each death once, whichever operations lead there.
     void ReportDeathOnce();
     void StartAlive();
-    void SwitchOff(engine::Collider& body, engine::Rigidbody& rigidBody);
+    void SwitchOff(engine::Collider* body, engine::Rigidbody* rigidBody);
+    // A template that lacks a part gets one error naming it at start; the steps then skip that
+    // part, so the enemy still dies, is reported and is removed and its wave can end.
+    void Require(bool present, const char* part) const;
+    template <class Body, class BodyCollider>
+    void RequireCommon(const engine::Ref<Body>& body, const engine::Ref<BodyCollider>& collider, const char* colliderName) const {
+        Require(static_cast<bool>(body), "Rigidbody");
+        Require(static_cast<bool>(collider), colliderName);
+        Require(static_cast<bool>(nav), "NavMeshAgent");
+        Require(static_cast<bool>(anim), "Animator");
+        Require(static_cast<bool>(healthSlider), "health slider");
+    }
+    // On `audioSource`, when there is one.
+    void PlayClip(const std::shared_ptr<const engine::AudioClip>& clip, bool loopOff);
     // The body lies `lie` seconds, sinks for `sink` seconds, then the whole object goes.
     engine::Routine Removal(float lie, float sink);
 

@@ -269,6 +269,23 @@ TEST(EnemyHealth, EachEnemyIsReportedDeadOnceOnEveryPath) {
     }
 }
 
+TEST(EnemyHealth, AnEnemyMissingPartsNamesThemOnceAndStillDiesAndGoes) {
+    Arena arena;
+    engine::GameObject& husk = arena.world.CreateObject("Husk");
+    auto& health = husk.AddComponent<game::EnemyHealth>();
+    engine::Ref<engine::GameObject> ref(&husk);
+    arena.world.Step();
+    const int missing = arena.Errors();
+    EXPECT_EQ(missing, 8);
+    EXPECT_NE(arena.LastLog().find("'Husk'"), std::string::npos) << arena.LastLog();
+    for (int i = 0; i < 5; ++i) health.takeHit2();
+    EXPECT_FALSE(health.IsAlive());
+    EXPECT_EQ(arena.Killed(Kind::Zombie), 1u);
+    arena.world.RunFor(3.1);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(arena.Errors(), missing) << arena.LastLog();
+}
+
 TEST(EnemyHealth, RemovalHoldsWhileGameTimeStands) {
     Arena arena;
     Enemy e = arena.Spawn(Kind::Zombie);
@@ -280,6 +297,33 @@ TEST(EnemyHealth, RemovalHoldsWhileGameTimeStands) {
     arena.world.Time().timeScale = 1.0f;
     arena.world.RunFor(3.1);
     EXPECT_FALSE(e.object);
+}
+
+TEST(EnemyHealth, ABullBuiltFromATemplateBindsItsPartsByName) {
+    Arena arena;
+    arena.world.Assets().Add<engine::AudioClip>("bullSnort", enemies::Clip("bullSnort"));
+    arena.world.Assets().Add<engine::AudioClip>("bullDeathSound", enemies::Clip("bullDeathSound"));
+    engine::Ref<engine::GameObject> bull = arena.world.Instantiate("Bull", {0, 0, 0}, engine::math::kIdentity);
+    ASSERT_TRUE(bull) << arena.LastLog();
+    arena.world.Step();
+    EXPECT_EQ(arena.Registered(Kind::Bull), 1u);
+    EXPECT_EQ(arena.Plays("bullSnort"), 1);
+    auto& attack = *bull->GetComponent<game::BullAttack>();
+    ASSERT_EQ(attack.weaponColliders.size(), 1u);  // the horn, not the capsule body
+    EXPECT_EQ(attack.weaponColliders[0]->Name(), "Horn");
+    EXPECT_FLOAT_EQ(bull->GetComponent<engine::NavMeshAgent>()->speed, 6.0f);
+
+    auto& health = *bull->GetComponent<game::BullHealth>();
+    health.takeHit();
+    EXPECT_FLOAT_EQ(bull->GetTransform().Find("Bar")->GetGameObject().GetComponent<engine::Slider>()->Value(), 40.0f);
+    health.takeHit2();
+    EXPECT_EQ(arena.Killed(Kind::Bull), 1u);
+    EXPECT_EQ(arena.Plays("bullDeathSound"), 1);
+    arena.world.RunFor(14.9);
+    EXPECT_TRUE(bull);
+    arena.world.RunFor(0.2);
+    EXPECT_FALSE(bull);
+    EXPECT_EQ(arena.Errors(), 0) << arena.LastLog();
 }
 
 }  // namespace
