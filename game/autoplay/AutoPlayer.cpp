@@ -19,6 +19,7 @@
 #include "game/enemies/HeliHealth.h"
 #include "game/player/FpsControllerVorn.h"
 #include "game/player/PlayerHealth.h"
+#include "game/weapons/Firearms.h"
 
 namespace game {
 namespace {
@@ -90,6 +91,8 @@ Vec3 AimPointOf(const engine::GameObject& object) {
 Vec3 Flat(Vec3 v) { return Vec3(v.x, 0.0f, v.z); }
 
 }  // namespace
+
+void BeforeDrivenFrame(engine::World& world) { world.Physics().SyncTransforms(); }
 
 AutoPlayer::AutoPlayer(std::uint64_t seed) : random(seed ^ 0x9e3779b97f4a7c15ull) {}
 
@@ -365,16 +368,24 @@ void AutoPlayer::Play(engine::World& w, engine::GameObject& player) {
     Axis("Mouse X", std::clamp(yawError * kTurnShare / degreesPerUnit, -60.0f, 60.0f), true);
     Axis("Mouse Y", std::clamp(-pitchError * kTurnShare / degreesPerUnit, -60.0f, 60.0f), true);
 
-    // Fire in bursts of four frames so semi-automatic guns see fresh presses too.
+    // Fire in bursts of four frames so semi-automatic guns see fresh presses too. With a firearm
+    // in hand, shots are what left its magazine; without one, trigger presses.
+    const Firearm* gun = player.GetComponentInChildren<Firearm>();
+    if (gun && gunId == gun->GetGameObject().InstanceId() && gun->currentAmmo < gunAmmo)
+        report.shots += gunAmmo - gun->currentAmmo;
+    gunId = gun ? gun->GetGameObject().InstanceId() : 0;
+    gunAmmo = gun ? gun->currentAmmo : 0;
+    const bool reloading = gun && gun->isReloading;
+    const bool empty = gun && gun->currentAmmo <= 0;
     bool firing = false;
-    if (target) {
+    if (target && !reloading && !empty) {
         const float tolerance = std::max(2.0f, std::atan2(0.5f, target->distance) * kDegrees);
         firing = std::abs(yawError) < tolerance && std::abs(pitchError) < tolerance * 1.5f;
     }
     if (firing) {
         const bool down = fireCycle % 5 != 4;
         if (down && fireCycle % 5 == 0) {
-            ++report.shots;
+            if (!gun) ++report.shots;
             ++pullsSinceReload;
         }
         Hold("Fire", down);
@@ -384,12 +395,17 @@ void AutoPlayer::Play(engine::World& w, engine::GameObject& player) {
         fireCycle = 0;
     }
 
-    // Reload in a lull, or when a long fight has surely emptied the magazine.
-    if ((!target && pullsSinceReload > 0) || pullsSinceReload >= kPullsPerMagazine) {
+    // Reload when the magazine is empty, or in a lull once some of it is spent.
+    const bool wantReload = gun ? !reloading && (empty || (!target && gun->currentAmmo < gun->ammo))
+                                : (!target && pullsSinceReload > 0) || pullsSinceReload >= kPullsPerMagazine;
+    // One press, then a second's grace for the reload to begin before pressing again.
+    if (reloadWait > 0) --reloadWait;
+    if (wantReload && reloadWait == 0) {
         Hold("Fire", false);
         Press("Reload");
         ++report.reloads;
         pullsSinceReload = 0;
+        reloadWait = 60;
     }
 
     // A grenade into a group at throwing range.

@@ -8,7 +8,7 @@
 // the replay of its recorded input hold exactly the same objects and the same random draws.
 //
 //   game::AutoPlayer bot(seed);
-//   for (;;) { bot.Drive(world); world.Frame(dt); }   // Drive before each frame
+//   for (;;) { game::BeforeDrivenFrame(world); bot.Drive(world); world.Frame(dt); }
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -33,7 +33,7 @@ struct AutoPlayReport {
     int levelReached = 0;
     int spawned[GameManager::kKinds] = {};
     int killed[GameManager::kKinds] = {};
-    int shots = 0;          // trigger presses
+    int shots = 0;          // rounds that left the held firearm (trigger presses without one)
     int hits = 0;           // frames the enemy under the crosshair lost health
     int grenades = 0;       // grenade button presses
     int reloads = 0;        // reload button presses
@@ -43,6 +43,12 @@ struct AutoPlayReport {
     int restarts = 0;       // Restart taps on the game-over panel
     std::optional<double> firstDeathTime;  // seconds of game time
 };
+
+// Call before feeding each frame's input, in a run the bot plays and in its replay alike. The
+// bot's line-of-sight casts bring the physics world's poses up to date between frames, and that
+// update reorders the broadphase; a replay must see the same update at the same point, or the
+// two runs part after a few seconds.
+void BeforeDrivenFrame(engine::World& world);
 
 class AutoPlayer {
 public:
@@ -113,6 +119,9 @@ private:
     int targetHealth = 0;
     int fireCycle = 0;
     int pullsSinceReload = 0;
+    std::uint64_t gunId = 0;
+    int gunAmmo = 0;
+    int reloadWait = 0;  // frames before another reload press
     double nextGrenadeTime = 0.0;
     double nextStrafeFlip = 0.0;
     float strafeSign = 1.0f;
