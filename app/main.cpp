@@ -1,4 +1,5 @@
-// horde: the game. Headless mode runs a scene at a fixed step and prints a summary.
+// horde: the game. In a window by default; headless mode runs a scene at a fixed step and prints
+// a summary.
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
@@ -6,14 +7,19 @@
 #include <filesystem>
 
 #include "app/HeadlessRun.h"
+#include "game/GameTypes.h"
+#ifdef HORDE_WITH_CLIENT
+#include "client/Client.h"
+#endif
 
 int main(int argc, char** argv) {
     CLI::App cli{"Horde: hold the arena against ever larger waves.", "horde"};
     app::HeadlessOptions headless;
     bool runHeadless = false;
     std::string inputFile;
+    std::string scene;
     cli.add_flag("--headless", runHeadless, "run without a window or sound device");
-    cli.add_option("--scene", headless.scene, "scene to load (Menu, Map1, Map2, Demo)")->capture_default_str();
+    cli.add_option("--scene", scene, "scene to load (Menu, Map1, Map2, Demo); default Menu in a window, Demo headless");
     cli.add_option("--seconds", headless.seconds, "headless: seconds of real time to run at 1/60 s per frame")
         ->check(CLI::Range(0.0, 1.0e6))
         ->capture_default_str();
@@ -26,6 +32,25 @@ int main(int argc, char** argv) {
     cli.add_flag("--quiet", headless.quiet, "log only warnings and errors");
     bool hasWindowQuery = false;
     cli.add_flag("--has-window", hasWindowQuery, "exit 0 when this build can open a window")->group("");
+#ifdef HORDE_WITH_CLIENT
+    client::ClientOptions window;
+    cli.add_flag("--fullscreen", window.window.fullscreen, "window: start fullscreen (F11 toggles)");
+    cli.add_option("--width", window.window.width, "window: width in screen points")
+        ->check(CLI::Range(160, 16384))
+        ->capture_default_str();
+    cli.add_option("--height", window.window.height, "window: height in screen points")
+        ->check(CLI::Range(120, 16384))
+        ->capture_default_str();
+    cli.add_option("--screenshot", window.screenshot, "window: render --frames frames, write this PNG and exit");
+    cli.add_option("--frames", window.frames, "window: frames to render before --screenshot")
+        ->check(CLI::Range(0, 1000000))
+        ->capture_default_str();
+    cli.add_option("--look-sensitivity", window.window.input.lookSensitivity, "window: mouse and stick look speed")
+        ->check(CLI::Range(0.01, 100.0))
+        ->capture_default_str();
+    cli.add_flag("--invert-look", window.window.input.invertLook, "window: up looks down");
+    cli.add_flag("!--no-vsync", window.window.vsync, "window: do not wait for the display's refresh");
+#endif
 
     try {
         cli.parse(argc, argv);
@@ -38,19 +63,35 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!inputFile.empty()) headless.inputFile = inputFile;
+    if (!scene.empty()) headless.scene = scene;
     if (!recordFile.empty()) headless.recordFile = recordFile;
     if (headless.autoplay && headless.inputFile) {
         fmt::print(stderr, "horde: --autoplay and --input both drive the player; give one of them\n");
         return 2;
     }
 
-    if (hasWindowQuery) return 1;  // this build has no window yet
+    if (headless.autoplay && !runHeadless) {
+        // The window's attract mode waits for the client to call the bot before each frame.
+        fmt::print(stderr, "horde: --autoplay runs headless for now; use\n  horde --headless --autoplay --scene {} --seconds 600\n",
+                   headless.scene);
+        return 2;
+    }
+#ifdef HORDE_WITH_CLIENT
+    if (hasWindowQuery) return 0;
+    if (!runHeadless) {
+        if (!scene.empty()) window.scene = scene;
+        window.seed = headless.seed;
+        return client::RunClient(window, [](engine::WorldOptions& o) { game::UseGame(o); });
+    }
+#else
+    if (hasWindowQuery) return 1;  // built without the window (HORDE_BUILD_CLIENT=OFF)
     if (!runHeadless) {
         fmt::print(stderr,
-                   "horde: this build has no window yet; run the headless game with\n"
+                   "horde: this build has no window; run the headless game with\n"
                    "  horde --headless --scene {} --seconds 10\n",
                    headless.scene);
         return 2;
     }
+#endif
     return app::RunHeadless(headless);
 }

@@ -44,9 +44,11 @@ public:
         Attach(std::move(component));
         return ref;
     }
-    // The first component of type T on this object, or null.
+    // The first component of type T on this object, or null. Like every service, these lookups
+    // raise MissingReference on a destroyed object.
     template <class T>
     T* GetComponent() const {
+        CheckAlive("GetComponent");
         for (const auto& c : components)
             if (auto* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
@@ -86,9 +88,8 @@ private:
     friend class Component;
     friend class Transform;
     void CheckAlive(const char* service) const;
-    // Lets go of the components (emptying their reflected references), so a reference cycle
-    // through them cannot keep a destroyed or discarded object alive. Components still held by a
-    // Ref keep their data.
+    // Lets go of the components of a discarded staged object (emptying their reflected
+    // references), so references resolved inside its file cannot keep it alive.
     void ReleaseComponents();
 
     engine::World* world;

@@ -588,13 +588,15 @@ void World::DestroyNow(GameObject& root) {
                 StopRoutines(*b);
                 CancelTimers(*b, nullptr);
             }
+            c->Type().ClearReferences(*c);
         }
         o->destroyed = true;
         o->activeInHierarchy = false;
         o->transform->parent = nullptr;
         o->transform->children.clear();
     }
-    for (GameObject* o : tree) o->ReleaseComponents();
+    // Components stay with their object, so a Ref to a destroyed object keeps its components'
+    // data; their reflected references were emptied above, which is what breaks cycles.
     listsNeedCompaction = true;
 }
 

@@ -290,16 +290,20 @@ TEST(LauncherProjectiles, OnlyTheEnemyStruckIsHurtAndPropsInRangeAreSetOffEither
         EnemyHealth& zombie = Zombie(world, engine::Vec3(c.enemyX, 0.0f, 10.0f));
         EnemyHealth& bystander = Zombie(world, engine::Vec3(-4.0f, 0.0f, 10.0f));
         auto barrel = world.Instantiate("ExplosiveBarrel", engine::Vec3(30.0f, 0.0f, 30.0f), engine::math::kIdentity);
+        engine::Ref<game::ExplosiveBarrelScript> barrelScript = barrel->GetComponent<game::ExplosiveBarrelScript>();
         auto projectile = world.Instantiate("LauncherGrenade", engine::Vec3(0.0f), engine::math::kIdentity);
-        auto& script = *projectile->GetComponent<game::ProjectileScript>();
+        engine::Ref<game::ProjectileScript> held = projectile->GetComponent<game::ProjectileScript>();
+        game::ProjectileScript& script = *held;  // the Ref keeps it readable after the projectile goes
+        engine::Ref<engine::MeshRenderer> look = projectile->GetComponent<engine::MeshRenderer>();
+        engine::Ref<engine::Rigidbody> body = projectile->GetComponent<engine::Rigidbody>();
         const int frames = test::FramesUntil(world, [&] { return script.hasCollided; }, 120);
         ASSERT_GT(frames, 0);
         EXPECT_EQ(zombie.hits, c.hits);
         EXPECT_EQ(bystander.hits, 0);
-        EXPECT_TRUE(barrel->GetComponent<game::ExplosiveBarrelScript>()->explode);
+        EXPECT_TRUE(barrelScript->explode);  // read through the Ref: the barrel may be gone by now
         EXPECT_EQ(CountNamed(world, "Explosion"), 1);
-        EXPECT_FALSE(projectile->GetComponent<engine::MeshRenderer>()->Enabled());
-        EXPECT_TRUE(projectile->GetComponent<engine::Rigidbody>()->isKinematic);
+        EXPECT_FALSE(look->Enabled());
+        EXPECT_TRUE(body->isKinematic);
         world.Step();
         // Struck an enemy: gone at once; struck a wall: inert until its delay is over.
         EXPECT_EQ(static_cast<bool>(projectile), c.hits == 0);

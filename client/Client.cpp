@@ -1,0 +1,235 @@
+#include "client/Client.h"
+
+#include <SDL.h>
+#include <fmt/format.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "client/Gl.h"
+#include "client/OpenAlOutput.h"
+#include "client/SceneRenderer.h"
+#include "client/UiRenderer.h"
+#include "engine/assets/AssetDatabase.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/World.h"
+#include "engine/ui/UiSystem.h"
+
+namespace client {
+
+std::unique_ptr<Client> Client::Create(engine::World& world, const WindowSettings& settings, std::string& error) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+        error = fmt::format("no display to open a window on ({})", SDL_GetError());
+        return nullptr;
+    }
+    // With no display SDL falls back to drawing off screen, which nobody would see; that is only
+    // wanted when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) &&
+        !(asked && !std::strcmp(asked, driver))) {
+        SDL_Quit();
+        const char* display = SDL_getenv("DISPLAY");
+        error = display && *display ? fmt::format("the display '{}' could not be opened", display)
+                                    : std::string("no display to open a window on (DISPLAY is not set)");
+        return nullptr;
+    }
+    std::unique_ptr<Client> client(new Client(world));
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    flags |= settings.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    client->window = SDL_CreateWindow("Horde", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.width,
+                                      settings.height, flags);
+    if (!client->window) {
+        error = fmt::format("the window could not be opened ({})", SDL_GetError());
+        return nullptr;
+    }
+    client->fullscreen = settings.fullscreen;
+    client->glContext = SDL_GL_CreateContext(client->window);
+    if (!client->glContext) {
+        error = fmt::format("no OpenGL 3.3 core context ({})", SDL_GetError());
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(client->window, client->glContext);
+    // Adaptive vsync where the driver has it, plain vsync otherwise.
+    if (settings.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+    if (!settings.vsync) SDL_GL_SetSwapInterval(0);
+
+    client->scene = SceneRenderer::Create(error);
+    if (!client->scene) return nullptr;
+    client->ui = UiRenderer::Create(client->window, client->glContext, error);
+    if (!client->ui) return nullptr;
+    client->input = std::make_unique<DeviceInput>(client->window, settings.input);
+
+    if (settings.audio) {
+        std::string audioError;
+        auto device = OpenAlOutput::Open([&world] { return world.Time().timeScale; }, audioError);
+        if (device) {
+            world.Audio().SetOutput(std::move(device));
+            client->audioOpened = true;
+        } else {
+            world.Log().Warning("audio: {}; the game runs without sound", audioError);
+        }
+    }
+    return client;
+}
+
+Client::Client(engine::World& w) : world(w) {}
+
+Client::~Client() {
+    if (audioOpened) world.Audio().SetOutput(nullptr);  // voices go back to the null output
+    input.reset();
+    ui.reset();
+    scene.reset();
+    if (glContext) SDL_GL_DeleteContext(glContext);
+    if (window) SDL_DestroyWindow(window);
+    SDL_Quit();
+}
+
+void Client::SetFullscreen(bool on) {
+    if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen = on;
+}
+
+void Client::PumpEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) {
+            quit = true;
+            continue;
+        }
+        if (event.type == SDL_KEYDOWN && !event.key.repeat) {
+            const SDL_Scancode code = event.key.keysym.scancode;
+            if (code == SDL_SCANCODE_F3) showFps = !showFps;
+            if (code == SDL_SCANCODE_F11 || (code == SDL_SCANCODE_RETURN && (event.key.keysym.mod & KMOD_ALT)))
+                SetFullscreen(!fullscreen);
+        }
+        input->Handle(event, world);
+    }
+}
+
+void Client::Frame(double realDelta, bool present) {
+    PumpEvents();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    world.Ui().SetScreenSize(static_cast<float>(w), static_cast<float>(h));
+    input->BeginFrame(world, static_cast<float>(realDelta));
+    world.Frame(realDelta);
+    if (world.Application().quitRequested) quit = true;
+
+    fpsClock += realDelta;
+    ++fpsFrames;
+    if (fpsClock >= 0.5) {
+        fpsText = fmt::format("{:.0f} FPS  {:.1f} ms", fpsFrames / fpsClock, 1000.0 * fpsClock / fpsFrames);
+        fpsClock = 0.0;
+        fpsFrames = 0;
+    }
+    if (drawing) Draw();
+    if (present) Present();
+}
+
+void Client::Draw(const std::string& centreNote) {
+    int pw = 0, ph = 0;
+    SDL_GL_GetDrawableSize(window, &pw, &ph);
+    scene->Draw(world, pw, ph);
+    const std::string overlay =
+        showFps ? fmt::format("{}  {} draws  {} meshes", fpsText, scene->Stats().drawCalls, scene->Stats().instances)
+                : std::string();
+    ui->Draw(&world, overlay, centreNote);
+}
+
+void Client::Present() { SDL_GL_SwapWindow(window); }
+
+void Client::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) const {
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    // OpenGL's rows run bottom up; images and screen coordinates top down.
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    std::vector<std::uint8_t> swap(row);
+    for (int y = 0; y < height / 2; ++y) {
+        std::uint8_t* a = rgba.data() + static_cast<std::size_t>(y) * row;
+        std::uint8_t* b = rgba.data() + static_cast<std::size_t>(height - 1 - y) * row;
+        std::memcpy(swap.data(), a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, swap.data(), row);
+    }
+    for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // the window is opaque
+}
+
+bool Client::SaveScreenshot(const std::string& path, std::string& error) const {
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    ReadPixels(rgba, w, h);
+    if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) {
+        error = fmt::format("could not write the screenshot '{}'", path);
+        return false;
+    }
+    return true;
+}
+
+int RunClient(const ClientOptions& options, const std::function<void(engine::WorldOptions&)>& useGame) {
+    engine::WorldOptions worldOptions;
+    worldOptions.seed = options.seed;
+    if (useGame) useGame(worldOptions);
+    engine::World world(worldOptions);
+
+    std::string error;
+    auto client = Client::Create(world, options.window, error);
+    if (!client) {
+        fmt::print(stderr,
+                   "horde: {}.\nWithout a display, run the headless game instead:\n"
+                   "  horde --headless --scene {} --seconds 10\n",
+                   error, options.scene == "Menu" && !world.Scenes().HasScene("Menu") ? "Demo" : options.scene);
+        return 2;
+    }
+    // Something on screen at once; the scene may take a while to build.
+    client->Draw("Loading...");
+    client->Present();
+
+    std::string scene = options.scene;
+    if (!world.Scenes().HasScene(scene) && scene == "Menu" && world.Scenes().HasScene("Demo")) {
+        world.Log().Warning("there is no scene 'Menu' yet; opening 'Demo' instead");
+        scene = "Demo";
+    }
+    if (!world.Scenes().HasScene(scene)) {
+        fmt::print(stderr, "horde: no scene named '{}' in {}/scenes\n", scene, world.Assets().Root());
+        return 2;
+    }
+    if (!world.Scenes().LoadSceneNow(scene)) {
+        fmt::print(stderr, "horde: scene '{}' could not be loaded (see the error above)\n", scene);
+        return 2;
+    }
+
+    if (!options.screenshot.empty()) {
+        // Fixed steps, so the same command gives the same picture.
+        for (int i = 0; i < options.frames && !client->QuitRequested(); ++i)
+            client->Frame(1.0 / 60.0, i + 1 < options.frames);
+        if (options.frames <= 0) client->Draw();
+        if (!client->SaveScreenshot(options.screenshot, error)) {
+            fmt::print(stderr, "horde: {}\n", error);
+            return 1;
+        }
+        return 0;
+    }
+
+    Uint64 last = SDL_GetPerformanceCounter();
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    while (!client->QuitRequested()) {
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const double delta = static_cast<double>(now - last) / frequency;
+        last = now;
+        client->Frame(delta);
+    }
+    return 0;
+}
+
+}  // namespace client

@@ -1,0 +1,97 @@
+#pragma once
+// The window build: one SDL window with an OpenGL 3.3 core context, drawing a World, feeding
+// it device input and giving it the audio device.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/DeviceInput.h"
+
+struct SDL_Window;
+
+namespace engine {
+class World;
+struct WorldOptions;
+}
+
+namespace client {
+
+class SceneRenderer;
+class UiRenderer;
+
+struct WindowSettings {
+    int width = 1280;   // window size in screen points
+    int height = 720;
+    bool fullscreen = false;
+    bool vsync = true;
+    bool hidden = false;  // for tests: a window that is never shown
+    bool audio = true;    // open the audio device (a missing one only warns)
+    InputSettings input;
+};
+
+class Client {
+public:
+    // Opens the window on `world`. Null with `error` set when there is no display or no
+    // OpenGL 3.3 context; the World is left as it was.
+    static std::unique_ptr<Client> Create(engine::World& world, const WindowSettings& settings, std::string& error);
+    ~Client();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    // Takes every pending window event: input into the World, quit, F3 (frame rate), F11 and
+    // Alt+Enter (fullscreen), resizes.
+    void PumpEvents();
+    // One World frame of `realDelta` seconds with this window's input, then draws it; shows it
+    // unless `present` is false (a screenshot reads the frame first).
+    void Frame(double realDelta, bool present = true);
+    // Draws the current state (no World frame), optionally with a note in the middle.
+    void Draw(const std::string& centreNote = {});
+    void Present();
+
+    // The last drawn frame as RGBA rows, top row first; drawable pixels.
+    void ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) const;
+    bool SaveScreenshot(const std::string& path, std::string& error) const;
+
+    bool QuitRequested() const { return quit; }
+    void SetDrawingEnabled(bool on) { drawing = on; }  // off: frames run, nothing is drawn (benchmarks)
+    void SetFullscreen(bool on);
+    SDL_Window* Window() const { return window; }
+    DeviceInput& Input() { return *input; }
+    const SceneRenderer& Renderer() const { return *scene; }
+
+private:
+    explicit Client(engine::World& world);
+
+    engine::World& world;
+    SDL_Window* window = nullptr;
+    void* glContext = nullptr;
+    std::unique_ptr<SceneRenderer> scene;
+    std::unique_ptr<UiRenderer> ui;
+    std::unique_ptr<DeviceInput> input;
+    bool quit = false;
+    bool drawing = true;
+    bool showFps = false;
+    bool fullscreen = false;
+    bool audioOpened = false;
+    double fpsClock = 0.0;
+    int fpsFrames = 0;
+    std::string fpsText;
+};
+
+// What `horde` without --headless runs.
+struct ClientOptions {
+    std::string scene = "Menu";
+    std::uint64_t seed = 1;
+    WindowSettings window;
+    std::string screenshot;  // when set: render `frames` frames at 1/60 s, write this PNG, exit
+    int frames = 60;
+};
+
+// Runs the game in a window until it is closed or quits. Returns the process status: 0, 1 when
+// the screenshot could not be written, 2 for a bad scene or when no window can open (the
+// message points to the headless mode).
+int RunClient(const ClientOptions& options, const std::function<void(engine::WorldOptions&)>& useGame);
+
+}  // namespace client

@@ -1,0 +1,184 @@
+#include "client/UiRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphics.h"
+#include "engine/ui/TouchControls.h"
+#include "engine/ui/UiSystem.h"
+
+namespace client {
+namespace {
+
+constexpr float kFontPixels = 48.0f;  // rasterised once large; smaller sizes scale down cleanly
+
+ImU32 Colour(engine::Vec4 c, float alphaScale = 1.0f) {
+    return ImGui::ColorConvertFloat4ToU32(ImVec4(c.x, c.y, c.z, std::clamp(c.w * alphaScale, 0.0f, 1.0f)));
+}
+
+template <class T>
+T* Live(const engine::GameObject& object) {
+    T* t = object.GetComponent<T>();
+    return t && t->IsEnabled() ? t : nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<UiRenderer> UiRenderer::Create(SDL_Window* window, void* glContext, std::string& error) {
+    std::unique_ptr<UiRenderer> ui(new UiRenderer());
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // nothing of the interface is saved between runs
+    io.LogFilename = nullptr;
+    ui->font = io.Fonts->AddFontFromFileTTF(HORDE_FONT_FILE, kFontPixels);
+    if (!ui->font) {
+        // The game stays playable with ImGui's own font; say why the text looks different.
+        SDL_Log("horde: warning: font %s could not be loaded; using the built-in font", HORDE_FONT_FILE);
+        ui->font = io.Fonts->AddFontDefault();
+    }
+    if (!ImGui_ImplSDL2_InitForOpenGL(window, glContext) || !ImGui_ImplOpenGL3_Init("#version 330 core")) {
+        error = "Dear ImGui could not start on this window";
+        ImGui::DestroyContext();
+        return nullptr;
+    }
+    ui->started = true;
+    return ui;
+}
+
+UiRenderer::~UiRenderer() {
+    if (!started) return;
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+}
+
+void UiRenderer::DrawObject(engine::World& world, engine::GameObject& object) {
+    if (!object.ActiveInHierarchy()) return;
+    ImDrawList* draw = ImGui::GetBackgroundDrawList();
+    engine::ScreenRect rect;
+    float scale = 1.0f;
+    if (world.Ui().GetScreenRect(object, rect, &scale)) {
+        const ImVec2 a(rect.min.x, rect.min.y), b(rect.min.x + rect.size.x, rect.min.y + rect.size.y);
+        const float rounding = std::min(rect.size.x, rect.size.y) * 0.12f;
+        const bool isCanvas = object.GetComponent<engine::Canvas>() != nullptr;
+
+        if (auto* image = Live<engine::Image>(object); image && !isCanvas)
+            draw->AddRectFilled(a, b, Colour(image->color), rounding);
+
+        if (auto* slider = Live<engine::Slider>(object)) {
+            const float v = slider->NormalizedValue();
+            draw->AddRectFilled(a, b, IM_COL32(20, 20, 24, 170), rounding);
+            const ImVec2 fill(a.x + rect.size.x * v, b.y);
+            // Full reads green, empty red: a health bar needs no legend.
+            const engine::Vec4 colour(std::min(1.0f, 2.0f * (1.0f - v)), std::min(1.0f, 2.0f * v), 0.15f, 0.95f);
+            if (v > 0.0f) draw->AddRectFilled(a, fill, Colour(colour), rounding);
+            draw->AddRect(a, b, IM_COL32(0, 0, 0, 200), rounding, 0, std::max(1.0f, scale));
+        }
+
+        if (auto* button = Live<engine::Button>(object)) {
+            if (!object.GetComponent<engine::Image>())
+                draw->AddRectFilled(a, b, button->IsPressed() ? IM_COL32(90, 90, 100, 230) : IM_COL32(45, 45, 52, 220),
+                                    rounding);
+            else if (button->IsPressed())
+                draw->AddRectFilled(a, b, IM_COL32(255, 255, 255, 60), rounding);
+            draw->AddRect(a, b, IM_COL32(230, 230, 230, button->interactable ? 160 : 60), rounding, 0,
+                          std::max(1.0f, 2.0f * scale));
+        }
+
+        if (auto* stick = Live<engine::Joystick>(object)) {
+            const ImVec2 c(rect.Center().x, rect.Center().y);
+            const float r = std::min(rect.size.x, rect.size.y) * 0.5f;
+            draw->AddCircleFilled(c, r, IM_COL32(255, 255, 255, 40), 48);
+            draw->AddCircle(c, r, IM_COL32(255, 255, 255, 110), 48, std::max(1.5f, 2.0f * scale));
+            const engine::Vec2 k = stick->KnobOffset();
+            draw->AddCircleFilled(ImVec2(c.x + k.x, c.y + k.y), r * 0.42f,
+                                  stick->IsPressed() ? IM_COL32(255, 255, 255, 170) : IM_COL32(255, 255, 255, 110), 32);
+        }
+
+        if (auto* pad = Live<engine::TouchPad>(object); pad && pad->IsPressed())
+            draw->AddRect(a, b, IM_COL32(255, 255, 255, 40), rounding, 0, std::max(1.0f, scale));
+
+        if (auto* touch = Live<engine::TouchButton>(object)) {
+            const ImVec2 c(rect.Center().x, rect.Center().y);
+            const float r = std::min(rect.size.x, rect.size.y) * 0.5f;
+            if (!object.GetComponent<engine::Image>()) {
+                draw->AddCircleFilled(c, r, touch->IsPressed() ? IM_COL32(255, 255, 255, 120) : IM_COL32(255, 255, 255, 55), 40);
+                draw->AddCircle(c, r, IM_COL32(255, 255, 255, touch->IsPressed() ? 220 : 130), 40, std::max(1.5f, 2.0f * scale));
+            } else if (touch->IsPressed()) {
+                draw->AddRectFilled(a, b, IM_COL32(255, 255, 255, 70), rounding);  // the designer's shape, lit
+            }
+            // Label it from its button when no child text does.
+            if (!object.GetComponentInChildren<engine::Text>()) {
+                const float size = std::max(10.0f, r * 0.42f);
+                const ImVec2 t = font->CalcTextSizeA(size, 1e9f, 0.0f, touch->buttonName.c_str());
+                draw->AddText(font, size, ImVec2(c.x - t.x * 0.5f, c.y - t.y * 0.5f), IM_COL32(255, 255, 255, 220),
+                              touch->buttonName.c_str());
+            }
+        }
+
+        if (auto* text = Live<engine::Text>(object); text && !text->text.empty()) {
+            const float size = std::max(1.0f, static_cast<float>(text->fontSize) * scale);
+            const char* s = text->text.c_str();
+            const ImVec2 t = font->CalcTextSizeA(size, 1e9f, rect.size.x > 0.0f ? rect.size.x : 0.0f, s);
+            const int align = static_cast<int>(text->alignment);
+            const float fx = (align % 3) * 0.5f, fy = (align / 3) * 0.5f;
+            const ImVec2 at(std::floor(rect.min.x + (rect.size.x - t.x) * fx), std::floor(rect.min.y + (rect.size.y - t.y) * fy));
+            // A one-pixel shadow keeps light text readable over a bright sky.
+            draw->AddText(font, size, ImVec2(at.x + std::max(1.0f, scale), at.y + std::max(1.0f, scale)),
+                          IM_COL32(0, 0, 0, static_cast<int>(150 * std::clamp(text->color.w, 0.0f, 1.0f))), s, nullptr,
+                          rect.size.x);
+            draw->AddText(font, size, at, Colour(text->color), s, nullptr, rect.size.x);
+        }
+    }
+    for (engine::Transform* child : object.GetTransform().Children()) DrawObject(world, child->GetGameObject());
+}
+
+void UiRenderer::Draw(engine::World* world, const std::string& overlay, const std::string& centreNote) {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    if (world) {
+        std::vector<engine::GameObject*> canvases;
+        for (const auto& object : world->Objects()) {
+            if (!object->ActiveInHierarchy()) continue;
+            const auto* canvas = object->GetComponent<engine::Canvas>();
+            if (!canvas || !canvas->IsEnabled()) continue;
+            // A nested canvas is drawn with its parent.
+            const engine::Transform* parent = object->GetTransform().Parent();
+            if (parent && parent->GetGameObject().GetComponentInParent<engine::Canvas>()) continue;
+            canvases.push_back(object.get());
+        }
+        std::stable_sort(canvases.begin(), canvases.end(), [](engine::GameObject* a, engine::GameObject* b) {
+            return a->GetComponent<engine::Canvas>()->sortOrder < b->GetComponent<engine::Canvas>()->sortOrder;
+        });
+        for (engine::GameObject* canvas : canvases) DrawObject(*world, *canvas);
+    }
+    ImDrawList* top = ImGui::GetForegroundDrawList();
+    if (!overlay.empty()) {
+        top->AddRectFilled(ImVec2(4, 4), ImVec2(12 + font->CalcTextSizeA(18.0f, 1e9f, 0.0f, overlay.c_str()).x, 28),
+                           IM_COL32(0, 0, 0, 140), 4.0f);
+        top->AddText(font, 18.0f, ImVec2(8, 6), IM_COL32(255, 255, 120, 255), overlay.c_str());
+    }
+    if (!centreNote.empty()) {
+        const ImVec2 display = ImGui::GetIO().DisplaySize;
+        const ImVec2 t = font->CalcTextSizeA(32.0f, 1e9f, 0.0f, centreNote.c_str());
+        top->AddText(font, 32.0f, ImVec2((display.x - t.x) * 0.5f, (display.y - t.y) * 0.5f), IM_COL32(255, 255, 255, 230),
+                     centreNote.c_str());
+    }
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+}  // namespace client

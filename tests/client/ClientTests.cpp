@@ -1,0 +1,232 @@
+// The window build under a real (virtual) display: what the picture shows, and device events
+// reaching the virtual input.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+#include "client/Client.h"
+#include "engine/assets/AssetDatabase.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/input/VirtualInput.h"
+#include "engine/render/Renderers.h"
+#include "engine/ui/UiSystem.h"
+#include "support/TestWorld.h"
+
+namespace {
+
+struct Rgb {
+    double r = 0, g = 0, b = 0;
+};
+
+// Mean colour of a rectangle given in fractions of the image, top-left origin.
+Rgb Mean(const std::vector<std::uint8_t>& rgba, int w, int h, float x0, float y0, float x1, float y1) {
+    Rgb sum;
+    int n = 0;
+    for (int y = static_cast<int>(y0 * h); y < static_cast<int>(y1 * h); ++y)
+        for (int x = static_cast<int>(x0 * w); x < static_cast<int>(x1 * w); ++x) {
+            const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+            sum.r += p[0], sum.g += p[1], sum.b += p[2];
+            ++n;
+        }
+    return {sum.r / n, sum.g / n, sum.b / n};
+}
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override {
+        world = std::make_unique<test::HeadlessWorld>();
+        client::WindowSettings settings;
+        settings.vsync = false;
+        settings.audio = false;
+        std::string error;
+        client = client::Client::Create(*world, settings, error);
+        ASSERT_TRUE(client) << error;
+        ASSERT_TRUE(world->Scenes().LoadSceneNow("Demo"));
+    }
+    void TearDown() override {
+        client.reset();
+        world.reset();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) client->Frame(1.0 / 60.0, false);
+    }
+    void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+    SDL_Event Finger(Uint32 type, engine::Vec2 pixel, SDL_FingerID id) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(client->Window(), &w, &h);
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.touchId = 1;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = pixel.x / static_cast<float>(w);
+        e.tfinger.y = pixel.y / static_cast<float>(h);
+        return e;
+    }
+    SDL_Event KeyEvent(Uint32 type, SDL_Scancode code) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.scancode = code;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        return e;
+    }
+    engine::Vec2 CentreOf(const char* path) {
+        engine::ScreenRect rect;
+        engine::GameObject* object = world->Find(path);
+        EXPECT_TRUE(object && world->Ui().GetScreenRect(*object, rect)) << path;
+        return rect.Center();
+    }
+
+    std::unique_ptr<test::HeadlessWorld> world;
+    std::unique_ptr<client::Client> client;
+};
+
+// The shipped command: sky above, ground below, the on-screen controls where the canvas puts
+// them, written as a PNG at the window's size.
+TEST(CommandLine, ScreenshotShowsSkyGroundAndControls) {
+    const std::string png = std::string(HORDE_TEST_OUTPUT) + "/demo.png";
+    std::remove(png.c_str());
+    const std::string command =
+        std::string(HORDE_EXECUTABLE) + " --scene Demo --screenshot " + png + " --frames 60 --no-vsync 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    int w = 0, h = 0, channels = 0;
+    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load(png.c_str(), &w, &h, &channels, 4), stbi_image_free);
+    ASSERT_TRUE(pixels) << png;
+    ASSERT_EQ(w, 1280);
+    ASSERT_EQ(h, 720);
+    const std::vector<std::uint8_t> rgba(pixels.get(), pixels.get() + static_cast<std::size_t>(w) * h * 4);
+
+    const Rgb sky = Mean(rgba, w, h, 0.05f, 0.12f, 0.3f, 0.25f);
+    EXPECT_GT(sky.b, sky.r + 20) << "sky should be blue";
+    EXPECT_GT(sky.b, 120);
+    const Rgb ground = Mean(rgba, w, h, 0.35f, 0.85f, 0.65f, 0.98f);
+    EXPECT_GT(ground.g, ground.r) << "ground should be grass";
+    EXPECT_GT(ground.g, ground.b);
+    EXPECT_LT(ground.b, sky.b - 40);
+    // The joystick's base (lower left) and the fire button (lower right) lighten what is behind them.
+    const Rgb stick = Mean(rgba, w, h, 0.12f, 0.74f, 0.145f, 0.78f);
+    const Rgb beside = Mean(rgba, w, h, 0.30f, 0.74f, 0.325f, 0.78f);
+    EXPECT_GT(stick.r + stick.g + stick.b, beside.r + beside.g + beside.b + 60);
+    const Rgb fire = Mean(rgba, w, h, 0.86f, 0.76f, 0.90f, 0.80f);
+    EXPECT_GT(fire.r + fire.g + fire.b, beside.r + beside.g + beside.b + 60);
+}
+
+TEST_F(Window, ObjectPlacedInViewShowsItsColourLit) {
+    engine::GameObject* camera = world->Find("Main Camera");
+    ASSERT_TRUE(camera);
+    engine::GameObject& probe = world->CreateObject("Probe");
+    auto& renderer = probe.AddComponent<engine::MeshRenderer>();
+    renderer.mesh = world->Assets().Find<engine::Mesh>("Cube");
+    ASSERT_TRUE(renderer.mesh);
+    renderer.color = engine::Vec4(0.9f, 0.1f, 0.8f, 1.0f);
+    const engine::Transform& eye = camera->GetTransform();
+    probe.GetTransform().SetPosition(eye.Position() + eye.Forward() * 2.5f);
+    probe.GetTransform().SetRotation(eye.Rotation());
+    world->Find("Controls")->SetActive(false);
+    Frames(2);
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    client->ReadPixels(rgba, w, h);
+    const Rgb centre = Mean(rgba, w, h, 0.47f, 0.47f, 0.53f, 0.53f);
+    EXPECT_GT(centre.r, 90);
+    EXPECT_GT(centre.b, 80);
+    EXPECT_LT(centre.g, centre.r * 0.5) << "magenta, not washed out";
+
+    // Switched off, the renderer is gone from the picture.
+    renderer.SetEnabled(false);
+    Frames(1);
+    client->ReadPixels(rgba, w, h);
+    const Rgb empty = Mean(rgba, w, h, 0.47f, 0.47f, 0.53f, 0.53f);
+    EXPECT_LT(empty.b, centre.b - 40) << "what stood behind it (the red tower) shows again";
+}
+
+TEST_F(Window, FingersPressOnScreenButtonsAndDriveTheJoystick) {
+    Frames(1);
+    const engine::Vec2 fire = CentreOf("Controls/Fire");
+    const engine::Vec2 stick = CentreOf("Controls/Move");
+    Push(Finger(SDL_FINGERDOWN, fire, 7));
+    Push(Finger(SDL_FINGERDOWN, stick, 8));
+    Push(Finger(SDL_FINGERMOTION, stick + engine::Vec2(200.0f, 0.0f), 8));
+    Frames(1);
+    EXPECT_TRUE(world->VirtualInput().GetButton("Fire"));
+    EXPECT_TRUE(world->VirtualInput().GetButtonDown("Fire"));
+    EXPECT_FLOAT_EQ(world->VirtualInput().GetAxis("Horizontal"), 1.0f);  // two fingers at once
+
+    Push(Finger(SDL_FINGERUP, fire, 7));
+    Frames(1);
+    EXPECT_FALSE(world->VirtualInput().GetButton("Fire"));
+    EXPECT_FLOAT_EQ(world->VirtualInput().GetAxis("Horizontal"), 1.0f) << "the stick's finger is still down";
+    Push(Finger(SDL_FINGERUP, stick, 8));
+    Frames(1);
+    EXPECT_FLOAT_EQ(world->VirtualInput().GetAxis("Horizontal"), 0.0f);
+}
+
+TEST_F(Window, FreeMouseClicksOnScreenButtons) {
+    Frames(1);
+    const engine::Vec2 jump = CentreOf("Controls/Jump");
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = static_cast<int>(jump.x);
+    e.button.y = static_cast<int>(jump.y);
+    Push(e);
+    Frames(1);
+    EXPECT_TRUE(world->VirtualInput().GetButton("Jump"));
+    EXPECT_FALSE(client->Input().CursorCaptured());
+    e.type = SDL_MOUSEBUTTONUP;
+    Push(e);
+    Frames(1);
+    EXPECT_FALSE(world->VirtualInput().GetButton("Jump"));
+}
+
+TEST_F(Window, KeysMoveVirtualAxesAndReachTheKeyboard) {
+    Push(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_W));
+    Push(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_A));
+    Frames(1);
+    EXPECT_FLOAT_EQ(world->VirtualInput().GetAxis("Vertical"), 1.0f);
+    EXPECT_FLOAT_EQ(world->VirtualInput().GetAxis("Horizontal"), -1.0f);
+    EXPECT_TRUE(world->Input().GetKey(engine::Key::W)) << "Parts that read W directly still see it";
+    Push(KeyEvent(SDL_KEYUP, SDL_SCANCODE_W));
+    Push(KeyEvent(SDL_KEYUP, SDL_SCANCODE_A));
+    Frames(1);
+    EXPECT_FLOAT_EQ(world->VirtualInput().GetAxis("Vertical"), 0.0f);
+    EXPECT_FLOAT_EQ(world->VirtualInput().GetAxis("Horizontal"), 0.0f);
+}
+
+TEST_F(Window, KeysAndWheelPressTheirVirtualButtons) {
+    struct Case {
+        SDL_Scancode key;
+        const char* button;
+    };
+    const Case cases[] = {{SDL_SCANCODE_SPACE, "Jump"},
+                          {SDL_SCANCODE_R, "Reload"},
+                          {SDL_SCANCODE_G, "Grenade"},
+                          {SDL_SCANCODE_LSHIFT, "Fire3"}};
+    for (const Case& c : cases) {
+        Push(KeyEvent(SDL_KEYDOWN, c.key));
+        Frames(1);
+        EXPECT_TRUE(world->VirtualInput().GetButtonDown(c.button)) << c.button;
+        Push(KeyEvent(SDL_KEYUP, c.key));
+        Frames(1);
+        EXPECT_FALSE(world->VirtualInput().GetButton(c.button)) << c.button;
+    }
+    EXPECT_TRUE(world->VirtualInput().GetButtonDown("StopRun")) << "releasing Shift stops the run";
+
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -1;
+    Push(wheel);
+    Frames(1);
+    EXPECT_TRUE(world->VirtualInput().GetButtonDown("secondary"));
+    Push(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_TAB));
+    Frames(1);
+    EXPECT_TRUE(world->VirtualInput().GetButtonDown("primary")) << "Tab goes to the other slot";
+    EXPECT_FALSE(world->VirtualInput().GetButton("secondary"));
+}
+
+}  // namespace
