@@ -16,12 +16,15 @@
 #endif
 #endif
 #ifdef HORDE_ASAN
-#include <sanitizer/allocator_interface.h>
+// From the sanitizer runtime (sanitizer/allocator_interface.h, which not every compiler ships).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif
 
 #include "engine/assets/TypeInfo.h"
+#include "engine/audio/AudioOutput.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
 #include "game/GameTypes.h"
@@ -96,6 +99,9 @@ int RunSoak(const SoakOptions& options) {
         bot.Drive(world);
         world.Frame(1.0 / 60.0);
         ++frames;
+        // The headless sound log is for tests to read and keeps up to 100 000 plays by design;
+        // nobody reads it here, and left alone it would pass for a leak.
+        if (auto* log = dynamic_cast<engine::NullAudioOutput*>(&world.Audio().Output())) log->ClearEvents();
         if (game::GameManager::instance.Get() != armedFor && game::GameManager::instance) {
             armedFor = game::GameManager::instance.Get();
             ArmIfUnarmed(world);
