@@ -54,7 +54,6 @@ int RunHeadless(const HeadlessOptions& options) {
     game::AutoPlayer bot(options.seed);
     engine::InputRecorder* recording = options.recordFile ? &recorder : nullptr;
     for (; frame < frames && !world.Application().quitRequested; ++frame) {
-        game::BeforeDrivenFrame(world);
         if (options.autoplay) {
             bot.Drive(world, recording);
         } else {

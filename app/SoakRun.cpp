@@ -95,7 +95,6 @@ int RunSoak(const SoakOptions& options) {
     const game::GameManager* armedFor = nullptr;
     std::string fault;
     auto frame = [&]() {
-        game::BeforeDrivenFrame(world);
         bot.Drive(world);
         world.Frame(1.0 / 60.0);
         ++frames;

@@ -120,6 +120,11 @@ int World::BitCount(std::uint8_t hookBit) const {
 }
 
 void World::Frame(double realDelta) {
+    // Bodies catch up with transforms moved since the last step now, whether or not a query
+    // between frames already did; otherwise such a query (a bot's line of sight) would change
+    // the broadphase's order and a replay without it would drift apart.
+    physics->SyncTransforms();
+
     // 1. Time.
     ++time.frameCount;
     const float unscaled = static_cast<float>(std::clamp(realDelta, 0.0, static_cast<double>(time.maximumDeltaTime)));

@@ -92,8 +92,6 @@ Vec3 Flat(Vec3 v) { return Vec3(v.x, 0.0f, v.z); }
 
 }  // namespace
 
-void BeforeDrivenFrame(engine::World& world) { world.Physics().SyncTransforms(); }
-
 AutoPlayer::AutoPlayer(std::uint64_t seed) : random(seed ^ 0x9e3779b97f4a7c15ull) {}
 
 // --- Input --------------------------------------------------------------------------------

@@ -8,7 +8,7 @@
 // the replay of its recorded input hold exactly the same objects and the same random draws.
 //
 //   game::AutoPlayer bot(seed);
-//   for (;;) { game::BeforeDrivenFrame(world); bot.Drive(world); world.Frame(dt); }
+//   for (;;) { bot.Drive(world); world.Frame(dt); }
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -43,12 +43,6 @@ struct AutoPlayReport {
     int restarts = 0;       // Restart taps on the game-over panel
     std::optional<double> firstDeathTime;  // seconds of game time
 };
-
-// Call before feeding each frame's input, in a run the bot plays and in its replay alike. The
-// bot's line-of-sight casts bring the physics world's poses up to date between frames, and that
-// update reorders the broadphase; a replay must see the same update at the same point, or the
-// two runs part after a few seconds.
-void BeforeDrivenFrame(engine::World& world);
 
 class AutoPlayer {
 public:

@@ -40,7 +40,6 @@ std::vector<std::uint64_t> PlayBot(engine::World& world, game::AutoPlayer& bot, 
                                    engine::InputRecorder* recorder = nullptr) {
     std::vector<std::uint64_t> hashes;
     for (int i = 0; i < frames; ++i) {
-        game::BeforeDrivenFrame(world);
         bot.Drive(world, recorder);
         world.Frame(1.0 / 60.0);
         hashes.push_back(game::GameStateHash(world));
@@ -51,7 +50,6 @@ std::vector<std::uint64_t> PlayBot(engine::World& world, game::AutoPlayer& bot, 
 std::vector<std::uint64_t> Replay(engine::World& world, const engine::InputScript& script, int frames) {
     std::vector<std::uint64_t> hashes;
     for (int i = 0; i < frames; ++i) {
-        game::BeforeDrivenFrame(world);
         script.ApplyNext(world);
         world.Frame(1.0 / 60.0);
         hashes.push_back(game::GameStateHash(world));
