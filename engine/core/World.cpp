@@ -545,6 +545,7 @@ void World::ProcessDestructions() {
         std::erase_if(objects, [](const auto& o) { return o->IsDestroyed(); });
         listsNeedCompaction = false;
     }
+    destroyedThisFrame.clear();  // freed now, unless a Ref still holds one
 }
 
 void World::DestroyComponentNow(Component& c) {
@@ -560,7 +561,8 @@ void World::DestroyComponentNow(Component& c) {
     c.Type().ClearReferences(c);
     if (GameObject* o = c.owner) {
         auto keep = std::find_if(o->components.begin(), o->components.end(), [&](const auto& p) { return p.get() == &c; });
-        std::shared_ptr<Component> hold = *keep;  // freed after the erase, once nothing refers to it
+        // The dispatch arrays still point at it until they are compacted below.
+        destroyedThisFrame.push_back(*keep);
         o->components.erase(keep);
         c.owner = nullptr;
     }

@@ -189,6 +189,7 @@ private:
     std::vector<TimerSlot> timers;
     std::vector<GameObject*> pendingObjectDestroys;
     std::vector<Component*> pendingComponentDestroys;
+    std::vector<std::shared_ptr<Component>> destroyedThisFrame;  // kept until the lists let go
     bool listsNeedCompaction = false;
     std::uint64_t nextInstanceId = 1;
     std::uint64_t nextSequence = 1;
