@@ -3,9 +3,15 @@
 // blended particles, sprites and trails; one pass per camera.
 //
 // The main camera draws the world. Every other live camera (a weapon camera) draws, after it and
-// in depth order over a cleared depth buffer, only the renderers below its own object; those are
-// left out of the main camera's pass, so the held weapon never clips into walls and keeps its
-// own field of view.
+// in depth order over a cleared depth buffer, only the renderers of its rig: everything below its
+// parent object (below itself when it is a root). A weapon's camera sits beside the weapon's
+// model, not above it, so its parent is what it films. Those renderers are left out of the main
+// camera's pass, so the held weapon never clips into walls and keeps its own field of view.
+//
+// Speed matters under a software renderer, so: round built-in shapes have a coarse version used
+// for the shadow map and wherever they are small on screen; point lights are chosen per draw
+// (instances out of every light's reach draw with none); large meshes draw after small ones and
+// the sky last, so hidden pixels are rejected before shading.
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -53,40 +59,73 @@ private:
     };
     struct Group {
         GpuMesh* mesh;
-        std::vector<Instance> casters;  // drawn into the shadow map too
-        std::vector<Instance> others;
+        std::vector<Instance> plain;  // out of every point light's reach
+        std::vector<Instance> lit;    // within reach of one of `lights`
+        unsigned lights = 0;          // bit i: pointLights[i] reaches an instance in `lit`
     };
     struct View {
         engine::Camera* camera;
         engine::Mat4 view, projection, viewProjection;
         engine::Vec3 position;
+        float pixelsPerUnit;  // on-screen radius in pixels of one metre at one metre's distance
+    };
+    struct PointLight {
+        engine::Vec3 position;
+        float range;
+        engine::Vec4 color;  // rgb times intensity; w: cosine of the spot's half-angle, -2 for a point
+        engine::Vec3 direction;
+    };
+    struct MeshUniforms {
+        int viewProjection, lightViewProjection, cameraPosition, sunDirection, sunColor, skyAmbient, groundAmbient,
+            fogColor, fogDensity, shadowStrength, shadowMap, lightCount, lightPosition, lightColor, lightDirection;
+    };
+    struct MeshProgram {
+        unsigned id = 0;
+        MeshUniforms u{};
     };
 
     SceneRenderer() = default;
     bool Build(std::string& error);
     GpuMesh* Upload(const std::shared_ptr<const engine::Mesh>& mesh);
-    engine::GameObject* OwnerCamera(engine::GameObject& object, const engine::Camera* main) const;
+    std::unique_ptr<GpuMesh> MakeGpuMesh(const std::shared_ptr<const engine::Mesh>& mesh);
+    // The overlay camera whose rig holds `object`, or null for the main camera's.
+    const engine::Camera* OwnerCamera(engine::GameObject& object) const;
     void Collect(engine::World& world, const engine::Camera* main, const engine::Camera* camera, const View& view);
     void DrawShadows(engine::World& world, const engine::Vec3& center);
-    void DrawSky(const View& view, engine::Vec4 background);
+    void DrawSky(const View& view);
     void DrawMeshes(const View& view, bool transparent);
+    void SetMeshUniforms(const MeshProgram& program, const View& view);
     void DrawBillboards(const View& view);
     void DrawInstances(GpuMesh& mesh, const std::vector<Instance>& instances);
-    void SetupLights(engine::World& world, const View& view);
+    void ChooseLights(engine::World& world, const View& view);
+    void UseLights(unsigned mask);
 
-    unsigned meshProgram = 0, shadowProgram = 0, skyProgram = 0, billboardProgram = 0;
+    MeshProgram meshPrograms[2];  // without and with point lights
+    unsigned shadowProgram = 0, skyProgram = 0, billboardProgram = 0;
     unsigned instanceBuffer = 0, billboardVao = 0, billboardBuffer = 0, skyVao = 0;
     unsigned shadowFramebuffer = 0, shadowTexture = 0;
     static constexpr int kShadowSize = 1024;
     std::unordered_map<const engine::Mesh*, std::unique_ptr<GpuMesh>> meshes;
-    std::vector<Group> groups;
-    std::vector<Group> transparentGroups;
+    std::vector<Group> groups;             // opaque, drawn first
+    std::vector<Group> lateGroups;         // opaque and large on screen (ground, walls): after the rest
+    std::vector<Group> transparentGroups;  // blended, after the sky
+    std::vector<Group> casterGroups;       // the shadow pass's own
+    std::vector<PointLight> pointLights;   // nearest the viewer first, at most the shader's slots
+    unsigned lightsInUse = ~0u;            // the mask last given to the mesh program
     std::vector<Billboard> billboards;
+    struct Rig {
+        engine::GameObject* root;
+        const engine::Camera* camera;
+    };
     std::vector<engine::Camera*> overlayCameras;  // live cameras other than the main one, by depth
+    std::vector<Rig> rigs;                        // what each of them films
     engine::Mat4 lightViewProjection{1.0f};
     engine::Vec3 sunDirection{0.0f, -1.0f, 0.0f};
     engine::Vec3 sunColor{1.0f};
     bool shadowsOn = false;
+    bool shadowValid = false;  // the map holds the casters as of `shadowAge` frames ago
+    int shadowAge = 0;
+    engine::Vec3 shadowSun{0.0f}, shadowCenter{0.0f};
     RenderStats stats;
 };
 
