@@ -6,6 +6,8 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
 #include "engine/input/InputScript.h"
+#include "game/autoplay/AutoPlayer.h"
+#include "game/autoplay/GameStateHash.h"
 #include "game/GameTypes.h"
 #include "game/flow/GameManager.h"
 
@@ -28,6 +30,15 @@ int RunHeadless(const HeadlessOptions& options) {
             return 2;
         }
     }
+    engine::InputRecorder recorder;
+    if (options.recordFile) {
+        // Fail before the run, not after it: an unwritable path would lose the whole recording.
+        std::string error;
+        if (!recorder.Save(*options.recordFile, error)) {
+            fmt::print(stderr, "horde: {}\n", error);
+            return 2;
+        }
+    }
     if (!world.Scenes().HasScene(options.scene)) {
         fmt::print(stderr, "horde: no scene named '{}' in {}/scenes\n", options.scene, world.Assets().Root());
         return 2;
@@ -40,9 +51,25 @@ int RunHeadless(const HeadlessOptions& options) {
     constexpr double kStep = 1.0 / 60.0;
     const auto frames = static_cast<long>(options.seconds / kStep + 0.5);
     long frame = 0;
+    game::AutoPlayer bot(options.seed);
+    engine::InputRecorder* recording = options.recordFile ? &recorder : nullptr;
     for (; frame < frames && !world.Application().quitRequested; ++frame) {
-        script.ApplyNext(world);
+        if (options.autoplay) {
+            bot.Drive(world, recording);
+        } else {
+            script.ApplyNext(world);
+            if (recording)
+                for (const engine::InputEvent& e : script.Events())
+                    if (e.frame == world.FrameNumber() + 1) recording->Add(e);
+        }
         world.Frame(kStep);
+    }
+    if (recording) {
+        std::string error;
+        if (!recorder.Save(*options.recordFile, error)) {
+            fmt::print(stderr, "horde: {}\n", error);
+            return 2;
+        }
     }
 
     const int errors = world.Log().Count(engine::LogLevel::Error);
@@ -56,6 +83,8 @@ int RunHeadless(const HeadlessOptions& options) {
                 fmt::print("  {:<10} {:>4} spawned {:>4} killed\n", game::GameManager::KindName(kind),
                            manager->registeredTotal[kind], manager->killedTotal[kind]);
     }
+    if (options.autoplay) fmt::print("{}", bot.FormatReport());
+    fmt::print("state hash {:016x}\n", game::GameStateHash(world));
     return options.failOnError && errors > 0 ? 1 : 0;
 }
 

@@ -11,6 +11,8 @@ struct HeadlessOptions {
     double seconds = 10.0;
     std::uint64_t seed = 1;
     std::optional<std::string> inputFile;
+    std::optional<std::string> recordFile;  // the run's input, written as an input script at the end
+    bool autoplay = false;                  // the bot plays, through the virtual input
     bool failOnError = false;  // exit status 1 when any error was logged
     bool quiet = false;        // only the summary and errors
 };

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/HeadlessRun.h"
+#include "app/SoakRun.h"
 #include "game/GameTypes.h"
 #ifdef HORDE_WITH_CLIENT
 #include "client/Client.h"
@@ -25,6 +26,14 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     cli.add_option("--seed", headless.seed, "seed of the World's random source")->capture_default_str();
     cli.add_option("--input", inputFile, "headless: input script to replay")->check(CLI::ExistingFile);
+    std::string recordFile;
+    cli.add_option("--record", recordFile, "headless: write the run's input to FILE as an input script");
+    cli.add_flag("--autoplay", headless.autoplay, "the bot plays: moves, aims, fires, reloads, throws grenades");
+    double soakMinutes = 0.0;
+    auto* soak = cli.add_option("--soak", soakMinutes,
+                                "autoplay both arenas through restarts and scene loads for MINUTES of real time, "
+                                "checking the enemy registry, the log and the heap")
+                     ->check(CLI::Range(0.0, 1.0e5));
     cli.add_flag("--fail-on-error", headless.failOnError, "exit with status 1 when any error was logged");
     cli.add_flag("--quiet", headless.quiet, "log only warnings and errors");
     bool hasWindowQuery = false;
@@ -61,7 +70,24 @@ int main(int argc, char** argv) {
     }
     if (!inputFile.empty()) headless.inputFile = inputFile;
     if (!scene.empty()) headless.scene = scene;
+    if (!recordFile.empty()) headless.recordFile = recordFile;
+    if (headless.autoplay && headless.inputFile) {
+        fmt::print(stderr, "horde: --autoplay and --input both drive the player; give one of them\n");
+        return 2;
+    }
 
+    if (*soak) {
+        app::SoakOptions options;
+        options.minutes = soakMinutes;
+        options.seed = headless.seed;
+        return app::RunSoak(options);
+    }
+    if (headless.autoplay && !runHeadless) {
+        // The window's attract mode waits for the client to call the bot before each frame.
+        fmt::print(stderr, "horde: --autoplay runs headless for now; use\n  horde --headless --autoplay --scene {} --seconds 600\n",
+                   headless.scene);
+        return 2;
+    }
 #ifdef HORDE_WITH_CLIENT
     if (hasWindowQuery) return 0;
     if (!runHeadless) {

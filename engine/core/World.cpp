@@ -120,6 +120,11 @@ int World::BitCount(std::uint8_t hookBit) const {
 }
 
 void World::Frame(double realDelta) {
+    // Bodies catch up with transforms moved since the last step now, whether or not a query
+    // between frames already did; otherwise such a query (a bot's line of sight) would change
+    // the broadphase's order and a replay without it would drift apart.
+    physics->SyncTransforms();
+
     // 1. Time.
     ++time.frameCount;
     const float unscaled = static_cast<float>(std::clamp(realDelta, 0.0, static_cast<double>(time.maximumDeltaTime)));
@@ -522,6 +527,9 @@ void World::ProcessDestructions() {
         for (GameObject* o : objs)
             if (!o->IsDestroyed()) DestroyNow(*o);
     }
+    // A component made and destroyed before its start step leaves the queue while its object
+    // still holds it; the queue's raw pointer would otherwise outlive it.
+    std::erase_if(startQueue, [](const Component* c) { return c->IsDestroyed(); });
     if (listsNeedCompaction) {
         std::size_t kept = 0;
         for (std::size_t i = 0; i < behaviours.size(); ++i) {
@@ -540,6 +548,7 @@ void World::ProcessDestructions() {
 }
 
 void World::DestroyComponentNow(Component& c) {
+    if (c.startQueued) std::erase(startQueue, &c);  // it may be freed below, before the start step
     if (c.live) Switch(c, false);
     if (c.awoken) Guarded(&c, "OnDestroy", [&c] { c.OnDestroy(); });
     c.destroyed = true;

@@ -64,6 +64,15 @@ void BulletScript::OnCollisionEnter(const engine::Collision& collision) {
     }
 }
 
+void BulletScript::OnTriggerEnter(engine::Collider& other) {
+    if (spent) return;
+    engine::GameObject& held = other.GetGameObject();
+    // Only the held weapons: enemies, pick-ups and the player's own volume are reached through
+    // their solid colliders or not at all.
+    if (!held.CompareTag("primary") && !held.CompareTag("secondary")) return;
+    if (DispatchWeaponHit(held, HitWeapon::Bullet)) Spend();
+}
+
 void BulletScript::Impact(const std::vector<TemplateAsset>& choices, const engine::Collision& collision) {
     // An empty list leaves no mark, rather than picking past its end.
     if (!choices.empty()) {

@@ -18,6 +18,9 @@ public:
     std::vector<TemplateAsset> bloodImpactPrefabs, metalImpactPrefabs, dirtImpactPrefabs, concreteImpactPrefabs;
 
     void OnCollisionEnter(const engine::Collision& collision) override;
+    // Held weapons are trigger volumes, so they never shove the body that carries them; a bullet
+    // passing through one strikes it as it would strike a solid.
+    void OnTriggerEnter(engine::Collider& other) override;
 
 protected:
     void Start() override;

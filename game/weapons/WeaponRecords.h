@@ -23,7 +23,10 @@ struct RecordCodec {
     static constexpr const char* kName = "object";
     static void Load(R& out, const engine::JsonValue& v, engine::LoadContext& context) {
         if (!v.IsObject()) engine::ThrowWrongKind(v, kName);
-        for (const auto& [key, value] : v.members) {
+        for (const auto& entry : v.members) {
+            // Named, not a structured binding: lambdas may not capture bindings on every compiler.
+            const std::string& key = entry.first;
+            const engine::JsonValue& value = entry.second;
             bool found = false;
             R::Visit(out, [&](const char* name, auto& member) {
                 if (found || key != name) return;

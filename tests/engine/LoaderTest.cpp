@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "engine/assets/AssetDatabase.h"
+#include "engine/assets/SceneLoader.h"
 #include "engine/assets/Template.h"
 #include "engine/core/SceneManager.h"
 #include "support/TestWorld.h"
@@ -155,6 +156,29 @@ TEST(Loader, RejectsBadFilesWholeWithOneMessageNamingFileLineObjectAndField) {
         EXPECT_NE(world.Find("Keeper"), nullptr);
         EXPECT_EQ(world.Find("A"), nullptr);
     }
+}
+
+TEST(Loader, ADiscardedBuildFreesObjectsThatReferToEachOther) {
+    // The template refers to its own root and child, a cycle of Refs once resolved; a trial
+    // build that is thrown away must still free it (the fuzzer found this leaking).
+    Fixture f;
+    f.Write("templates/Zombie.json", kGoodTemplate);
+    test::HeadlessWorld world(f.Options());
+    auto templ = world.Assets().FindTemplate("Zombie");
+    ASSERT_TRUE(templ);
+    engine::BuildResult built = engine::BuildTemplate(world, *templ);
+    ASSERT_TRUE(built.ok()) << built.error;
+    std::weak_ptr<engine::Object> root = built.roots.front()->weak_from_this();
+    std::weak_ptr<engine::Object> holder = built.roots.front()->GetComponent<Holder>()->weak_from_this();
+    for (engine::GameObject* r : built.roots) world.DiscardStaged(*r);
+    EXPECT_TRUE(root.expired());
+    EXPECT_TRUE(holder.expired());
+
+    // A committed copy that is destroyed goes too.
+    std::weak_ptr<engine::Object> copy = world.Instantiate(*templ)->weak_from_this();
+    world.Destroy(*world.Find("Zombie"));
+    world.Step();
+    EXPECT_TRUE(copy.expired());
 }
 
 TEST(SceneManager, LoadTakesEffectAtEndOfFrameAndKeepsSurvivingRoots) {

@@ -114,12 +114,14 @@ TEST_F(Arena, PlayerHitPlaysTheHurtClipWhileAliveAndEndsTheGameAtZero) {
         SCOPED_TRACE(row.hp);
         game::GameManager::instance = {};
         GameManager& gm = Load("Map2");
-        const int before = Plays("GetHurt");
+        ASSERT_TRUE(gm.GetHurt);
+        EXPECT_EQ(gm.GetHurt->Name(), "PlayerHurt");  // the player's own hurt grunt
+        const int before = Plays("PlayerHurt");
         gm.PlayerHit(row.hp);
         world.Step();
         EXPECT_EQ(gm.gameOver, row.over);
         EXPECT_EQ(gm.PauseMenu->ActiveSelf(), row.over);
-        EXPECT_EQ(Plays("GetHurt") - before, row.over ? 0 : 1);
+        EXPECT_EQ(Plays("PlayerHurt") - before, row.over ? 0 : 1);
         if (!row.over) {
             EXPECT_FALSE(gm.audio->loop);
         }

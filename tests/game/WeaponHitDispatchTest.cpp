@@ -96,7 +96,7 @@ TEST(WeaponHitDispatch, BulletOnAHeldWeaponHurtsThePlayerEvenInCooldownAndGameOv
     test::PlayerRig rig;
     rig.world.Step(1);
     rig.Manager().gameOver = true;
-    engine::GameObject& primary = *rig.world.Find("Player/Arms/PrimaryWeapon");
+    engine::GameObject& primary = *rig.world.Find("Player/Arms/Primary/Rifle");
     ASSERT_TRUE(primary.CompareTag("primary"));
     EXPECT_TRUE(game::DispatchWeaponHit(primary, game::HitWeapon::Bullet).hurt);
     EXPECT_TRUE(game::DispatchWeaponHit(primary, game::HitWeapon::Bullet).hurt);

@@ -1,0 +1,409 @@
+// The whole game, headless, against the libraries under it.
+//
+// The horde: Map2 at level 10 with 150 zombies and 10 wolves (the manager's counts for that level,
+// so the director adds nobody) spread over the spawn points, all chasing a player who stands still
+// and cannot die. After a settling run they crowd round the player and attack, so a frame holds
+// pursuit, avoidance, contacts, trigger hits, attack animations and the hurt sound.
+//
+// The yardstick: a bare Bullet world holding copies of every body and collider of the game's, and
+// a bare dtCrowd on the game's mesh holding the same agents, stepped side by side with the game:
+// each frame every agent is sent toward the player, the crowd updates, the bodies take their
+// agents' poses, and Bullet takes as many steps as the game did.
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+#include <benchmark/benchmark.h>
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Allocations.h"
+#include "RawRecast.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/Navigation.h"
+#include "engine/physics/BulletBridge.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/GameTypes.h"
+#include "game/flow/GameManager.h"
+#include "game/player/PlayerHealth.h"
+
+namespace {
+
+using engine::Vec3;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kFrame = 1.0 / 60.0;
+constexpr int kZombies = 150;
+constexpr int kWolves = 10;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+engine::WorldOptions GameOptions() {
+    engine::WorldOptions o;
+    o.echoLog = false;
+    game::UseGame(o);
+    return o;
+}
+
+struct Enemy {
+    engine::GameObject* object;
+    engine::Rigidbody* body;
+};
+
+struct Horde {
+    engine::World world{GameOptions()};
+    game::GameManager* manager = nullptr;
+    std::vector<Enemy> enemies;
+    std::string problem;  // empty when the scene is as described above
+
+    Horde() {
+        game::GameManager::instance = {};
+        if (!world.Scenes().LoadSceneNow("Map2")) {
+            problem = "Map2 did not load";
+            return;
+        }
+        world.Frame(kFrame);  // the manager and the player start
+        manager = game::GameManager::instance.Get();
+        auto* health = manager->player->GetComponent<game::PlayerHealth>();
+        if (!health) {
+            problem = "Map2's player has no PlayerHealth";
+            return;
+        }
+        health->SetCurrentHealth(1 << 30);  // ten points a hit, one hit in two seconds: never dies
+        manager->Level = 10;
+        manager->wolfLevel = 10;
+        manager->currentLevel = kZombies;
+        Spawn(*manager->zombie, manager->spawnpoints, kZombies);
+        Spawn(*manager->wolf, manager->wolfSpawnPoints, kWolves);
+        playerHeight = PlayerPosition().y;
+        for (int i = 0; i < 20 * 60; ++i) Frame();  // spread out, catch up with the player, buffers at working size
+        if (world.Navigation().ActiveAgentCount() < kZombies + kWolves)
+            problem = fmt::format("{} of {} agents in the crowd", world.Navigation().ActiveAgentCount(), kZombies + kWolves);
+        for (const engine::LogEntry& e : world.Log().Entries())
+            if (e.level == engine::LogLevel::Error) problem = e.text;
+    }
+
+    // Round the spawn points, a few metres apart, so the crowd does not start as one pile.
+    void Spawn(const engine::Template& templ, const std::vector<engine::Ref<engine::GameObject>>& points, int count) {
+        for (int i = 0; i < count; ++i) {
+            const Vec3 at = points[static_cast<std::size_t>(i) % points.size()]->GetTransform().Position();
+            const int ring = i / static_cast<int>(points.size());
+            const float angle = static_cast<float>(ring) * 2.4f;  // golden-angle spiral
+            const float radius = 1.2f * std::sqrt(static_cast<float>(ring));
+            const Vec3 offset{radius * std::cos(angle), 0.0f, radius * std::sin(angle)};
+            // Kept inside the arena's walls, which the outer spawn points stand close to.
+            const Vec3 spot = glm::clamp(at + offset, Vec3{-23.0f, -10.0f, -23.0f}, Vec3{23.0f, 10.0f, 23.0f});
+            engine::Ref<engine::GameObject> o = world.Instantiate(templ, spot, engine::math::kIdentity);
+            enemies.push_back({o.Get(), o->GetComponent<engine::Rigidbody>()});
+        }
+    }
+
+    Vec3 PlayerPosition() { return manager->player->GetTransform().Position(); }
+
+    // The player runs round the middle of the arena at 3 m/s, so the horde chases in a stream
+    // instead of standing in one heap (the crowd parts at most six neighbours per agent).
+    void Frame() {
+        const double angle = static_cast<double>(frame++) * kFrame * kPlayerSpeed / kPlayerCircle;
+        manager->player->GetTransform().SetPosition({static_cast<float>(kPlayerCircle * std::cos(angle)), playerHeight,
+                                                     static_cast<float>(kPlayerCircle * std::sin(angle))});
+        world.Frame(kFrame);
+    }
+    static constexpr double kPlayerCircle = 12.0;  // m
+    static constexpr double kPlayerSpeed = 3.0;    // m/s
+    long frame = 0;
+    float playerHeight = 0.0f;
+};
+
+// Copies of the game's Bullet objects in a world with Bullet's defaults. The shapes are copied
+// too: the game rebuilds a body's shape when a part switches on or off (an attack's weapon), and
+// frees the old one. Triangle meshes belong to static scenery, which lives as long as the scene,
+// and are shared.
+struct RawPhysics {
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &configuration};
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::vector<std::unique_ptr<btCollisionObject>> objects;
+    std::unordered_map<const btCollisionObject*, btRigidBody*> copyOf;
+
+    btCollisionShape* Copy(const btCollisionShape* from) {
+        std::unique_ptr<btCollisionShape> copy;
+        switch (from->getShapeType()) {
+            case BOX_SHAPE_PROXYTYPE:
+                copy = std::make_unique<btBoxShape>(static_cast<const btBoxShape*>(from)->getHalfExtentsWithoutMargin());
+                break;
+            case SPHERE_SHAPE_PROXYTYPE:
+                copy = std::make_unique<btSphereShape>(static_cast<const btSphereShape*>(from)->getRadius());
+                break;
+            case CAPSULE_SHAPE_PROXYTYPE: {
+                const auto* c = static_cast<const btCapsuleShape*>(from);
+                const btScalar r = c->getRadius(), h = 2 * c->getHalfHeight();
+                if (c->getUpAxis() == 0) copy = std::make_unique<btCapsuleShapeX>(r, h);
+                else if (c->getUpAxis() == 2) copy = std::make_unique<btCapsuleShapeZ>(r, h);
+                else copy = std::make_unique<btCapsuleShape>(r, h);
+                break;
+            }
+            case CONVEX_HULL_SHAPE_PROXYTYPE: {
+                const auto* hull = static_cast<const btConvexHullShape*>(from);
+                copy = std::make_unique<btConvexHullShape>(&hull->getUnscaledPoints()->x(), hull->getNumPoints());
+                break;
+            }
+            case COMPOUND_SHAPE_PROXYTYPE: {
+                const auto* c = static_cast<const btCompoundShape*>(from);
+                auto compound = std::make_unique<btCompoundShape>(c->getNumChildShapes() > 8);
+                for (int i = 0; i < c->getNumChildShapes(); ++i)
+                    compound->addChildShape(c->getChildTransform(i), Copy(c->getChildShape(i)));
+                copy = std::move(compound);
+                break;
+            }
+            case EMPTY_SHAPE_PROXYTYPE: copy = std::make_unique<btEmptyShape>(); break;
+            default: return const_cast<btCollisionShape*>(from);
+        }
+        copy->setLocalScaling(from->getLocalScaling());
+        copy->setMargin(from->getMargin());
+        shapes.push_back(std::move(copy));
+        return shapes.back().get();
+    }
+
+    explicit RawPhysics(btDiscreteDynamicsWorld& from) {
+        dynamics.setGravity(from.getGravity());
+        dynamics.setForceUpdateAllAabbs(false);
+        const btCollisionObjectArray& all = from.getCollisionObjectArray();
+        for (int i = 0; i < all.size(); ++i) {
+            const btCollisionObject* o = all[i];
+            const btBroadphaseProxy* handle = o->getBroadphaseHandle();
+            const int group = handle->m_collisionFilterGroup, mask = handle->m_collisionFilterMask;
+            if (const btRigidBody* rb = btRigidBody::upcast(o)) {
+                const btScalar mass = rb->getInvMass() > 0 ? 1 / rb->getInvMass() : 0;
+                btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, Copy(rb->getCollisionShape()), rb->getLocalInertia());
+                info.m_linearDamping = rb->getLinearDamping();
+                info.m_angularDamping = rb->getAngularDamping();
+                info.m_friction = rb->getFriction();
+                info.m_restitution = rb->getRestitution();
+                auto copy = std::make_unique<btRigidBody>(info);
+                copy->setWorldTransform(rb->getWorldTransform());
+                copy->setInterpolationWorldTransform(rb->getWorldTransform());
+                copy->setLinearVelocity(rb->getLinearVelocity());
+                copy->setAngularVelocity(rb->getAngularVelocity());
+                copy->setLinearFactor(rb->getLinearFactor());
+                copy->setAngularFactor(rb->getAngularFactor());
+                copy->setCollisionFlags(rb->getCollisionFlags());
+                copy->setFlags(rb->getFlags());
+                dynamics.addRigidBody(copy.get(), group, mask);
+                copy->setGravity(rb->getGravity());  // after adding: the world sets its own
+                copy->forceActivationState(rb->getActivationState());
+                copyOf[o] = copy.get();
+                objects.push_back(std::move(copy));
+            } else {
+                auto copy = std::make_unique<btCollisionObject>();
+                copy->setCollisionShape(Copy(o->getCollisionShape()));
+                copy->setWorldTransform(o->getWorldTransform());
+                copy->setCollisionFlags(o->getCollisionFlags());
+                dynamics.addCollisionObject(copy.get(), group, mask);
+                objects.push_back(std::move(copy));
+            }
+        }
+    }
+    ~RawPhysics() {
+        for (auto& o : objects) dynamics.removeCollisionObject(o.get());
+    }
+};
+
+// The game's agents again, on a crowd of their own over the game's mesh, each tied to the copy of
+// its enemy's body.
+struct RawCrowd {
+    struct Member {
+        int agent;
+        btRigidBody* body;
+        Vec3 centerOfMass;
+    };
+    dtCrowd* crowd = dtAllocCrowd();
+    std::vector<Member> members;
+
+    RawCrowd(Horde& horde, RawPhysics& physics) {
+        engine::Navigation& nav = horde.world.Navigation();
+        const engine::NavSettings& s = nav.Settings();
+        crowd->init(s.maxAgents, s.maxAgentRadius, const_cast<dtNavMesh*>(nav.DetourMesh()));
+        dtCrowd& game = *nav.Crowd();
+        auto& bodies = horde.world.Physics().Internals().bodies;
+        for (const Enemy& e : horde.enemies) {
+            // The game's crowd agent is the one standing where the enemy is.
+            const Vec3 at = e.object->GetTransform().Position();
+            const dtCrowdAgent* twin = nullptr;
+            float best = 1e9f;
+            for (int i = 0; i < game.getAgentCount(); ++i) {
+                const dtCrowdAgent* a = game.getAgent(i);
+                if (!a->active) continue;
+                const float d = glm::length(Vec3{a->npos[0], a->npos[1], a->npos[2]} - at);
+                if (d < best) best = d, twin = a;
+            }
+            const engine::BodyProxy* proxy = Find(bodies, e.body);
+            if (!twin || !proxy) continue;
+            members.push_back({crowd->addAgent(twin->npos, &twin->params), physics.copyOf[proxy->body.get()],
+                               proxy->centerOfMass});
+        }
+    }
+    ~RawCrowd() { dtFreeCrowd(crowd); }
+
+    static const engine::BodyProxy* Find(const std::vector<std::unique_ptr<engine::BodyProxy>>& bodies,
+                                         const engine::Rigidbody* rb) {
+        for (const auto& b : bodies)
+            if (b->rigidbody == rb) return b.get();
+        return nullptr;
+    }
+
+    // What a user of the two libraries does each frame for these agents.
+    void Update(Vec3 target, float dt, btDiscreteDynamicsWorld& dynamics) {
+        const dtNavMeshQuery* query = crowd->getNavMeshQuery();
+        const float extents[3] = {2, 4, 2};
+        dtPolyRef ref = 0;
+        float onMesh[3];
+        query->findNearestPoly(&target.x, extents, crowd->getFilter(0), &ref, onMesh);
+        for (const Member& m : members) {
+            // Per agent, as every enemy asks on its own.
+            query->findNearestPoly(&target.x, extents, crowd->getFilter(0), &ref, onMesh);
+            crowd->requestMoveTarget(m.agent, ref, onMesh);
+        }
+        crowd->update(dt, nullptr);
+        for (const Member& m : members) {
+            const dtCrowdAgent* a = crowd->getAgent(m.agent);
+            const btVector3 p(a->npos[0] + m.centerOfMass.x, a->npos[1] + m.centerOfMass.y, a->npos[2] + m.centerOfMass.z);
+            const float yaw = std::atan2(a->vel[0], a->vel[2]);
+            const btTransform pose(btQuaternion(btVector3(0, 1, 0), yaw), p);
+            m.body->setWorldTransform(pose);
+            m.body->setInterpolationWorldTransform(pose);
+            m.body->activate(true);
+            dynamics.updateSingleAabb(m.body);
+        }
+    }
+};
+
+// A full game frame of the horde against the library work for the same bodies and agents.
+void BM_HordeFrameAgainstLibraries(benchmark::State& state) {
+    Horde horde;
+    if (!horde.problem.empty()) {
+        state.SkipWithError(horde.problem.c_str());
+        return;
+    }
+    RawPhysics physics(horde.world.Physics().Internals().dynamics);
+    RawCrowd raw(horde, physics);
+    const float fixedStep = horde.world.Time().fixedDeltaTime;
+    double game = 0.0, libraries = 0.0;
+    long steps = 0;
+    const std::size_t allocationsBefore = bench::AllocationCount();
+    std::size_t rawAllocations = 0;
+    for (auto _ : state) {
+        const double fixedBefore = horde.world.Time().fixedTime;
+        const auto t0 = Clock::now();
+        horde.Frame();
+        const auto t1 = Clock::now();
+        const int frameSteps =
+            static_cast<int>(std::lround((horde.world.Time().fixedTime - fixedBefore) / fixedStep));
+        const std::size_t rawBefore = bench::AllocationCount();
+        const auto t2 = Clock::now();
+        raw.Update(horde.PlayerPosition(), static_cast<float>(kFrame), physics.dynamics);
+        for (int i = 0; i < frameSteps; ++i) physics.dynamics.stepSimulation(fixedStep, 0, fixedStep);
+        const auto t3 = Clock::now();
+        rawAllocations += bench::AllocationCount() - rawBefore;
+        game += Seconds(t1 - t0);
+        libraries += Seconds(t3 - t2);
+        steps += frameSteps;
+    }
+    const auto frames = static_cast<double>(state.iterations());
+    state.counters["game_us"] = game / frames * 1e6;
+    state.counters["libraries_us"] = libraries / frames * 1e6;
+    state.counters["ratio"] = libraries > 0 ? game / libraries : 0.0;
+    state.counters["x_real_time"] = game > 0 ? frames * kFrame / game : 0.0;
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(bench::AllocationCount() - allocationsBefore - rawAllocations) / frames;
+    state.counters["agents"] = horde.world.Navigation().ActiveAgentCount();
+    state.counters["raw_agents"] = static_cast<double>(raw.members.size());
+    auto& internals = horde.world.Physics().Internals();
+    state.counters["manifolds"] = internals.dispatcher.getNumManifolds();
+    state.counters["raw_manifolds"] = physics.dispatcher.getNumManifolds();
+    state.counters["objects"] = internals.dynamics.getNumCollisionObjects();
+    state.counters["contacts"] = static_cast<double>(internals.contacts.size());
+    state.counters["steps_per_frame"] = static_cast<double>(steps) / frames;
+}
+BENCHMARK(BM_HordeFrameAgainstLibraries)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+
+// Game seconds per real second from the first frame of a fresh Map2: the director's own waves.
+void BM_GameSpeedFromStart(benchmark::State& state) {
+    const double seconds = static_cast<double>(state.range(0));
+    double wall = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto world = std::make_unique<engine::World>(GameOptions());
+        game::GameManager::instance = {};
+        if (!world->Scenes().LoadSceneNow("Map2")) {
+            state.SkipWithError("Map2 did not load");
+            return;
+        }
+        state.ResumeTiming();
+        const auto t0 = Clock::now();
+        world->RunFor(seconds);
+        wall += Seconds(Clock::now() - t0);
+        state.PauseTiming();
+        world.reset();
+        state.ResumeTiming();
+    }
+    state.counters["x_real_time"] = wall > 0 ? static_cast<double>(state.iterations()) * seconds / wall : 0.0;
+}
+BENCHMARK(BM_GameSpeedFromStart)->ArgName("game_seconds")->Arg(120)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Loading an arena with its navigation mesh against Recast alone over the same triangles.
+void BM_LoadArenaAgainstRecast(benchmark::State& state) {
+    const std::string scene = state.range(0) == 2 ? "Map2" : "Map1";
+    double load = 0.0, recast = 0.0, ours = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto world = std::make_unique<engine::World>(GameOptions());  // the sound bank is not the arena's
+        game::GameManager::instance = {};
+        state.ResumeTiming();
+        const auto t0 = Clock::now();
+        const bool loaded = world->Scenes().LoadSceneNow(scene);
+        const auto t1 = Clock::now();
+        if (!loaded || !world->Navigation().HasMesh()) {
+            state.SkipWithError("the arena or its mesh did not load");
+            return;
+        }
+        std::vector<Vec3> vertices;
+        std::vector<int> triangles;
+        world->Physics().StaticGeometry(vertices, triangles);
+        const engine::NavSettings settings = world->Navigation().Settings();
+        const auto t2 = Clock::now();
+        bench::RawRecastBuild(vertices, triangles, settings);
+        const auto t3 = Clock::now();
+        // Our build alone over the same triangles, to split the load into the mesh and the rest.
+        std::string error;
+        if (!world->Navigation().Build(vertices, triangles, settings, &error)) state.SkipWithError(error.c_str());
+        const auto t4 = Clock::now();
+        load += Seconds(t1 - t0);
+        recast += Seconds(t3 - t2);
+        ours += Seconds(t4 - t3);
+        state.PauseTiming();
+        world.reset();
+        state.ResumeTiming();
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["load_ms"] = load / n * 1e3;
+    state.counters["recast_ms"] = recast / n * 1e3;
+    state.counters["our_build_ms"] = ours / n * 1e3;
+    state.counters["ratio"] = recast > 0 ? load / recast : 0.0;
+}
+BENCHMARK(BM_LoadArenaAgainstRecast)->ArgName("map")->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+}  // namespace

@@ -1,0 +1,496 @@
+#include "game/autoplay/AutoPlayer.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/input/InputScript.h"
+#include "engine/input/VirtualInput.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/UiSystem.h"
+#include "game/enemies/EnemyHealth.h"
+#include "game/enemies/HeliHealth.h"
+#include "game/player/FpsControllerVorn.h"
+#include "game/player/PlayerHealth.h"
+#include "game/weapons/Firearms.h"
+
+namespace game {
+namespace {
+
+using engine::Vec3;
+
+constexpr const char* kEnemyTags[] = {"Target", "Wolf", "Rhino", "Bull", "Devil", "Helicopter"};
+constexpr int kTapPointer = 9;          // one finger the on-screen controls never see from the bot
+constexpr float kFireRange = 60.0f;     // metres
+constexpr float kCrowdRadius = 8.0f;    // metres; this many enemies this close is a crowd
+constexpr int kCrowdCount = 3;
+constexpr float kTooClose = 4.5f;       // metres; back off from anything nearer
+constexpr float kKeepAtLeast = 9.0f;    // metres from the target while fighting
+constexpr float kKeepAtMost = 18.0f;
+constexpr float kGrenadeSplash = 5.0f;  // metres around the target that count toward a group
+constexpr double kGrenadeCooldown = 8.0;  // seconds
+constexpr int kPullsPerMagazine = 24;   // reload after this many presses even in a fight
+constexpr float kDegrees = 57.2957795f;
+
+float WrapDegrees(float a) {
+    while (a > 180.0f) a -= 360.0f;
+    while (a <= -180.0f) a += 360.0f;
+    return a;
+}
+
+float Yaw(Vec3 d) { return std::atan2(d.x, d.z) * kDegrees; }
+float Pitch(Vec3 d) { return std::asin(std::clamp(-d.y, -1.0f, 1.0f)) * kDegrees; }
+
+// Recorded values are rounded so the script stays readable; the live run uses the same value.
+float Quantize(float v) { return std::round(v * 1000.0f) / 1000.0f; }
+
+struct Health {
+    int kind = -1;
+    int current = 0;
+    bool alive = false;
+};
+
+Health HealthOf(const engine::GameObject& object) {
+    for (const auto& component : object.Components()) {
+        const engine::Component* c = component.get();
+        if (const auto* h = dynamic_cast<const HeliHealth*>(c)) return {GameManager::kHelicopter, h->currentHealth, h->isAlive};
+        const auto* g = dynamic_cast<const GroundEnemyHealth*>(c);
+        if (!g) continue;
+        const int kind = dynamic_cast<const EnemyHealth*>(c)  ? GameManager::kZombie
+                         : dynamic_cast<const WolfHealth*>(c) ? GameManager::kWolf
+                         : dynamic_cast<const RhinoHealth*>(c) ? GameManager::kRhino
+                         : dynamic_cast<const BullHealth*>(c)  ? GameManager::kBull
+                         : dynamic_cast<const DevilHealth*>(c) ? GameManager::kDevil
+                                                               : -1;
+        if (kind >= 0) return {kind, g->currentHealth, g->isAlive};
+    }
+    return {};
+}
+
+bool IsUnder(const engine::GameObject* object, const engine::GameObject& root) {
+    for (; object; object = object->GetTransform().Parent() ? &object->GetTransform().Parent()->GetGameObject() : nullptr)
+        if (object == &root) return true;
+    return false;
+}
+
+Vec3 AimPointOf(const engine::GameObject& object) {
+    std::vector<engine::Collider*> colliders;
+    object.GetComponentsInChildren<engine::Collider>(colliders);
+    for (const engine::Collider* c : colliders)
+        if (!c->isTrigger && c->InPhysicsWorld()) return c->GetBounds().center;
+    return object.GetTransform().Position();
+}
+
+Vec3 Flat(Vec3 v) { return Vec3(v.x, 0.0f, v.z); }
+
+}  // namespace
+
+AutoPlayer::AutoPlayer(std::uint64_t seed) : random(seed ^ 0x9e3779b97f4a7c15ull) {}
+
+// --- Input --------------------------------------------------------------------------------
+
+void AutoPlayer::Hold(const char* button, bool down) {
+    const auto it = std::find(heldButtons.begin(), heldButtons.end(), button);
+    const bool isDown = it != heldButtons.end();
+    if (down == isDown) return;
+    if (down) {
+        heldButtons.emplace_back(button);
+        world->VirtualInput().SetButtonDown(button);
+    } else {
+        heldButtons.erase(it);
+        world->VirtualInput().SetButtonUp(button);
+    }
+    if (recorder) recorder->AddVirtualButton(feedFrame, button, down);
+}
+
+void AutoPlayer::Press(const char* button) {
+    Hold(button, true);
+    releaseNext.emplace_back(button);
+}
+
+void AutoPlayer::Axis(const char* axis, float value, bool perFrame) {
+    value = Quantize(value);
+    if (!perFrame) {
+        auto [it, added] = axisValues.try_emplace(axis, 0.0f);
+        if (!added && it->second == value) return;
+        if (added && value == 0.0f) return;
+        it->second = value;
+    } else if (value == 0.0f) {
+        return;  // a per-frame axis reads 0 unless set again
+    }
+    world->VirtualInput().SetAxisValue(axis, value);
+    if (recorder) recorder->AddVirtualAxis(feedFrame, axis, value);
+}
+
+void AutoPlayer::Touch(int phase, engine::Vec2 at) {
+    engine::UiSystem& ui = world->Ui();
+    if (phase == 0) ui.PointerDown(kTapPointer, at.x, at.y);
+    else ui.PointerUp(kTapPointer, at.x, at.y);
+    if (recorder)
+        recorder->AddTouch(feedFrame, kTapPointer, phase == 0 ? engine::InputEvent::Phase::Down : engine::InputEvent::Phase::Up,
+                           at.x, at.y);
+}
+
+// --- The frame ----------------------------------------------------------------------------
+
+void AutoPlayer::Drive(engine::World& w, engine::InputRecorder* rec) {
+    world = &w;
+    recorder = rec;
+    feedFrame = w.FrameNumber() + 1;
+
+    // Presses from the last frame end now, so each lasts exactly one frame.
+    for (const std::string& name : std::exchange(releaseNext, {})) Hold(name.c_str(), false);
+    if (tapPhase == 1) {
+        Touch(1, tapAt);
+        tapPhase = 0;
+    }
+
+    Observe(w);
+
+    engine::GameObject* player = nullptr;
+    if (manager && manager->player) player = manager->player.Get();
+    if (!player) player = w.FindWithTag("Player");
+    if (!player || player->IsDestroyRequested()) return;
+
+    if (manager && manager->gameOver) {
+        for (const char* b : {"Fire", "Aiming", "Jump"}) Hold(b, false);
+        Axis("Horizontal", 0.0f, false);
+        Axis("Vertical", 0.0f, false);
+        if (restartAfterDeath) TapRestart(w, *manager);
+        return;
+    }
+    gameOverFrames = 0;
+    Play(w, *player);
+}
+
+void AutoPlayer::Observe(engine::World& w) {
+    const GameManager* current = GameManager::instance.Get();
+    if (current != manager) {
+        // A new arena or a restart: what the last manager counted is gone with it.
+        manager = current;
+        managerGameOver = false;
+        lastPlayerHealth = -1;
+    }
+    if (manager) {
+        report.levelReached = std::max(report.levelReached, manager->Level);
+        if (manager->gameOver && !managerGameOver) {
+            ++report.deaths;
+            if (!report.firstDeathTime) report.firstDeathTime = w.Time().time;
+        }
+        managerGameOver = manager->gameOver;
+    }
+
+    // The player's health: every drop is damage taken; a new player object starts afresh.
+    engine::GameObject* player = manager && manager->player ? manager->player.Get() : w.FindWithTag("Player");
+    if (player && !player->IsDestroyRequested()) {
+        if (player->InstanceId() != lastPlayerId) {
+            lastPlayerId = player->InstanceId();
+            lastPlayerHealth = -1;
+        }
+        if (const auto* health = player->GetComponent<PlayerHealth>()) {
+            if (lastPlayerHealth >= 0 && health->currentHealth < lastPlayerHealth)
+                report.damageTaken += lastPlayerHealth - health->currentHealth;
+            lastPlayerHealth = health->currentHealth;
+        }
+    }
+
+    // The bot's own tally: an enemy counts as spawned when first seen alive, killed when it stops
+    // being alive while still in the scene (a scene load takes enemies away without killing them).
+    const std::uint64_t frame = w.FrameNumber();
+    for (const char* tag : kEnemyTags) {
+        found.clear();
+        w.FindObjectsWithTag(tag, found);
+        for (engine::GameObject* object : found) {
+            if (object->IsDestroyRequested()) continue;
+            const Health h = HealthOf(*object);
+            if (h.kind < 0) continue;
+            Seen& s = seen[object->InstanceId()];
+            s.lastFrame = frame;
+            s.kind = h.kind;
+            if (h.alive && !s.counted) {
+                s.counted = true;
+                ++report.spawned[h.kind];
+            }
+            if (s.counted && !h.alive && !s.dead) {
+                s.dead = true;
+                ++report.killed[h.kind];
+            }
+            if (object->InstanceId() == targetId && h.current < targetHealth) ++report.hits;
+            s.health = h.current;
+            s.alive = h.alive;
+        }
+    }
+    std::erase_if(seen, [frame](const auto& entry) { return entry.second.lastFrame != frame; });
+}
+
+void AutoPlayer::FindEnemies(engine::World& w, Vec3 from) {
+    enemies.clear();
+    for (const char* tag : kEnemyTags) {
+        found.clear();
+        w.FindObjectsWithTag(tag, found);
+        for (engine::GameObject* object : found) {
+            if (object->IsDestroyRequested()) continue;
+            const Health h = HealthOf(*object);
+            // A tagged object without a health component is a practice target: always fair game.
+            if (h.kind >= 0 && !h.alive) continue;
+            Enemy e;
+            e.object = object;
+            e.aimPoint = AimPointOf(*object);
+            e.distance = glm::length(e.aimPoint - from);
+            e.ground = h.kind != GameManager::kHelicopter;
+            enemies.push_back(e);
+        }
+    }
+    std::stable_sort(enemies.begin(), enemies.end(), [](const Enemy& a, const Enemy& b) { return a.distance < b.distance; });
+}
+
+bool AutoPlayer::LineOfSight(engine::World& w, Vec3 eye, const Enemy& enemy, const engine::GameObject& player) const {
+    std::array<engine::RaycastHit, 8> hits{};
+    const Vec3 to = enemy.aimPoint - eye;
+    const float distance = glm::length(to);
+    if (distance < 0.01f) return true;
+    const engine::QueryCount count = w.Physics().RaycastAll(eye, to, distance, hits, engine::QueryTriggers::Ignore);
+    for (int i = 0; i < count.count; ++i) {
+        const engine::GameObject* hit = hits[static_cast<std::size_t>(i)].collider
+                                            ? &hits[static_cast<std::size_t>(i)].collider->GetGameObject()
+                                            : nullptr;
+        if (!hit || IsUnder(hit, player)) continue;
+        return IsUnder(hit, *enemy.object);
+    }
+    return true;
+}
+
+engine::GameObject* AutoPlayer::NearestShownPickUp(engine::World& w, Vec3 from) const {
+    std::vector<engine::GameObject*> pickUps;
+    w.FindObjectsWithTag("WeaponPickUp", pickUps);
+    engine::GameObject* best = nullptr;
+    float bestDistance = 0.0f;
+    for (engine::GameObject* p : pickUps) {
+        if (p->IsDestroyRequested()) continue;
+        const float d = glm::length(Flat(p->GetTransform().Position() - from));
+        if (!best || d < bestDistance) {
+            best = p;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+Vec3 AutoPlayer::SteerAroundWalls(engine::World& w, const engine::GameObject& player, Vec3 direction) {
+    if (glm::dot(direction, direction) < 1e-6f) return direction;
+    const Vec3 origin = player.GetTransform().Position();
+    auto blocked = [&](Vec3 d) {
+        std::array<engine::RaycastHit, 4> hits{};
+        const engine::QueryCount count = w.Physics().RaycastAll(origin, d, 1.8f, hits, engine::QueryTriggers::Ignore);
+        for (int i = 0; i < count.count; ++i) {
+            const engine::RaycastHit& hit = hits[static_cast<std::size_t>(i)];
+            if (hit.collider && !IsUnder(&hit.collider->GetGameObject(), player) && !hit.rigidbody) return true;
+        }
+        return false;
+    };
+    if (!blocked(direction)) return direction;
+    // Try turning either way, the strafe side first, so the bot slides along walls and corners.
+    for (float angle : {60.0f, 90.0f, 135.0f}) {
+        for (float sign : {strafeSign, -strafeSign}) {
+            const float a = angle * sign / kDegrees;
+            const Vec3 turned(direction.x * std::cos(a) + direction.z * std::sin(a), 0.0f,
+                              -direction.x * std::sin(a) + direction.z * std::cos(a));
+            if (!blocked(turned)) return turned;
+        }
+    }
+    return -direction;
+}
+
+void AutoPlayer::TapRestart(engine::World& w, const GameManager& gm) {
+    if (++gameOverFrames < restartDelayFrames || tapPhase != 0 || !gm.PauseMenu) return;
+    const engine::GameObject& panel = *gm.PauseMenu.Get();
+    if (panel.IsDestroyRequested() || !panel.ActiveInHierarchy()) return;
+    const engine::Transform* restart = panel.GetTransform().Find("Restart");
+    engine::ScreenRect rect;
+    if (!restart || !w.Ui().GetScreenRect(restart->GetGameObject(), rect)) return;
+    tapAt = rect.Center();
+    Touch(0, tapAt);
+    tapPhase = 1;
+    gameOverFrames = 0;
+    ++report.restarts;
+}
+
+void AutoPlayer::Play(engine::World& w, engine::GameObject& player) {
+    auto* controller = player.GetComponent<FPSControllerVorn::FpsControllerVorn>();
+    if (!controller || !controller->IsEnabled() || !controller->arms) return;
+    const engine::Transform& body = player.GetTransform();
+    const engine::Transform& arms = *controller->arms.Get();
+    const Vec3 eye = arms.Position();
+    const Vec3 position = body.Position();
+    const double now = w.Time().time;
+
+    FindEnemies(w, eye);
+    const Enemy* target = nullptr;
+    for (const Enemy& e : enemies) {
+        if (e.distance > kFireRange) break;
+        if (LineOfSight(w, eye, e, player)) {
+            target = &e;
+            break;
+        }
+    }
+    if (target && target->object->InstanceId() != targetId) {
+        targetId = target->object->InstanceId();
+        targetHealth = HealthOf(*target->object).current;
+    } else if (target) {
+        targetHealth = HealthOf(*target->object).current;
+    } else {
+        targetId = 0;
+    }
+
+    // Look: a proportional turn toward the target through the look axes, scaled by the
+    // controller's current sensitivity (a quarter of a degree per unit per physics step).
+    float yawError = 0.0f, pitchError = 0.0f;
+    const Vec3 forward = arms.Forward();
+    if (target) {
+        const Vec3 to = glm::normalize(target->aimPoint - eye);
+        yawError = WrapDegrees(Yaw(to) - Yaw(forward));
+        pitchError = Pitch(to) - Pitch(forward);
+    } else {
+        pitchError = -Pitch(forward);  // level the view while searching
+        yawError = 6.0f * strafeSign;  // and sweep round
+    }
+    const float degreesPerUnit = std::max(0.1f, controller->mouseSensitivity * 0.25f * (60.0f * w.Time().fixedDeltaTime));
+    const float kTurnShare = 0.3f;  // of the error closed per frame; more overshoots through the smoothing
+    Axis("Mouse X", std::clamp(yawError * kTurnShare / degreesPerUnit, -60.0f, 60.0f), true);
+    Axis("Mouse Y", std::clamp(-pitchError * kTurnShare / degreesPerUnit, -60.0f, 60.0f), true);
+
+    // Fire in bursts of four frames so semi-automatic guns see fresh presses too. With a firearm
+    // in hand, shots are what left its magazine; without one, trigger presses.
+    const Firearm* gun = player.GetComponentInChildren<Firearm>();
+    if (gun && gunId == gun->GetGameObject().InstanceId() && gun->currentAmmo < gunAmmo)
+        report.shots += gunAmmo - gun->currentAmmo;
+    gunId = gun ? gun->GetGameObject().InstanceId() : 0;
+    gunAmmo = gun ? gun->currentAmmo : 0;
+    const bool reloading = gun && gun->isReloading;
+    const bool empty = gun && gun->currentAmmo <= 0;
+    bool firing = false;
+    if (target && !reloading && !empty) {
+        const float tolerance = std::max(2.0f, std::atan2(0.5f, target->distance) * kDegrees);
+        firing = std::abs(yawError) < tolerance && std::abs(pitchError) < tolerance * 1.5f;
+    }
+    if (firing) {
+        const bool down = fireCycle % 5 != 4;
+        if (down && fireCycle % 5 == 0) {
+            if (!gun) ++report.shots;
+            ++pullsSinceReload;
+        }
+        Hold("Fire", down);
+        ++fireCycle;
+    } else {
+        Hold("Fire", false);
+        fireCycle = 0;
+    }
+
+    // Reload when the magazine is empty, or in a lull once some of it is spent.
+    const bool wantReload = gun ? !reloading && (empty || (!target && gun->currentAmmo < gun->ammo))
+                                : (!target && pullsSinceReload > 0) || pullsSinceReload >= kPullsPerMagazine;
+    // One press, then a second's grace for the reload to begin before pressing again.
+    if (reloadWait > 0) --reloadWait;
+    if (wantReload && reloadWait == 0) {
+        Hold("Fire", false);
+        Press("Reload");
+        ++report.reloads;
+        pullsSinceReload = 0;
+        reloadWait = 60;
+    }
+
+    // A grenade into a group at throwing range.
+    if (target && target->ground && firing && now >= nextGrenadeTime && target->distance > 7.0f && target->distance < 25.0f) {
+        int group = 0;
+        for (const Enemy& e : enemies)
+            if (e.ground && glm::length(e.aimPoint - target->aimPoint) < kGrenadeSplash) ++group;
+        if (group >= kCrowdCount) {
+            Press("Grenade");
+            ++report.grenades;
+            nextGrenadeTime = now + kGrenadeCooldown;
+        }
+    }
+
+    // Move: away from a crowd or anything too close, else to a shown weapon when it is quiet,
+    // else hold a fighting distance and circle.
+    if (now >= nextStrafeFlip) {
+        strafeSign = std::uniform_int_distribution<int>(0, 1)(random) ? 1.0f : -1.0f;
+        nextStrafeFlip = now + std::uniform_real_distribution<double>(2.0, 5.0)(random);
+    }
+    Vec3 away(0.0f);
+    int near = 0;
+    float nearest = 1e9f;
+    for (const Enemy& e : enemies) {
+        if (!e.ground) continue;
+        const Vec3 d = Flat(position - e.object->GetTransform().Position());
+        const float distance = glm::length(d);
+        nearest = std::min(nearest, distance);
+        if (distance < kCrowdRadius) {
+            ++near;
+            away += d / std::max(distance * distance, 0.25f);
+        }
+    }
+    Vec3 move(0.0f);
+    engine::GameObject* pickUp = nullptr;
+    if ((near >= kCrowdCount || nearest < kTooClose) && glm::dot(away, away) > 1e-8f) {
+        move = glm::normalize(away);
+    } else if (nearest > kCrowdRadius && (pickUp = NearestShownPickUp(w, position)) != nullptr) {
+        if (pickUp->InstanceId() != pickUpId) {
+            pickUpId = pickUp->InstanceId();
+            ++report.pickUpRuns;
+        }
+        move = Flat(pickUp->GetTransform().Position() - position);
+    } else if (target) {
+        const Vec3 to = Flat(target->aimPoint - position);
+        const float distance = glm::length(to);
+        const Vec3 side = Vec3(to.z, 0.0f, -to.x) * strafeSign;
+        if (distance > kKeepAtMost) move = to;
+        else if (distance < kKeepAtLeast) move = -to + side * 0.5f;
+        else move = side;
+    } else if (glm::length(Flat(position)) > 6.0f) {
+        move = -Flat(position);  // back toward the middle of the arena to look for the next wave
+    }
+    if (!pickUp) pickUpId = 0;
+    if (glm::dot(move, move) > 1e-6f) move = SteerAroundWalls(w, player, glm::normalize(move));
+
+    const Vec3 right = body.Right();
+    const Vec3 ahead = body.Forward();
+    Axis("Horizontal", std::clamp(glm::dot(move, Flat(right)), -1.0f, 1.0f), false);
+    Axis("Vertical", std::clamp(glm::dot(move, Flat(ahead)), -1.0f, 1.0f), false);
+
+    // Stuck against something the wall casts missed: jump and change sides.
+    const engine::Rigidbody* body2 = controller->_rigidbody.Get();
+    const float speed = body2 ? glm::length(Flat(body2->Velocity())) : 0.0f;
+    if (glm::dot(move, move) > 0.25f && speed < 0.5f) {
+        if (++stuckFrames > 45) {
+            Press("Jump");
+            strafeSign = -strafeSign;
+            stuckFrames = 0;
+        }
+    } else {
+        stuckFrames = 0;
+    }
+}
+
+std::string AutoPlayer::FormatReport() const {
+    std::string out = fmt::format("autoplay: level {} reached\n", report.levelReached);
+    for (int kind = 0; kind < GameManager::kKinds; ++kind)
+        if (report.spawned[kind] > 0 || report.killed[kind] > 0)
+            out += fmt::format("  {:<10} {:>4} spawned {:>4} killed\n", GameManager::KindName(kind), report.spawned[kind],
+                               report.killed[kind]);
+    out += fmt::format("  shots {} hits {} grenades {} reloads {} weapon runs {}\n", report.shots, report.hits,
+                       report.grenades, report.reloads, report.pickUpRuns);
+    out += fmt::format("  damage taken {}, deaths {}, restarts {}", report.damageTaken, report.deaths, report.restarts);
+    if (report.firstDeathTime) out += fmt::format(", first death at {:.2f} s", *report.firstDeathTime);
+    out += "\n";
+    return out;
+}
+
+}  // namespace game
