@@ -131,6 +131,8 @@ bool IsClosed(const engine::Mesh& mesh) {
     return std::all_of(edges.begin(), edges.end(), [](const auto& e) { return e.second == 2; });
 }
 
+bool IsReticle(const engine::SpriteRenderer& s) { return s.sprite.rfind("Reticle", 0) == 0; }
+
 Vec3 SkyZenith(const engine::Camera& camera) { return Vec3(camera.backgroundColor); }
 Vec3 SkyHorizon(const engine::Camera& camera) { return glm::mix(SkyZenith(camera), kHorizonTint, 0.7f); }
 
@@ -365,7 +367,7 @@ void SceneRenderer::Collect(engine::World& world, const engine::Camera* main, co
     }
     for (engine::SpriteRenderer* s : state.SpriteRenderers()) {
         engine::GameObject& object = s->GetGameObject();
-        if (!mine(object)) continue;
+        if (IsReticle(*s) || !mine(object)) continue;
         const engine::Transform& t = object.GetTransform();
         const Vec3 scale = t.LossyScale();
         const Vec2 half = s->size * 0.5f * Vec2(scale.x, scale.y);
@@ -395,6 +397,13 @@ void SceneRenderer::Collect(engine::World& world, const engine::Camera* main, co
         return glm::dot(a - view.position, a - view.position) > glm::dot(b - view.position, b - view.position);
     });
     stats.particles += static_cast<int>(billboards.size());
+}
+
+bool SceneRenderer::AnythingCollected() const {
+    for (const std::vector<Group>* list : {&groups, &lateGroups, &transparentGroups})
+        for (const Group& g : *list)
+            if (!g.plain.empty() || !g.lit.empty()) return true;
+    return !billboards.empty();
 }
 
 void SceneRenderer::DrawInstances(GpuMesh& mesh, const std::vector<Instance>& instances) {
@@ -608,6 +617,9 @@ void SceneRenderer::DrawBillboards(const View& view) {
 void SceneRenderer::Draw(engine::World& world, int width, int height) {
     stats = {};
     engine::RenderState& state = world.Render();
+    reticles.clear();
+    for (engine::SpriteRenderer* s : state.SpriteRenderers())
+        if (IsReticle(*s)) reticles.push_back({s->sprite, s->color});
     engine::Camera* main = state.MainCamera();
     glViewport(0, 0, width, height);
     if (!main) {
@@ -635,10 +647,7 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
     std::stable_sort(overlayCameras.begin(), overlayCameras.end(),
                      [](const engine::Camera* a, const engine::Camera* b) { return a->depth < b->depth; });
     rigs.clear();
-    for (engine::Camera* c : overlayCameras) {
-        engine::Transform* parent = c->GetTransform().Parent();
-        rigs.push_back({parent ? &parent->GetGameObject() : &c->GetGameObject(), c});
-    }
+    for (engine::Camera* c : overlayCameras) rigs.push_back({&c->GetGameObject(), c});
 
     const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
     auto makeView = [&](engine::Camera* camera) {
@@ -686,6 +695,7 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
         const View view = makeView(camera);
         ChooseLights(world, view);
         Collect(world, main, camera, view);
+        if (!AnythingCollected()) continue;  // a camera with nothing below it (the rig's spare eye)
         glClear(GL_DEPTH_BUFFER_BIT);
         DrawMeshes(view, false);
         DrawMeshes(view, true);

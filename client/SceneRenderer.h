@@ -3,10 +3,10 @@
 // blended particles, sprites and trails; one pass per camera.
 //
 // The main camera draws the world. Every other live camera (a weapon camera) draws, after it and
-// in depth order over a cleared depth buffer, only the renderers of its rig: everything below its
-// parent object (below itself when it is a root). A weapon's camera sits beside the weapon's
-// model, not above it, so its parent is what it films. Those renderers are left out of the main
-// camera's pass, so the held weapon never clips into walls and keeps its own field of view.
+// in depth order over a cleared depth buffer, only the renderers below its own object; those are
+// left out of the main camera's pass, so what it films never clips into walls and keeps its own
+// field of view. (The player rig makes the shown weapon's camera the main one, so the world and
+// the weapon zoom together when aiming.)
 //
 // Speed matters under a software renderer, so: round built-in shapes have a coarse version used
 // for the shadow map and wherever they are small on screen; point lights are chosen per draw
@@ -34,6 +34,14 @@ struct RenderStats {
     int particles = 0;
 };
 
+// A scope's reticle to draw over the whole view: a live sprite named "Reticle..." (a texture
+// stands in for it in the data; the interface draws it from shapes, centred, as seen through the
+// scope's glass).
+struct ScopeReticle {
+    std::string style;  // the sprite name
+    engine::Vec4 tint{1.0f};
+};
+
 class SceneRenderer {
 public:
     // Needs a current OpenGL 3.3 core context. Fails (error set) when a shader does not build.
@@ -43,6 +51,7 @@ public:
     // Draws the whole frame into the current framebuffer of `width` × `height` pixels.
     void Draw(engine::World& world, int width, int height);
     const RenderStats& Stats() const { return stats; }
+    const std::vector<ScopeReticle>& Reticles() const { return reticles; }  // as of the last Draw
 
 private:
     struct GpuMesh;
@@ -97,6 +106,7 @@ private:
     void SetMeshUniforms(const MeshProgram& program, const View& view);
     void DrawBillboards(const View& view);
     void DrawInstances(GpuMesh& mesh, const std::vector<Instance>& instances);
+    bool AnythingCollected() const;
     void ChooseLights(engine::World& world, const View& view);
     void UseLights(unsigned mask);
 
@@ -113,12 +123,13 @@ private:
     std::vector<PointLight> pointLights;   // nearest the viewer first, at most the shader's slots
     unsigned lightsInUse = ~0u;            // the mask last given to the mesh program
     std::vector<Billboard> billboards;
+    std::vector<ScopeReticle> reticles;
     struct Rig {
         engine::GameObject* root;
         const engine::Camera* camera;
     };
     std::vector<engine::Camera*> overlayCameras;  // live cameras other than the main one, by depth
-    std::vector<Rig> rigs;                        // what each of them films
+    std::vector<Rig> rigs;                        // the object below which each of them films
     engine::Mat4 lightViewProjection{1.0f};
     engine::Vec3 sunDirection{0.0f, -1.0f, 0.0f};
     engine::Vec3 sunColor{1.0f};
