@@ -1,7 +1,11 @@
 // Frames per second of the window build at 1280 × 720 with 100 coloured figures in view, drawn
 // and not drawn, in one run. Needs a display: `xvfb-run -a build/bench/horde_client_bench`.
+// `cpu_ms` is the whole process's CPU time per frame, every renderer thread included.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -16,6 +20,13 @@
 #include "game/GameTypes.h"
 
 namespace {
+
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 // A ground, a sun with shadows, a camera and 100 figures (capsule body, sphere head, box arms).
 void BuildScene(engine::World& world) {
@@ -71,8 +82,13 @@ void Frames(benchmark::State& state, bool drawing) {
     BuildScene(world);
     client->SetDrawingEnabled(drawing);
     for (int i = 0; i < 10; ++i) client->Frame(1.0 / 60.0);
+    const double cpuBefore = ProcessCpuSeconds();
     for (auto _ : state) client->Frame(1.0 / 60.0);
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    // The software renderer shades on every core: its CPU time per frame, summed over threads,
+    // tells a change's worth even when other work on the machine slows the frame rate.
+    state.counters["cpu_ms"] =
+        1000.0 * (ProcessCpuSeconds() - cpuBefore) / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     if (drawing) {
         state.counters["draws"] = client->Renderer().Stats().drawCalls;
         state.counters["meshes"] = client->Renderer().Stats().instances;

@@ -14,10 +14,22 @@
 #include "engine/assets/AssetDatabase.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/Subsystem.h"
 #include "engine/core/World.h"
 #include "engine/ui/UiSystem.h"
 
 namespace client {
+
+// Building a scene can take a while; the World runs it at the very end of the frame, after every
+// service's end-of-frame step, so a note drawn and shown from there is on screen meanwhile.
+class LoadingNote final : public engine::Subsystem {
+public:
+    explicit LoadingNote(Client& c) : client(c) {}
+    void EndOfFrame() override { client.ShowLoadingNote(); }
+
+private:
+    Client& client;
+};
 
 std::unique_ptr<Client> Client::Create(engine::World& world, const WindowSettings& settings, std::string& error) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
@@ -67,6 +79,8 @@ std::unique_ptr<Client> Client::Create(engine::World& world, const WindowSetting
     client->ui = UiRenderer::Create(client->window, client->glContext, error);
     if (!client->ui) return nullptr;
     client->input = std::make_unique<DeviceInput>(client->window, settings.input);
+    client->loadingNote = std::make_unique<LoadingNote>(*client);
+    world.AddSubsystem(*client->loadingNote);
 
     if (settings.audio) {
         std::string audioError;
@@ -84,6 +98,7 @@ std::unique_ptr<Client> Client::Create(engine::World& world, const WindowSetting
 Client::Client(engine::World& w) : world(w) {}
 
 Client::~Client() {
+    if (loadingNote) world.RemoveSubsystem(*loadingNote);
     if (audioOpened) world.Audio().SetOutput(nullptr);  // voices go back to the null output
     input.reset();
     ui.reset();
@@ -141,7 +156,15 @@ void Client::Draw(const std::string& centreNote) {
     const std::string overlay =
         showFps ? fmt::format("{}  {} draws  {} meshes", fpsText, scene->Stats().drawCalls, scene->Stats().instances)
                 : std::string();
-    ui->Draw(&world, overlay, centreNote);
+    ui->Draw(&world, overlay, centreNote, scene->Reticles());
+}
+
+void Client::ShowLoadingNote() {
+    if (!drawing || !world.Scenes().LoadPending()) return;
+    // The frame just run is drawn with the note on top: the old scene stays behind it.
+    Draw("Loading...");
+    Present();
+    ++loadingNotesShown;
 }
 
 void Client::Present() { SDL_GL_SwapWindow(window); }

@@ -20,6 +20,7 @@ namespace client {
 
 class SceneRenderer;
 class UiRenderer;
+class LoadingNote;
 
 struct WindowSettings {
     int width = 1280;   // window size in screen points
@@ -49,6 +50,10 @@ public:
     // Draws the current state (no World frame), optionally with a note in the middle.
     void Draw(const std::string& centreNote = {});
     void Present();
+    // From the World's end of frame: when a scene load is pending, draws and shows the frame
+    // with a loading note, so the wait for the new scene is not a frozen picture.
+    void ShowLoadingNote();
+    int LoadingNotesShown() const { return loadingNotesShown; }
 
     // The last drawn frame as RGBA rows, top row first; drawable pixels.
     void ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) const;
@@ -70,6 +75,7 @@ private:
     std::unique_ptr<SceneRenderer> scene;
     std::unique_ptr<UiRenderer> ui;
     std::unique_ptr<DeviceInput> input;
+    std::unique_ptr<LoadingNote> loadingNote;  // shows "Loading..." while a scene is built
     bool quit = false;
     bool drawing = true;
     bool showFps = false;
@@ -77,6 +83,7 @@ private:
     bool audioOpened = false;
     double fpsClock = 0.0;
     int fpsFrames = 0;
+    int loadingNotesShown = 0;
     std::string fpsText;
 };
 

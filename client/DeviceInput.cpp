@@ -186,7 +186,9 @@ void DeviceInput::MouseButton(const SDL_MouseButtonEvent& button, engine::World&
         // A free cursor works the on-screen controls like a finger.
         if (index != 0) return;
         if (down) {
-            if (world.Ui().ControlAt({mouseX, mouseY})) {
+            // A look pad is what the mouse itself replaces: a click on it takes the cursor.
+            engine::UiControl* control = world.Ui().ControlAt({mouseX, mouseY});
+            if (control && !dynamic_cast<engine::TouchPad*>(control)) {
                 world.Ui().PointerDown(kMousePointer, mouseX, mouseY);
                 mousePointerDown = true;
             } else if (GameplayControls(world) && world.Time().timeScale > 0.0f) {

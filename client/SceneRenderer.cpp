@@ -1,8 +1,10 @@
 #include "client/SceneRenderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -33,11 +35,23 @@ struct SceneRenderer::GpuMesh {
     GLsizei indexCount = 0;
     Vec3 center{0.0f};
     float radius = 0.0f;
+    bool closed = false;              // every edge joins two triangles: the shadow pass may cull
+    std::unique_ptr<GpuMesh> coarse;  // fewer segments, for the shadow map and small on screen
+
+    ~GpuMesh() {
+        glDeleteVertexArrays(1, &vao);
+        glDeleteBuffers(1, &vertices);
+        glDeleteBuffers(1, &indices);
+    }
 };
 
 namespace {
 
-constexpr int kMaxLights = 8;
+constexpr int kMaxLights = 8;  // the shader's slots
+// A round shape whose on-screen radius is below this many pixels draws its coarse version.
+constexpr float kCoarseBelowPixels = 48.0f;
+// Opaque meshes of more than this world radius (ground, walls) draw after the rest.
+constexpr float kLateRadius = 6.0f;
 constexpr float kShadowHalfExtent = 35.0f;
 constexpr float kShadowDepth = 200.0f;
 constexpr float kFogDensity = 0.011f;
@@ -74,6 +88,51 @@ void Uniform(GLuint program, const char* name, const Mat4& m) {
     glUniformMatrix4fv(glGetUniformLocation(program, name), 1, GL_FALSE, glm::value_ptr(m));
 }
 
+// The coarse version of a built-in round shape, or empty data for any other mesh. A mesh file may
+// not take a built-in's name, but the vertex count is checked too, so nothing else is swapped.
+engine::Mesh::Data CoarseShape(const engine::Mesh& mesh) {
+    struct Shape {
+        const char* name;
+        engine::Mesh::Data full, coarse;
+    };
+    static const Shape shapes[] = {
+        {"Sphere", engine::primitives::Sphere(), engine::primitives::Sphere(0.5f, 12, 8)},
+        {"Capsule", engine::primitives::Capsule(), engine::primitives::Capsule(0.5f, 2.0f, 12, 3)},
+        {"Cylinder", engine::primitives::Cylinder(), engine::primitives::Cylinder(0.5f, 2.0f, 12)},
+    };
+    for (const Shape& s : shapes)
+        if (mesh.Name() == s.name && mesh.Positions().size() == s.full.positions.size() &&
+            mesh.Indices().size() == s.full.indices.size())
+            return s.coarse;
+    return {};
+}
+
+// True when every edge, matched by its end positions, is shared by exactly two triangles.
+bool IsClosed(const engine::Mesh& mesh) {
+    const auto positions = mesh.Positions();
+    const auto indices = mesh.Indices();
+    if (indices.empty()) return false;
+    // Welds vertices split for flat shading or seams by their quantised position.
+    std::map<std::array<long, 3>, std::uint32_t> welded;
+    std::vector<std::uint32_t> weld(positions.size());
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const std::array<long, 3> key{std::lround(positions[i].x * 1e4f), std::lround(positions[i].y * 1e4f),
+                                      std::lround(positions[i].z * 1e4f)};
+        weld[i] = welded.emplace(key, static_cast<std::uint32_t>(welded.size())).first->second;
+    }
+    std::map<std::pair<std::uint32_t, std::uint32_t>, int> edges;
+    for (std::size_t t = 0; t + 2 < indices.size(); t += 3)
+        for (int e = 0; e < 3; ++e) {
+            std::uint32_t a = weld[indices[t + e]], b = weld[indices[t + (e + 1) % 3]];
+            if (a == b) continue;  // a degenerate triangle at a pole
+            if (a > b) std::swap(a, b);
+            ++edges[{a, b}];
+        }
+    return std::all_of(edges.begin(), edges.end(), [](const auto& e) { return e.second == 2; });
+}
+
+bool IsReticle(const engine::SpriteRenderer& s) { return s.sprite.rfind("Reticle", 0) == 0; }
+
 Vec3 SkyZenith(const engine::Camera& camera) { return Vec3(camera.backgroundColor); }
 Vec3 SkyHorizon(const engine::Camera& camera) { return glm::mix(SkyZenith(camera), kHorizonTint, 0.7f); }
 
@@ -86,12 +145,22 @@ std::unique_ptr<SceneRenderer> SceneRenderer::Create(std::string& error) {
 }
 
 bool SceneRenderer::Build(std::string& error) {
-    meshProgram = BuildProgram("mesh", shaders::kMeshVertex, shaders::kMeshFragment, error);
-    if (meshProgram) shadowProgram = BuildProgram("shadow", shaders::kShadowVertex, shaders::kShadowFragment, error);
+    const std::string withLights = std::string("#define POINT_LIGHTS 1\n") + shaders::kMeshFragment;
+    meshPrograms[0].id = BuildProgram("mesh", shaders::kMeshVertex, shaders::kMeshFragment, error);
+    if (meshPrograms[0].id)
+        meshPrograms[1].id = BuildProgram("lit mesh", shaders::kMeshVertex, withLights.c_str(), error);
+    if (meshPrograms[1].id) shadowProgram = BuildProgram("shadow", shaders::kShadowVertex, shaders::kShadowFragment, error);
     if (shadowProgram) skyProgram = BuildProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment, error);
     if (skyProgram)
         billboardProgram = BuildProgram("billboard", shaders::kBillboardVertex, shaders::kBillboardFragment, error);
     if (!billboardProgram) return false;
+    for (MeshProgram& m : meshPrograms) {
+        auto at = [&](const char* name) { return glGetUniformLocation(m.id, name); };
+        m.u = {at("uViewProjection"), at("uLightViewProjection"), at("uCameraPosition"), at("uSunDirection"),
+               at("uSunColor"),       at("uSkyAmbient"),          at("uGroundAmbient"),  at("uFogColor"),
+               at("uFogDensity"),     at("uShadowStrength"),      at("uShadowMap"),      at("uLightCount"),
+               at("uLightPosition"),  at("uLightColor"),          at("uLightDirection")};
+    }
 
     glGenBuffers(1, &instanceBuffer);
     glGenVertexArrays(1, &skyVao);
@@ -148,12 +217,8 @@ bool SceneRenderer::Build(std::string& error) {
 }
 
 SceneRenderer::~SceneRenderer() {
-    for (auto& [key, m] : meshes) {
-        glDeleteVertexArrays(1, &m->vao);
-        glDeleteBuffers(1, &m->vertices);
-        glDeleteBuffers(1, &m->indices);
-    }
-    const GLuint programs[] = {meshProgram, shadowProgram, skyProgram, billboardProgram};
+    meshes.clear();
+    const GLuint programs[] = {meshPrograms[0].id, meshPrograms[1].id, shadowProgram, skyProgram, billboardProgram};
     for (GLuint p : programs)
         if (p) glDeleteProgram(p);
     glDeleteBuffers(1, &instanceBuffer);
@@ -167,7 +232,23 @@ SceneRenderer::~SceneRenderer() {
 SceneRenderer::GpuMesh* SceneRenderer::Upload(const std::shared_ptr<const engine::Mesh>& mesh) {
     auto found = meshes.find(mesh.get());
     if (found != meshes.end()) return found->second.get();
+    std::unique_ptr<GpuMesh> gpu = MakeGpuMesh(mesh);
+    engine::Mesh::Data coarse = CoarseShape(*mesh);
+    if (!coarse.indices.empty()) {
+        std::string error;
+        if (auto made = engine::Mesh::Create(mesh->Name() + " (coarse)", std::move(coarse), error)) {
+            gpu->coarse = MakeGpuMesh(made);
+            // Culling bounds stay the full shape's, so both versions are kept or dropped together.
+            gpu->coarse->center = gpu->center;
+            gpu->coarse->radius = gpu->radius;
+        }
+    }
+    GpuMesh* raw = gpu.get();
+    meshes.emplace(mesh.get(), std::move(gpu));
+    return raw;
+}
 
+std::unique_ptr<SceneRenderer::GpuMesh> SceneRenderer::MakeGpuMesh(const std::shared_ptr<const engine::Mesh>& mesh) {
     auto gpu = std::make_unique<GpuMesh>();
     gpu->mesh = mesh;
     const auto positions = mesh->Positions();
@@ -184,6 +265,7 @@ SceneRenderer::GpuMesh* SceneRenderer::Upload(const std::shared_ptr<const engine
     gpu->center = (mesh->BoundsMin() + mesh->BoundsMax()) * 0.5f;
     gpu->radius = glm::length(mesh->BoundsMax() - mesh->BoundsMin()) * 0.5f;
     gpu->indexCount = static_cast<GLsizei>(mesh->Indices().size());
+    gpu->closed = IsClosed(*mesh);
 
     glGenVertexArrays(1, &gpu->vao);
     glBindVertexArray(gpu->vao);
@@ -211,31 +293,24 @@ SceneRenderer::GpuMesh* SceneRenderer::Upload(const std::shared_ptr<const engine
         glVertexAttribDivisor(3 + i, 1);
     }
     glBindVertexArray(0);
-
-    GpuMesh* raw = gpu.get();
-    meshes.emplace(mesh.get(), std::move(gpu));
-    return raw;
+    return gpu;
 }
 
-engine::GameObject* SceneRenderer::OwnerCamera(engine::GameObject& object, const engine::Camera* main) const {
-    (void)main;
+const engine::Camera* SceneRenderer::OwnerCamera(engine::GameObject& object) const {
     for (engine::Transform* t = &object.GetTransform(); t; t = t->Parent())
-        for (engine::Camera* c : overlayCameras)
-            if (&c->GetGameObject() == &t->GetGameObject()) return &t->GetGameObject();
+        for (const Rig& rig : rigs)
+            if (rig.root == &t->GetGameObject()) return rig.camera;
     return nullptr;
 }
 
 void SceneRenderer::Collect(engine::World& world, const engine::Camera* main, const engine::Camera* camera,
                             const View& view) {
-    for (Group& g : groups) g.casters.clear(), g.others.clear();
-    for (Group& g : transparentGroups) g.casters.clear(), g.others.clear();
+    for (std::vector<Group>* list : {&groups, &lateGroups, &transparentGroups})
+        for (Group& g : *list) g.plain.clear(), g.lit.clear(), g.lights = 0;
     billboards.clear();
-    engine::GameObject* wanted = camera == main ? nullptr : &camera->GetGameObject();
+    const engine::Camera* wanted = camera == main ? nullptr : camera;
     const Frustum frustum(view.viewProjection);
-    const bool anyOverlay = !overlayCameras.empty();
-    auto mine = [&](engine::GameObject& object) {
-        return (anyOverlay ? OwnerCamera(object, main) : nullptr) == wanted;
-    };
+    auto mine = [&](engine::GameObject& object) { return (rigs.empty() ? nullptr : OwnerCamera(object)) == wanted; };
 
     engine::RenderState& state = world.Render();
     for (engine::MeshRenderer* r : state.MeshRenderers()) {
@@ -244,15 +319,27 @@ void SceneRenderer::Collect(engine::World& world, const engine::Camera* main, co
         if (!mine(object)) continue;
         GpuMesh* gpu = Upload(r->mesh);
         const Mat4& model = object.GetTransform().LocalToWorld();
-        if (!frustum.Sees(Vec3(model * Vec4(gpu->center, 1.0f)), gpu->radius * MaxScale(model))) continue;
+        const Vec3 center(model * Vec4(gpu->center, 1.0f));
+        const float radius = gpu->radius * MaxScale(model);
+        if (!frustum.Sees(center, radius)) continue;
+        const float distance = glm::length(center - view.position);
+        if (gpu->coarse && radius * view.pixelsPerUnit < kCoarseBelowPixels * std::max(distance, 1e-3f))
+            gpu = gpu->coarse.get();
         const bool transparent = r->color.w < 0.999f;
-        std::vector<Group>& list = transparent ? transparentGroups : groups;
+        std::vector<Group>& list = transparent ? transparentGroups : radius > kLateRadius ? lateGroups : groups;
         auto g = std::find_if(list.begin(), list.end(), [&](const Group& x) { return x.mesh == gpu; });
-        if (g == list.end()) g = list.insert(list.end(), Group{gpu, {}, {}});
+        if (g == list.end()) g = list.insert(list.end(), Group{gpu, {}, {}, 0});
         Instance instance;
         std::memcpy(instance.model, glm::value_ptr(model), sizeof instance.model);
         std::memcpy(instance.color, glm::value_ptr(r->color), sizeof instance.color);
-        (r->castShadows && !transparent ? g->casters : g->others).push_back(instance);
+        unsigned reach = 0;
+        for (std::size_t i = 0; i < pointLights.size(); ++i) {
+            const float d = radius + pointLights[i].range;
+            const Vec3 offset = center - pointLights[i].position;
+            if (glm::dot(offset, offset) < d * d) reach |= 1u << i;
+        }
+        (reach ? g->lit : g->plain).push_back(instance);
+        g->lights |= reach;
     }
 
     const Vec3 right = glm::inverse(view.view)[0];
@@ -280,7 +367,7 @@ void SceneRenderer::Collect(engine::World& world, const engine::Camera* main, co
     }
     for (engine::SpriteRenderer* s : state.SpriteRenderers()) {
         engine::GameObject& object = s->GetGameObject();
-        if (!mine(object)) continue;
+        if (IsReticle(*s) || !mine(object)) continue;
         const engine::Transform& t = object.GetTransform();
         const Vec3 scale = t.LossyScale();
         const Vec2 half = s->size * 0.5f * Vec2(scale.x, scale.y);
@@ -312,6 +399,13 @@ void SceneRenderer::Collect(engine::World& world, const engine::Camera* main, co
     stats.particles += static_cast<int>(billboards.size());
 }
 
+bool SceneRenderer::AnythingCollected() const {
+    for (const std::vector<Group>* list : {&groups, &lateGroups, &transparentGroups})
+        for (const Group& g : *list)
+            if (!g.plain.empty() || !g.lit.empty()) return true;
+    return !billboards.empty();
+}
+
 void SceneRenderer::DrawInstances(GpuMesh& mesh, const std::vector<Instance>& instances) {
     if (instances.empty()) return;
     glBindVertexArray(mesh.vao);
@@ -324,39 +418,51 @@ void SceneRenderer::DrawInstances(GpuMesh& mesh, const std::vector<Instance>& in
     stats.instances += static_cast<int>(instances.size());
 }
 
-void SceneRenderer::SetupLights(engine::World& world, const View& view) {
+void SceneRenderer::ChooseLights(engine::World& world, const View& view) {
     struct Candidate {
         float distance;
         engine::Light* light;
     };
     std::vector<Candidate> candidates;
     for (engine::Light* l : world.Render().Lights()) {
-        if (l->lightType == engine::LightType::Directional || l->intensity <= 0.0f) continue;
-        const Vec3 p = l->GetTransform().Position();
-        const float d = glm::length(p - view.position) - l->range;
+        if (l->lightType == engine::LightType::Directional || l->intensity <= 0.0f || l->range <= 0.0f) continue;
+        const float d = glm::length(l->GetTransform().Position() - view.position) - l->range;
         candidates.push_back({d, l});
     }
-    // The lights nearest the viewer matter most; beyond eight the rest are left out.
+    // The lights nearest the viewer matter most; beyond the shader's slots the rest are left out.
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
-    const int count = std::min<int>(static_cast<int>(candidates.size()), kMaxLights);
-    float positions[kMaxLights * 4] = {}, colors[kMaxLights * 4] = {}, directions[kMaxLights * 3] = {};
-    for (int i = 0; i < count; ++i) {
-        const engine::Light& l = *candidates[static_cast<std::size_t>(i)].light;
-        const Vec3 p = l.GetTransform().Position();
-        const Vec3 d = l.GetTransform().Forward();
-        const Vec3 c = Vec3(l.color) * l.intensity;
-        positions[i * 4 + 0] = p.x, positions[i * 4 + 1] = p.y, positions[i * 4 + 2] = p.z;
-        positions[i * 4 + 3] = std::max(l.range, 0.01f);
-        colors[i * 4 + 0] = c.x, colors[i * 4 + 1] = c.y, colors[i * 4 + 2] = c.z;
-        colors[i * 4 + 3] = l.lightType == engine::LightType::Spot
-                                ? std::cos(glm::radians(std::clamp(l.spotAngle, 1.0f, 179.0f) * 0.5f))
-                                : -2.0f;
-        directions[i * 3 + 0] = d.x, directions[i * 3 + 1] = d.y, directions[i * 3 + 2] = d.z;
+    pointLights.clear();
+    for (const Candidate& c : candidates) {
+        if (pointLights.size() == kMaxLights) break;
+        const engine::Light& l = *c.light;
+        pointLights.push_back({l.GetTransform().Position(), std::max(l.range, 0.01f), Vec4(Vec3(l.color) * l.intensity, 0.0f),
+                               l.GetTransform().Forward()});
+        pointLights.back().color.w = l.lightType == engine::LightType::Spot
+                                         ? std::cos(glm::radians(std::clamp(l.spotAngle, 1.0f, 179.0f) * 0.5f))
+                                         : -2.0f;
     }
-    glUniform1i(glGetUniformLocation(meshProgram, "uLightCount"), count);
-    glUniform4fv(glGetUniformLocation(meshProgram, "uLightPosition"), kMaxLights, positions);
-    glUniform4fv(glGetUniformLocation(meshProgram, "uLightColor"), kMaxLights, colors);
-    glUniform3fv(glGetUniformLocation(meshProgram, "uLightDirection"), kMaxLights, directions);
+    lightsInUse = ~0u;
+}
+
+void SceneRenderer::UseLights(unsigned mask) {
+    if (mask == lightsInUse) return;
+    lightsInUse = mask;
+    float positions[kMaxLights * 4] = {}, colors[kMaxLights * 4] = {}, directions[kMaxLights * 3] = {};
+    int count = 0;
+    for (std::size_t i = 0; i < pointLights.size(); ++i) {
+        if (!(mask >> i & 1u)) continue;
+        const PointLight& l = pointLights[i];
+        std::memcpy(positions + count * 4, glm::value_ptr(l.position), 3 * sizeof(float));
+        positions[count * 4 + 3] = l.range;
+        std::memcpy(colors + count * 4, glm::value_ptr(l.color), 4 * sizeof(float));
+        std::memcpy(directions + count * 3, glm::value_ptr(l.direction), 3 * sizeof(float));
+        ++count;
+    }
+    const MeshUniforms& u = meshPrograms[1].u;
+    glUniform1i(u.lightCount, count);
+    glUniform4fv(u.lightPosition, count, positions);
+    glUniform4fv(u.lightColor, count, colors);
+    glUniform3fv(u.lightDirection, count, directions);
 }
 
 void SceneRenderer::DrawShadows(engine::World& world, const Vec3& center) {
@@ -372,38 +478,51 @@ void SceneRenderer::DrawShadows(engine::World& world, const Vec3& center) {
                                        0.1f, kShadowDepth);
     lightViewProjection = projection * lightView;
 
-    // Casters: every shadow-casting opaque renderer near the box, whichever camera draws it.
-    for (Group& g : groups) g.casters.clear(), g.others.clear();
+    // Casters: every shadow-casting opaque renderer near the box, whichever camera draws it, in
+    // its coarse version where it has one (a texel is several centimetres wide).
+    for (Group& g : casterGroups) g.plain.clear();
     const Frustum frustum(lightViewProjection);
     for (engine::MeshRenderer* r : world.Render().MeshRenderers()) {
         if (!r->mesh || !r->castShadows || r->color.w < 0.999f) continue;
         GpuMesh* gpu = Upload(r->mesh);
         const Mat4& model = r->GetTransform().LocalToWorld();
         if (!frustum.Sees(Vec3(model * Vec4(gpu->center, 1.0f)), gpu->radius * MaxScale(model))) continue;
-        auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) { return x.mesh == gpu; });
-        if (g == groups.end()) g = groups.insert(groups.end(), Group{gpu, {}, {}});
+        if (gpu->coarse) gpu = gpu->coarse.get();
+        auto g = std::find_if(casterGroups.begin(), casterGroups.end(), [&](const Group& x) { return x.mesh == gpu; });
+        if (g == casterGroups.end()) g = casterGroups.insert(casterGroups.end(), Group{gpu, {}, {}, 0});
         Instance instance;
         std::memcpy(instance.model, glm::value_ptr(model), sizeof instance.model);
         std::memset(instance.color, 0, sizeof instance.color);
-        g->casters.push_back(instance);
+        g->plain.push_back(instance);
     }
+    // Closed meshes first, then open ones (planes, quads), which cast from both sides.
+    std::stable_partition(casterGroups.begin(), casterGroups.end(), [](const Group& g) { return g.mesh->closed; });
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
     glViewport(0, 0, kShadowSize, kShadowSize);
     glClear(GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_CULL_FACE);  // open meshes (planes, quads) cast from both sides
+    // Closed meshes keep only their faces turned from the sun: half the triangles, and the lit
+    // faces never compare against their own depth. The light's view is right-handed (glm's
+    // lookAt), so outward faces wind counter-clockwise in it.
+    glFrontFace(GL_CCW);
+    glCullFace(GL_FRONT);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
     glUseProgram(shadowProgram);
     Uniform(shadowProgram, "uLightViewProjection", lightViewProjection);
-    for (Group& g : groups) DrawInstances(*g.mesh, g.casters);
+    bool culling = true;
+    for (Group& g : casterGroups) {
+        if (!g.mesh->closed && culling) glDisable(GL_CULL_FACE), culling = false;
+        DrawInstances(*g.mesh, g.plain);
+    }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void SceneRenderer::DrawSky(const View& view, Vec4 background) {
-    (void)background;
-    glDisable(GL_DEPTH_TEST);
+void SceneRenderer::DrawSky(const View& view) {
+    // Last of the opaque work, at the far plane: only pixels nothing else covered are shaded.
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
     glUseProgram(skyProgram);
@@ -418,38 +537,58 @@ void SceneRenderer::DrawSky(const View& view, Vec4 background) {
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;
     glDepthMask(GL_TRUE);
-    glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
 }
 
-void SceneRenderer::DrawMeshes(const View& view, bool transparent) {
-    glUseProgram(meshProgram);
-    Uniform(meshProgram, "uViewProjection", view.viewProjection);
-    Uniform(meshProgram, "uLightViewProjection", lightViewProjection);
-    Uniform(meshProgram, "uCameraPosition", view.position);
-    Uniform(meshProgram, "uSunDirection", sunDirection);
-    Uniform(meshProgram, "uSunColor", sunColor);
+void SceneRenderer::SetMeshUniforms(const MeshProgram& program, const View& view) {
+    const MeshUniforms& u = program.u;
+    glUseProgram(program.id);
+    glUniformMatrix4fv(u.viewProjection, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
+    glUniformMatrix4fv(u.lightViewProjection, 1, GL_FALSE, glm::value_ptr(lightViewProjection));
+    glUniform3fv(u.cameraPosition, 1, glm::value_ptr(view.position));
+    glUniform3fv(u.sunDirection, 1, glm::value_ptr(sunDirection));
+    glUniform3fv(u.sunColor, 1, glm::value_ptr(sunColor));
     const Vec3 zenith = SkyZenith(*view.camera);
-    Uniform(meshProgram, "uSkyAmbient", glm::mix(zenith, Vec3(0.7f, 0.75f, 0.8f), 0.5f) * 0.55f);
-    Uniform(meshProgram, "uGroundAmbient", kGroundColor * 0.45f);
-    Uniform(meshProgram, "uFogColor", SkyHorizon(*view.camera));
-    Uniform(meshProgram, "uFogDensity", kFogDensity);
-    Uniform(meshProgram, "uShadowStrength", shadowsOn ? 0.85f : 0.0f);
+    const Vec3 sky = glm::mix(zenith, Vec3(0.7f, 0.75f, 0.8f), 0.5f) * 0.55f;
+    const Vec3 ground = kGroundColor * 0.45f;
+    const Vec3 fog = SkyHorizon(*view.camera);
+    glUniform3fv(u.skyAmbient, 1, glm::value_ptr(sky));
+    glUniform3fv(u.groundAmbient, 1, glm::value_ptr(ground));
+    glUniform3fv(u.fogColor, 1, glm::value_ptr(fog));
+    glUniform1f(u.fogDensity, kFogDensity);
+    glUniform1f(u.shadowStrength, shadowsOn ? 0.85f : 0.0f);
+    glUniform1i(u.shadowMap, 0);
+}
+
+void SceneRenderer::DrawMeshes(const View& view, bool transparent) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadowTexture);
-    glUniform1i(glGetUniformLocation(meshProgram, "uShadowMap"), 0);
+    SetMeshUniforms(meshPrograms[1], view);
+    lightsInUse = ~0u;
+    SetMeshUniforms(meshPrograms[0], view);
+    // Everything out of the lights' reach first, with the program that has none; then each
+    // group that some light reaches, with only those lights.
+    auto drawAll = [&](std::vector<Group>& list) {
+        for (Group& g : list) DrawInstances(*g.mesh, g.plain);
+        bool switched = false;
+        for (Group& g : list) {
+            if (g.lit.empty()) continue;
+            if (!switched) glUseProgram(meshPrograms[1].id), switched = true;
+            UseLights(g.lights);
+            DrawInstances(*g.mesh, g.lit);
+        }
+        if (switched) glUseProgram(meshPrograms[0].id);
+    };
     if (transparent) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        for (Group& g : transparentGroups) DrawInstances(*g.mesh, g.others);
+        drawAll(transparentGroups);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     } else {
-        for (Group& g : groups) {
-            DrawInstances(*g.mesh, g.casters);
-            DrawInstances(*g.mesh, g.others);
-        }
+        drawAll(groups);
+        drawAll(lateGroups);
     }
 }
 
@@ -478,6 +617,9 @@ void SceneRenderer::DrawBillboards(const View& view) {
 void SceneRenderer::Draw(engine::World& world, int width, int height) {
     stats = {};
     engine::RenderState& state = world.Render();
+    reticles.clear();
+    for (engine::SpriteRenderer* s : state.SpriteRenderers())
+        if (IsReticle(*s)) reticles.push_back({s->sprite, s->color});
     engine::Camera* main = state.MainCamera();
     glViewport(0, 0, width, height);
     if (!main) {
@@ -504,11 +646,15 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
         if (c != main) overlayCameras.push_back(c);
     std::stable_sort(overlayCameras.begin(), overlayCameras.end(),
                      [](const engine::Camera* a, const engine::Camera* b) { return a->depth < b->depth; });
+    rigs.clear();
+    for (engine::Camera* c : overlayCameras) rigs.push_back({&c->GetGameObject(), c});
 
     const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
     auto makeView = [&](engine::Camera* camera) {
-        View v{camera, camera->ViewMatrix(), camera->ProjectionMatrix(aspect), Mat4(1.0f), camera->GetTransform().Position()};
+        View v{camera, camera->ViewMatrix(), camera->ProjectionMatrix(aspect), Mat4(1.0f),
+               camera->GetTransform().Position(), 0.0f};
         v.viewProjection = v.projection * v.view;
+        v.pixelsPerUnit = v.projection[1][1] * 0.5f * static_cast<float>(height);
         return v;
     };
     const View mainView = makeView(main);
@@ -520,27 +666,37 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
     glFrontFace(GL_CW);  // outward faces wind clockwise on screen in the engine's left-handed axes
 
     if (shadowsOn) {
+        // The map is redrawn every second frame, and at once when the sun turns or the view
+        // jumps: casters' shadows trail by one frame at most, for half the cost. The matrix
+        // always stays the one the map was drawn with.
         const Vec3 forward = main->GetTransform().Forward();
-        DrawShadows(world, mainView.position + Vec3(forward.x, 0.0f, forward.z) * (kShadowHalfExtent * 0.5f));
-        glViewport(0, 0, width, height);
+        const Vec3 center = mainView.position + Vec3(forward.x, 0.0f, forward.z) * (kShadowHalfExtent * 0.5f);
+        const bool stale = !shadowValid || ++shadowAge >= 2 || glm::dot(sunDirection, shadowSun) < 0.99999f ||
+                           glm::length(center - shadowCenter) > 2.0f;
+        if (stale) {
+            DrawShadows(world, center);
+            shadowValid = true, shadowAge = 0, shadowSun = sunDirection, shadowCenter = center;
+            glViewport(0, 0, width, height);
+        }
+    } else {
+        shadowValid = false;
     }
 
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    DrawSky(mainView, main->backgroundColor);
+    ChooseLights(world, mainView);
     Collect(world, main, main, mainView);
-    glUseProgram(meshProgram);
-    SetupLights(world, mainView);
     DrawMeshes(mainView, false);
+    DrawSky(mainView);
     DrawMeshes(mainView, true);
     DrawBillboards(mainView);
 
     for (engine::Camera* camera : overlayCameras) {
         const View view = makeView(camera);
+        ChooseLights(world, view);
         Collect(world, main, camera, view);
+        if (!AnythingCollected()) continue;  // a camera with nothing below it (the rig's spare eye)
         glClear(GL_DEPTH_BUFFER_BIT);
-        glUseProgram(meshProgram);
-        SetupLights(world, view);
         DrawMeshes(view, false);
         DrawMeshes(view, true);
         DrawBillboards(view);

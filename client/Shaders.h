@@ -17,7 +17,7 @@ uniform mat4 uLightViewProjection;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
-out vec4 vShadow;
+out vec3 vShadow;
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
     vec4 world = model * vec4(aPosition, 1.0);
@@ -26,16 +26,19 @@ void main() {
     vNormal = mat3(model) * (aNormal / max(scale2, vec3(1e-8)));
     vColor = aColor * aTint;
     vWorld = world.xyz;
-    vShadow = uLightViewProjection * world;
+    // The sun's view is orthographic (w = 1): map straight to shadow-map texture space.
+    vShadow = (uLightViewProjection * world).xyz * 0.5 + 0.5;
     gl_Position = uViewProjection * world;
 }
 )";
 
+// Built twice: with POINT_LIGHTS for the draws a point light reaches, and without for the rest.
+// The software renderer runs both sides of every branch, so work left out must be compiled out.
 inline constexpr const char* kMeshFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
-in vec4 vShadow;
+in vec3 vShadow;
 layout(location = 0) out vec4 outColor;
 uniform vec3 uCameraPosition;
 uniform vec3 uSunDirection;
@@ -44,20 +47,23 @@ uniform vec3 uSkyAmbient;
 uniform vec3 uGroundAmbient;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
+uniform highp sampler2DShadow uShadowMap;
+uniform float uShadowStrength;
+#ifdef POINT_LIGHTS
 uniform int uLightCount;
 uniform vec4 uLightPosition[8];   // xyz, range
 uniform vec4 uLightColor[8];      // rgb times intensity, cosine of the spot's half-angle (-2: point)
 uniform vec3 uLightDirection[8];
-uniform highp sampler2DShadow uShadowMap;
-uniform float uShadowStrength;
+#endif
 
 float SunVisibility(float ndl) {
-    vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
-    if (p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0) return 1.0;
+    vec3 p = vShadow;
     // One linear-filtered compare is already a 2 × 2 soft edge; more taps cost the software
     // renderer more than they show.
     float bias = mix(0.003, 0.001, ndl);
-    return texture(uShadowMap, vec3(p.xy, p.z - bias));
+    float lit = texture(uShadowMap, vec3(p.xy, p.z - bias));
+    bool outside = p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0;
+    return outside ? 1.0 : lit;
 }
 
 void main() {
@@ -66,26 +72,35 @@ void main() {
     vec3 toSun = -uSunDirection;
     float ndl = max(dot(n, toSun), 0.0);
     float sun = ndl * mix(1.0, SunVisibility(ndl), uShadowStrength);
-    vec3 view = normalize(uCameraPosition - vWorld);
-    float specular = pow(max(dot(n, normalize(toSun + view)), 0.0), 24.0) * 0.12 * sun;
+    vec3 toEye = uCameraPosition - vWorld;
+    float eyeDistance = length(toEye);
+    vec3 view = toEye / max(eyeDistance, 1e-4);
+    // x^24 by squaring: pow is dear here.
+    float h = max(dot(n, normalize(toSun + view)), 0.0);
+    float h2 = h * h, h4 = h2 * h2, h8 = h4 * h4;
+    float specular = h8 * h8 * h8 * 0.12 * sun;
     vec3 light = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5) + uSunColor * sun;
     // A soft rim keeps silhouettes readable against the fog.
-    light += uSkyAmbient * pow(1.0 - max(dot(n, view), 0.0), 3.0) * 0.25;
+    float rim = 1.0 - max(dot(n, view), 0.0);
+    light += uSkyAmbient * (rim * rim * rim * 0.25);
+#ifdef POINT_LIGHTS
     for (int i = 0; i < 8; ++i) {
         if (i >= uLightCount) break;
         vec3 d = uLightPosition[i].xyz - vWorld;
         float distance = length(d);
         vec3 l = d / max(distance, 1e-4);
         float fade = clamp(1.0 - distance / uLightPosition[i].w, 0.0, 1.0);
-        float cone = 1.0;
-        if (uLightColor[i].w > -1.5) {
-            float c = dot(-l, uLightDirection[i]);
-            cone = smoothstep(uLightColor[i].w, uLightColor[i].w + 0.05, c);
-        }
+        // Points have a cone cosine of -2, which every direction passes.
+        float cone = smoothstep(uLightColor[i].w, uLightColor[i].w + 0.05, dot(-l, uLightDirection[i]));
         light += uLightColor[i].rgb * max(dot(n, l), 0.0) * fade * fade * cone;
     }
+#endif
     vec3 color = vColor.rgb * light + uSunColor * specular;
-    float fogAmount = 1.0 - exp(-pow(length(vWorld - uCameraPosition) * uFogDensity, 2.0));
+    // 1 - exp(-x), x = (distance × density)^2, with exp's series in a reciprocal: close enough
+    // for fog and much cheaper per pixel.
+    float f = eyeDistance * uFogDensity;
+    float x = f * f;
+    float fogAmount = 1.0 - 1.0 / (1.0 + x * (1.0 + x * (0.5 + x * 0.16667)));
     outColor = vec4(mix(color, uFogColor, fogAmount), vColor.a);
 }
 )";
@@ -108,32 +123,38 @@ void main() { outColor = vec4(1.0); }
 )";
 
 inline constexpr const char* kSkyVertex = R"(
-out vec2 vNdc;
+uniform mat4 uInverseViewProjection;
+uniform vec3 uCameraPosition;
+out vec3 vDirection;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vNdc = p;
+    // The far plane's points are an affine function of the screen position, so the view ray
+    // interpolates exactly from the corners and no pixel needs the inverse matrix.
+    vec4 far = uInverseViewProjection * vec4(p, 1.0, 1.0);
+    vDirection = far.xyz / far.w - uCameraPosition;
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 inline constexpr const char* kSkyFragment = R"(
-in vec2 vNdc;
+in vec3 vDirection;
 layout(location = 0) out vec4 outColor;
-uniform mat4 uInverseViewProjection;
-uniform vec3 uCameraPosition;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
 void main() {
-    vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w - uCameraPosition);
-    vec3 sky = mix(uHorizon, uZenith, pow(clamp(dir.y, 0.0, 1.0), 0.6));
+    vec3 dir = normalize(vDirection);
+    float up = clamp(dir.y, 0.0, 1.0);
+    vec3 sky = mix(uHorizon, uZenith, sqrt(up));
     vec3 ground = mix(uHorizon, uGround, clamp(-dir.y * 6.0, 0.0, 1.0));
     vec3 color = dir.y >= 0.0 ? sky : ground;
+    // The sun's disc and its glow (s^12 by squaring); no pow or exp: they are dear per pixel.
     float s = max(dot(dir, -uSunDirection), 0.0);
-    color += uSunColor * (pow(s, 800.0) * 2.0 + pow(s, 12.0) * 0.15) * step(0.0, dir.y);
+    float s2 = s * s, s4 = s2 * s2;
+    float disc = max(1.0 - (1.0 - s) * 400.0, 0.0);
+    color += uSunColor * (disc * disc * 2.0 + s4 * s4 * s4 * 0.15) * step(0.0, dir.y);
     outColor = vec4(color, 1.0);
 }
 )";

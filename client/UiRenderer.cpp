@@ -9,6 +9,7 @@
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
+#include "client/SceneRenderer.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -63,6 +64,55 @@ UiRenderer::~UiRenderer() {
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
 }
+
+namespace {
+
+// A scope's view from shapes: the dark tube around a round glass, and the reticle of its style
+// ("Reticle1" fine cross with marks, "Reticle2" red dot, "Reticle3" ring and dot, "Reticle4"
+// posts and fine cross; any other name a plain cross), tinted by the sprite's colour.
+void DrawReticle(ImDrawList* draw, ImVec2 display, const ScopeReticle& reticle) {
+    const ImVec2 c(display.x * 0.5f, display.y * 0.5f);
+    const float r = std::min(display.x, display.y) * 0.46f;
+    const float reach = std::sqrt(display.x * display.x + display.y * display.y) * 0.5f;
+    // The tube: one thick ring from the glass's edge past the screen's corners, and a soft rim.
+    draw->AddCircle(c, (r + reach) * 0.5f, IM_COL32(6, 6, 8, 255), 96, reach - r + 2.0f);
+    draw->AddCircle(c, r, IM_COL32(0, 0, 0, 120), 96, r * 0.06f);
+    const engine::Vec4 t = reticle.tint;
+    auto ink = [&](float red, float green, float blue, float alpha) {
+        return Colour(engine::Vec4(red * t.x, green * t.y, blue * t.z, alpha * t.w));
+    };
+    const ImU32 black = ink(0.02f, 0.02f, 0.02f, 0.95f);
+    const float fine = std::max(1.0f, r * 0.006f);
+    auto cross = [&](float gap, float thickness, ImU32 colour) {
+        draw->AddLine(ImVec2(c.x - r, c.y), ImVec2(c.x - gap, c.y), colour, thickness);
+        draw->AddLine(ImVec2(c.x + gap, c.y), ImVec2(c.x + r, c.y), colour, thickness);
+        draw->AddLine(ImVec2(c.x, c.y - r), ImVec2(c.x, c.y - gap), colour, thickness);
+        draw->AddLine(ImVec2(c.x, c.y + gap), ImVec2(c.x, c.y + r), colour, thickness);
+    };
+    const std::string& style = reticle.style;
+    if (style == "Reticle1") {
+        cross(0.0f, fine, black);
+        for (int i = -4; i <= 4; ++i) {  // range marks along both lines
+            if (i == 0) continue;
+            const float d = static_cast<float>(i) * r * 0.18f, m = r * (i % 2 ? 0.015f : 0.03f);
+            draw->AddLine(ImVec2(c.x + d, c.y - m), ImVec2(c.x + d, c.y + m), black, fine);
+            draw->AddLine(ImVec2(c.x - m, c.y + d), ImVec2(c.x + m, c.y + d), black, fine);
+        }
+    } else if (style == "Reticle2") {
+        draw->AddCircleFilled(c, std::max(2.5f, r * 0.018f), ink(1.0f, 0.12f, 0.08f, 0.95f), 24);
+    } else if (style == "Reticle3") {
+        const ImU32 red = ink(1.0f, 0.2f, 0.1f, 0.9f);
+        draw->AddCircle(c, r * 0.16f, red, 64, std::max(1.5f, r * 0.01f));
+        draw->AddCircleFilled(c, std::max(2.0f, r * 0.012f), red, 16);
+    } else if (style == "Reticle4") {
+        cross(r * 0.35f, r * 0.03f, black);  // heavy posts that lead the eye in
+        cross(0.0f, fine, black);
+    } else {
+        cross(0.0f, fine, black);
+    }
+}
+
+}  // namespace
 
 void UiRenderer::DrawObject(engine::World& world, engine::GameObject& object) {
     if (!object.ActiveInHierarchy()) return;
@@ -145,10 +195,12 @@ void UiRenderer::DrawObject(engine::World& world, engine::GameObject& object) {
     for (engine::Transform* child : object.GetTransform().Children()) DrawObject(world, child->GetGameObject());
 }
 
-void UiRenderer::Draw(engine::World* world, const std::string& overlay, const std::string& centreNote) {
+void UiRenderer::Draw(engine::World* world, const std::string& overlay, const std::string& centreNote,
+                      const std::vector<ScopeReticle>& reticles) {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
+    for (const ScopeReticle& r : reticles) DrawReticle(ImGui::GetBackgroundDrawList(), ImGui::GetIO().DisplaySize, r);
     if (world) {
         std::vector<engine::GameObject*> canvases;
         for (const auto& object : world->Objects()) {

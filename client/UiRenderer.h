@@ -3,6 +3,9 @@
 // on-screen joystick, touch pad and buttons, in hierarchy order (children over parents).
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "engine/math/Math.h"
 
 struct SDL_Window;
 struct ImFont;
@@ -14,6 +17,8 @@ class World;
 
 namespace client {
 
+struct ScopeReticle;
+
 class UiRenderer {
 public:
     // Needs the window's current OpenGL context; fails with `error` set when ImGui cannot start.
@@ -22,9 +27,11 @@ public:
     UiRenderer(const UiRenderer&) = delete;
     UiRenderer& operator=(const UiRenderer&) = delete;
 
-    // Draws every live canvas of `world` (null: none) over the current framebuffer; `overlay`
-    // is a line drawn at the top left (the FPS counter, a loading note), empty for none.
-    void Draw(engine::World* world, const std::string& overlay, const std::string& centreNote = {});
+    // Draws the scope `reticles` over the view, then every live canvas of `world` (null: none)
+    // over the current framebuffer; `overlay` is a line drawn at the top left (the FPS counter),
+    // `centreNote` one in the middle (a loading note), empty for none.
+    void Draw(engine::World* world, const std::string& overlay, const std::string& centreNote = {},
+              const std::vector<ScopeReticle>& reticles = {});
 
 private:
     UiRenderer() = default;

@@ -65,6 +65,9 @@ World::~World() {
 }
 
 void World::AddSubsystem(Subsystem& subsystem) { subsystems.push_back(&subsystem); }
+void World::RemoveSubsystem(Subsystem& subsystem) {
+    subsystems.erase(std::remove(subsystems.begin(), subsystems.end(), &subsystem), subsystems.end());
+}
 
 // --- The frame -----------------------------------------------------------------------------
 

@@ -124,6 +124,7 @@ public:
     void DestroyAllForSceneLoad();           // every object not marked to survive loads
     void NotifySceneLoaded(const std::string& name);
     void AddSubsystem(Subsystem& subsystem);
+    void RemoveSubsystem(Subsystem& subsystem);  // for one that goes before the World (a window)
     std::uint64_t FrameNumber() const { return time.frameCount; }
 
 private:

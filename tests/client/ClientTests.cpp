@@ -14,6 +14,8 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/VirtualInput.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderState.h"
 #include "engine/render/Renderers.h"
 #include "engine/ui/UiSystem.h"
 #include "support/TestWorld.h"
@@ -227,6 +229,88 @@ TEST_F(Window, KeysAndWheelPressTheirVirtualButtons) {
     Frames(1);
     EXPECT_TRUE(world->VirtualInput().GetButtonDown("primary")) << "Tab goes to the other slot";
     EXPECT_FALSE(world->VirtualInput().GetButton("secondary"));
+}
+
+}  // namespace
+
+namespace {
+
+// The real player rig in Map2: the shown weapon's camera is the view; aiming narrows it.
+class Arena : public Window {
+protected:
+    void SetUp() override {
+        Window::SetUp();
+        ASSERT_TRUE(world->Scenes().LoadSceneNow("Map2"));
+        Frames(3);
+    }
+    engine::Camera* View() { return world->Render().MainCamera(); }
+};
+
+TEST_F(Arena, RightButtonAimsTheWeaponCameraAndReleasingItStepsBack) {
+    ASSERT_TRUE(View());
+    EXPECT_EQ(View()->GetGameObject().GetTransform().Parent()->GetGameObject().Name(), "Rifle");
+    const float normal = View()->fieldOfView;
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;  // the first click takes the cursor
+    e.button.x = 640;
+    e.button.y = 200;
+    Push(e);
+    e.type = SDL_MOUSEBUTTONUP;
+    Push(e);
+    Frames(2);
+    ASSERT_TRUE(client->Input().CursorCaptured()) << "a click on the look pad takes the cursor";
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_RIGHT;
+    Push(e);
+    Frames(2);
+    // Each press of "Aiming" steps the weapon camera toward the iron sights' field of view.
+    const float aimed = View()->fieldOfView;
+    EXPECT_LT(aimed, normal - 3.0f);
+    e.type = SDL_MOUSEBUTTONUP;
+    Push(e);
+    Frames(2);
+    EXPECT_GT(View()->fieldOfView, aimed + 1.0f) << "releasing steps back out";
+}
+
+TEST_F(Arena, ScopeReticleDarkensTheTubeAndMarksTheCentre) {
+    world->Find("Canvas")->SetActive(false);
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    Frames(1);
+    client->ReadPixels(rgba, w, h);
+    const Rgb cornerBefore = Mean(rgba, w, h, 0.0f, 0.9f, 0.06f, 1.0f);
+
+    engine::GameObject* reticle = world->Find("Player/Arms/Primary/Rifle/Model/Scope1/Reticle");
+    ASSERT_TRUE(reticle);
+    auto* sprite = reticle->GetComponent<engine::SpriteRenderer>();
+    ASSERT_TRUE(sprite);
+    sprite->SetEnabled(true);
+    Frames(1);
+    client->ReadPixels(rgba, w, h);
+    const Rgb corner = Mean(rgba, w, h, 0.0f, 0.9f, 0.06f, 1.0f);
+    EXPECT_GT(cornerBefore.r + cornerBefore.g + cornerBefore.b, 150) << "ground in the corner without the scope";
+    EXPECT_LT(corner.r + corner.g + corner.b, 40) << "the scope's tube hides the corners";
+    // The fine cross: the centre line is darker than the glass just beside it.
+    const Rgb line = Mean(rgba, w, h, 0.3f, 0.499f, 0.4f, 0.501f);
+    const Rgb glass = Mean(rgba, w, h, 0.3f, 0.45f, 0.4f, 0.46f);
+    EXPECT_LT(line.r + line.g + line.b, glass.r + glass.g + glass.b - 60);
+
+    sprite->SetEnabled(false);
+    Frames(1);
+    client->ReadPixels(rgba, w, h);
+    const Rgb after = Mean(rgba, w, h, 0.0f, 0.9f, 0.06f, 1.0f);
+    EXPECT_GT(after.r + after.g + after.b, 150) << "taken down with the sprite";
+}
+
+TEST_F(Window, SceneLoadShowsALoadingFrameFirst) {
+    EXPECT_EQ(client->LoadingNotesShown(), 0);
+    Frames(2);
+    EXPECT_EQ(client->LoadingNotesShown(), 0) << "no note without a load";
+    world->Scenes().LoadScene("Map2");
+    Frames(1);
+    EXPECT_EQ(client->LoadingNotesShown(), 1);
+    EXPECT_EQ(world->Scenes().ActiveSceneName(), "Map2");
 }
 
 }  // namespace
