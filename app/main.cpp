@@ -5,10 +5,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "app/HeadlessRun.h"
 #include "app/SoakRun.h"
 #include "game/GameTypes.h"
+#include "game/autoplay/AutoPlayer.h"
 #ifdef HORDE_WITH_CLIENT
 #include "client/Client.h"
 #endif
@@ -82,17 +84,18 @@ int main(int argc, char** argv) {
         options.seed = headless.seed;
         return app::RunSoak(options);
     }
-    if (headless.autoplay && !runHeadless) {
-        // The window's attract mode waits for the client to call the bot before each frame.
-        fmt::print(stderr, "horde: --autoplay runs headless for now; use\n  horde --headless --autoplay --scene {} --seconds 600\n",
-                   headless.scene);
-        return 2;
-    }
 #ifdef HORDE_WITH_CLIENT
     if (hasWindowQuery) return 0;
     if (!runHeadless) {
         if (!scene.empty()) window.scene = scene;
         window.seed = headless.seed;
+        std::shared_ptr<game::AutoPlayer> bot;
+        if (headless.autoplay) {
+            // Attract mode: the bot plays in the window through the same virtual input.
+            if (scene.empty()) window.scene = "Map2";
+            bot = std::make_shared<game::AutoPlayer>(headless.seed);
+            window.beforeFrame = [bot](engine::World& world) { bot->Drive(world); };
+        }
         return client::RunClient(window, [](engine::WorldOptions& o) { game::UseGame(o); });
     }
 #else

@@ -135,6 +135,7 @@ void Client::Frame(double realDelta, bool present) {
     SDL_GetWindowSize(window, &w, &h);
     world.Ui().SetScreenSize(static_cast<float>(w), static_cast<float>(h));
     input->BeginFrame(world, static_cast<float>(realDelta));
+    if (beforeFrame) beforeFrame(world);
     world.Frame(realDelta);
     if (world.Application().quitRequested) quit = true;
 
@@ -214,6 +215,7 @@ int RunClient(const ClientOptions& options, const std::function<void(engine::Wor
                    error, options.scene == "Menu" && !world.Scenes().HasScene("Menu") ? "Demo" : options.scene);
         return 2;
     }
+    client->SetBeforeFrame(options.beforeFrame);
     // Something on screen at once; the scene may take a while to build.
     client->Draw("Loading...");
     client->Present();

@@ -47,6 +47,8 @@ public:
     // One World frame of `realDelta` seconds with this window's input, then draws it; shows it
     // unless `present` is false (a screenshot reads the frame first).
     void Frame(double realDelta, bool present = true);
+    // Runs before each World frame's step, after the device input is fed.
+    void SetBeforeFrame(std::function<void(engine::World&)> hook) { beforeFrame = std::move(hook); }
     // Draws the current state (no World frame), optionally with a note in the middle.
     void Draw(const std::string& centreNote = {});
     void Present();
@@ -67,6 +69,7 @@ public:
     const SceneRenderer& Renderer() const { return *scene; }
 
 private:
+    std::function<void(engine::World&)> beforeFrame;
     explicit Client(engine::World& world);
 
     engine::World& world;
@@ -94,6 +97,8 @@ struct ClientOptions {
     WindowSettings window;
     std::string screenshot;  // when set: render `frames` frames at 1/60 s, write this PNG, exit
     int frames = 60;
+    // Called before every World frame, after the window's own input: the attract mode's bot.
+    std::function<void(engine::World&)> beforeFrame;
 };
 
 // Runs the game in a window until it is closed or quits. Returns the process status: 0, 1 when
