@@ -18,6 +18,7 @@
 #include "engine/render/RenderState.h"
 #include "engine/render/Renderers.h"
 #include "engine/ui/UiSystem.h"
+#include "game/weapons/Firearms.h"
 #include "support/TestWorld.h"
 
 namespace {
@@ -271,6 +272,34 @@ TEST_F(Arena, RightButtonAimsTheWeaponCameraAndReleasingItStepsBack) {
     Push(e);
     Frames(2);
     EXPECT_GT(View()->fieldOfView, aimed + 1.0f) << "releasing steps back out";
+}
+
+TEST_F(Arena, AFingerOnTheFireButtonFiresTheRifle) {
+    auto* rifle = world->Find("Player/Arms/Primary/Rifle")->GetComponent<game::AutomaticGunScriptVorn>();
+    ASSERT_TRUE(rifle);
+    const int before = rifle->currentAmmo;
+    const engine::Vec2 fire = CentreOf("Canvas/Fire");
+    Push(Finger(SDL_FINGERDOWN, fire, 3));
+    Frames(30);  // half a second held: several rounds at the rifle's rate
+    Push(Finger(SDL_FINGERUP, fire, 3));
+    Frames(1);
+    EXPECT_LT(rifle->currentAmmo, before - 1);
+    const int after = rifle->currentAmmo;
+    Frames(30);
+    EXPECT_EQ(rifle->currentAmmo, after) << "lifting the finger stops the fire";
+}
+
+TEST_F(Arena, HoldingWWalksThePlayerForward) {
+    engine::GameObject* player = world->Find("Player");
+    ASSERT_TRUE(player);
+    const engine::Vec3 start = player->GetTransform().Position();
+    const engine::Vec3 ahead = player->GetTransform().Forward();
+    Push(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_W));
+    Frames(60);
+    Push(KeyEvent(SDL_KEYUP, SDL_SCANCODE_W));
+    Frames(1);
+    const engine::Vec3 moved = player->GetTransform().Position() - start;
+    EXPECT_GT(glm::dot(moved, ahead), 2.0f);  // about walking speed for a second
 }
 
 TEST_F(Arena, ScopeReticleDarkensTheTubeAndMarksTheCentre) {
