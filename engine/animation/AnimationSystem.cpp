@@ -108,16 +108,16 @@ bool AnimationSystem::HasStateBehaviour(std::string_view name) const {
     return std::any_of(hookTypes.begin(), hookTypes.end(), [&](const auto& entry) { return entry.first == name; });
 }
 
-std::unique_ptr<StateMachineBehaviour> AnimationSystem::CreateStateBehaviour(const StateHookSpec& spec) {
+std::unique_ptr<StateMachineBehaviour> AnimationSystem::CreateStateBehaviour(const StateHookSpec& entry) {
     for (const auto& [name, factory] : hookTypes) {
-        if (name != spec.type) continue;
+        if (name != entry.type) continue;
         std::unique_ptr<StateMachineBehaviour> hook = factory ? factory() : nullptr;
-        if (!hook) throw DataError(spec.settings.line, fmt::format("state behaviour \"{}\" could not be made", spec.type));
+        if (!hook) throw DataError(entry.settings.line, fmt::format("state behaviour \"{}\" could not be made", entry.type));
         AssetOnlyContext context(world.Assets());
-        hook->Configure(spec.settings, context);
+        hook->Configure(entry.settings, context);
         return hook;
     }
-    throw DataError(spec.settings.line, fmt::format("no state behaviour type \"{}\" is registered", spec.type));
+    throw DataError(entry.settings.line, fmt::format("no state behaviour type \"{}\" is registered", entry.type));
 }
 
 void AnimationSystem::Add(Animator& animator) {

@@ -31,7 +31,7 @@ public:
     void RegisterStateBehaviour(std::string name, StateBehaviourFactory factory);
     bool HasStateBehaviour(std::string_view name) const;
     // A new configured instance; throws DataError for bad settings or an unregistered name.
-    std::unique_ptr<StateMachineBehaviour> CreateStateBehaviour(const StateHookSpec& spec);
+    std::unique_ptr<StateMachineBehaviour> CreateStateBehaviour(const StateHookSpec& entry);
 
     // Live components, kept by their OnEnable/OnDisable.
     void Add(Animator& animator);

@@ -65,9 +65,9 @@ void Animator::Bind() {
         for (std::size_t s = 0; s < data.states.size(); ++s) {
             const AnimatorState& state = data.states[s];
             layer.bindings.push_back(state.clip ? mixer.Bind(*state.clip, root, *this) : -1);
-            for (const StateHookSpec& spec : state.behaviours) {
+            for (const StateHookSpec& entry : state.behaviours) {
                 try {
-                    layer.hooks[s].push_back(animation.CreateStateBehaviour(spec));
+                    layer.hooks[s].push_back(animation.CreateStateBehaviour(entry));
                 } catch (const std::exception& e) {
                     // Checked when the controller loaded; only a registry changed since gets here.
                     World().Log().Error("Animator on '{}': state '{}': {}", Name(), state.name, e.what());

@@ -87,18 +87,18 @@ AnimatorState ReadState(const JsonValue& s, const AnimatorLayer& layer, AssetDat
     state.loop = BoolOr(s, "loop", state.clip && state.clip->loop, "a state's loop");
     if (const JsonValue* hooks = s.Find("behaviours")) {
         for (const JsonValue& h : Array(*hooks, "behaviours").items) {
-            StateHookSpec spec;
+            StateHookSpec entry;
             if (h.IsObject()) {
-                spec.type = String(Required(h, "type", "a state behaviour"), "a state behaviour's type");
-                spec.settings = h;
+                entry.type = String(Required(h, "type", "a state behaviour"), "a state behaviour's type");
+                entry.settings = h;
             } else {
-                spec.type = String(h, "a state behaviour (a type name or an object with \"type\")");
-                spec.settings.line = h.line;
+                entry.type = String(h, "a state behaviour (a type name or an object with \"type\")");
+                entry.settings.line = h.line;
             }
-            Expect(animation.HasStateBehaviour(spec.type), h,
-                   fmt::format("state \"{}\": no state behaviour type \"{}\" is registered", state.name, spec.type));
-            animation.CreateStateBehaviour(spec);  // settings are checked now, not when an Animator wakes
-            state.behaviours.push_back(std::move(spec));
+            Expect(animation.HasStateBehaviour(entry.type), h,
+                   fmt::format("state \"{}\": no state behaviour type \"{}\" is registered", state.name, entry.type));
+            animation.CreateStateBehaviour(entry);  // settings are checked now, not when an Animator wakes
+            state.behaviours.push_back(std::move(entry));
         }
     }
     return state;

@@ -279,7 +279,7 @@ std::string MakeWav(const WavSpec& s) {
 TEST(Audio, WavFilesLoadWithTheirLengthAndBrokenOnesNameTheFileAndFault) {
     struct Case {
         const char* name;
-        WavSpec spec;
+        WavSpec format;
         float length;       // when it loads
         const char* error;  // part of the message when it does not
     };
@@ -296,7 +296,7 @@ TEST(Audio, WavFilesLoadWithTheirLengthAndBrokenOnesNameTheFileAndFault) {
         {"ZeroRate", {.rate = 0}, 0, "sample rate 0"},
     };
     TempRoot root("audio_wav");
-    for (const Case& c : cases) root.Write(std::string("sounds/") + c.name + ".wav", MakeWav(c.spec));
+    for (const Case& c : cases) root.Write(std::string("sounds/") + c.name + ".wav", MakeWav(c.format));
     root.Write("sounds/Empty.wav", "");
     HeadlessWorld world(test::Options(root.path.string()));
     for (const Case& c : cases) {
@@ -307,7 +307,7 @@ TEST(Audio, WavFilesLoadWithTheirLengthAndBrokenOnesNameTheFileAndFault) {
             ASSERT_TRUE(clip) << error;
             EXPECT_EQ(clip->Name(), c.name);
             EXPECT_FLOAT_EQ(clip->Length(), c.length);
-            EXPECT_EQ(clip->Channels(), c.spec.channels);
+            EXPECT_EQ(clip->Channels(), c.format.channels);
         } else {
             EXPECT_FALSE(clip);
             EXPECT_NE(error.find(std::string(c.name) + ".wav"), std::string::npos) << error;
