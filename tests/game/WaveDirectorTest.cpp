@@ -183,12 +183,12 @@ TEST_F(Arena, BossesComeAtTheirLevels) {
         int level;
         const char* tag;
         const char* spawnPoint;
-        std::function<std::size_t(GameManager&)> registered;  // null for the placeholder helicopter
+        std::function<std::size_t(GameManager&)> registered;
     };
     const std::vector<Row> rows = {
         {5, "Devil", "DevilSpawnPoint", [](GameManager& gm) { return gm.devils.size(); }},
         {9, "Bull", "BullSpawnPoint", [](GameManager& gm) { return gm.bulls.size(); }},
-        {14, "Helicopter", "HeliSpawnPoint", nullptr},
+        {14, "Helicopter", "HeliSpawnPoint", [](GameManager& gm) { return gm.helicopters.size(); }},
         {20, "Rhino", "RhinoSpawnPoint", [](GameManager& gm) { return gm.rhinos.size(); }},
     };
     for (const Row& row : rows) {
@@ -202,15 +202,14 @@ TEST_F(Arena, BossesComeAtTheirLevels) {
         const engine::Vec3 at = world.FindWithTag(row.tag)->GetTransform().Position();
         EXPECT_LT(glm::length(at - Object(row.spawnPoint).GetTransform().Position()), 0.01f);
         world.Step();
-        if (row.registered) {
-            EXPECT_EQ(row.registered(gm), 1u);
-        }
+        EXPECT_EQ(row.registered(gm), 1u);
         if (row.level == 5) {
             EXPECT_EQ(Plays("DevilSpawn"), 1);
         }
         if (row.level == 9) {  // the turret joins in the bull's pass
             engine::GameObject* turret = world.Find("Turret");
             ASSERT_TRUE(turret);
+            EXPECT_EQ(gm.turrets.size(), 1u);
             EXPECT_LT(glm::length(turret->GetTransform().Position() - Object("TurretSpawnPoint").GetTransform().Position()), 0.01f);
         }
     }
