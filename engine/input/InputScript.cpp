@@ -204,64 +204,59 @@ void InputScript::ApplyNext(World& world) const {
 
 void InputRecorder::Add(InputEvent event) { events.push_back(std::move(event)); }
 
-void InputRecorder::AddKey(std::uint64_t frame, Key key, bool down) {
+namespace {
+InputEvent At(std::uint64_t frame, InputEvent::Kind kind) {
     InputEvent e;
     e.frame = frame;
-    e.kind = InputEvent::Kind::Key;
+    e.kind = kind;
+    return e;
+}
+}  // namespace
+
+void InputRecorder::AddKey(std::uint64_t frame, Key key, bool down) {
+    InputEvent e = At(frame, InputEvent::Kind::Key);
     e.key = key;
     e.down = down;
     Add(std::move(e));
 }
 
 void InputRecorder::AddButton(std::uint64_t frame, std::string name, bool down) {
-    InputEvent e;
-    e.frame = frame;
-    e.kind = InputEvent::Kind::Button;
+    InputEvent e = At(frame, InputEvent::Kind::Button);
     e.name = std::move(name);
     e.down = down;
     Add(std::move(e));
 }
 
 void InputRecorder::AddAxis(std::uint64_t frame, std::string name, float value) {
-    InputEvent e;
-    e.frame = frame;
-    e.kind = InputEvent::Kind::Axis;
+    InputEvent e = At(frame, InputEvent::Kind::Axis);
     e.name = std::move(name);
     e.value = value;
     Add(std::move(e));
 }
 
 void InputRecorder::AddMouseButton(std::uint64_t frame, int button, bool down) {
-    InputEvent e;
-    e.frame = frame;
-    e.kind = InputEvent::Kind::MouseButton;
+    InputEvent e = At(frame, InputEvent::Kind::MouseButton);
     e.id = button;
     e.down = down;
     Add(std::move(e));
 }
 
 void InputRecorder::AddVirtualButton(std::uint64_t frame, std::string name, bool down) {
-    InputEvent e;
-    e.frame = frame;
-    e.kind = InputEvent::Kind::VirtualButton;
+    InputEvent e = At(frame, InputEvent::Kind::VirtualButton);
     e.name = std::move(name);
     e.down = down;
     Add(std::move(e));
 }
 
 void InputRecorder::AddVirtualAxis(std::uint64_t frame, std::string name, float value) {
-    InputEvent e;
-    e.frame = frame;
-    e.kind = InputEvent::Kind::VirtualAxis;
+    InputEvent e = At(frame, InputEvent::Kind::VirtualAxis);
     e.name = std::move(name);
     e.value = value;
     Add(std::move(e));
 }
 
 void InputRecorder::AddTouch(std::uint64_t frame, int id, InputEvent::Phase phase, float x, float y) {
-    InputEvent e;
-    e.frame = frame;
-    e.kind = InputEvent::Kind::Touch;
+    InputEvent e = At(frame, InputEvent::Kind::Touch);
     e.id = id;
     e.phase = phase;
     e.x = x;
