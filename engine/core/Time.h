@@ -17,4 +17,13 @@ struct Time {
     bool inFixedStep = false;           // true during FixedUpdate and the physics step
 };
 
+// Game times are sums of frame times, so two readings of the same moment can differ in the last
+// bits; differences under a microsecond count as equal in every comparison of game times.
+inline constexpr double kTimeTolerance = 1e-6;
+
+// `elapsed` is more than `limit` ("more than 0.1 s since the last shot").
+inline constexpr bool TimeExceeds(double elapsed, double limit) { return elapsed > limit + kTimeTolerance; }
+// `elapsed` has reached `limit` ("at least 2 s since the last hit", a wait that has ended).
+inline constexpr bool TimeReaches(double elapsed, double limit) { return elapsed + kTimeTolerance >= limit; }
+
 }  // namespace engine

@@ -21,7 +21,6 @@
 
 namespace engine {
 namespace {
-constexpr double kTimeEpsilon = 1e-6;  // float frame times summed in double land a hair short
 constexpr int kMaxTimerCatchUp = 64;   // a timer faster than the frame fires at most this often per frame
 }  // namespace
 
@@ -130,17 +129,19 @@ void World::Frame(double realDelta) {
 
     // 1. Time.
     ++time.frameCount;
-    const float unscaled = static_cast<float>(std::clamp(realDelta, 0.0, static_cast<double>(time.maximumDeltaTime)));
-    time.unscaledDeltaTime = unscaled;
+    // Clocks sum the step in double: a float 1/60 summed six times would make 0.1000000089 s.
+    const double unscaled = std::clamp(realDelta, 0.0, static_cast<double>(time.maximumDeltaTime));
+    time.unscaledDeltaTime = static_cast<float>(unscaled);
     time.unscaledTime += unscaled;
-    const float delta = unscaled * std::max(0.0f, time.timeScale);
+    const double exactDelta = unscaled * static_cast<double>(std::max(0.0f, time.timeScale));
+    const float delta = static_cast<float>(exactDelta);
     time.deltaTime = delta;
-    time.time += delta;
+    time.time += exactDelta;
 
     // 2. Physics steps.
     if (delta > 0.0f && time.fixedDeltaTime > 0.0f) {
-        fixedAccumulator += delta;
-        while (fixedAccumulator + kTimeEpsilon >= time.fixedDeltaTime) {
+        fixedAccumulator += exactDelta;
+        while (TimeReaches(fixedAccumulator, time.fixedDeltaTime)) {
             fixedAccumulator -= time.fixedDeltaTime;
             // Whatever was made live before this step starts before it is simulated, so physics
             // events never reach a behaviour whose Start has not run.
@@ -446,7 +447,7 @@ void World::RunRoutines() {
         bool due = false;
         if (p.waiting == Routine::promise_type::Waiting::Frame) due = p.resumeFrame <= time.frameCount;
         else if (p.waiting == Routine::promise_type::Waiting::Time)
-            due = time.deltaTime > 0.0f && time.time + kTimeEpsilon >= p.resumeAt;
+            due = time.deltaTime > 0.0f && TimeReaches(time.time, p.resumeAt);
         if (due) ResumeRoutine(i);
     }
     std::erase_if(routines, [](const RoutineSlot& s) { return !s.handle; });
@@ -488,7 +489,7 @@ void World::RunTimers() {
     for (std::size_t i = 0; i < n; ++i) {
         for (int fired = 0; fired < kMaxTimerCatchUp; ++fired) {
             TimerSlot& t = timers[i];
-            if (t.cancelled || t.owner->IsDestroyed() || time.time + kTimeEpsilon < t.due) break;
+            if (t.cancelled || t.owner->IsDestroyed() || !TimeReaches(time.time, t.due)) break;
             if (t.repeat) t.due += std::max(t.period, 1e-4f);
             else t.cancelled = true;
             Behaviour* owner = t.owner;

@@ -43,12 +43,12 @@ void GroundEnemyHealth::Update() {
 }
 
 void GroundEnemyHealth::OnTriggerEnter(engine::Collider& other) {
-    if (timer < timeSinceLastHit) return;
+    if (!engine::TimeReaches(timer, timeSinceLastHit)) return;
     if (GameManager::instance->gameOver) return;
     if (!other.CompareTag("PlayerWeapon")) return;
     OnCountedTrigger();
     TriggerHit();
-    timer = 0.0f;
+    timer = 0.0;
 }
 
 bool GroundEnemyHealth::Hit(int damage) {

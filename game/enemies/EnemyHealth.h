@@ -30,7 +30,7 @@ public:
     float dissapearSpeed = 2.0f;    // units per second while sinking
     engine::Ref<engine::Slider> healthSlider;
     engine::Ref<engine::AudioSource> audioSource;
-    float timer = 0.0f;  // seconds since the last counted trigger hit
+    double timer = 0.0;  // seconds since the last counted trigger hit (summed in double to stay exact)
     engine::Ref<engine::Animator> anim;
     engine::Ref<engine::NavMeshAgent> nav;
     bool isAlive = false;

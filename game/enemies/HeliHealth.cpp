@@ -43,9 +43,9 @@ void HeliHealth::Update() {
 }
 
 void HeliHealth::OnTriggerEnter(engine::Collider& other) {
-    if (timer >= timeSinceLastHit && !GameManager::instance->GameOver() && other.CompareTag("boss")) {
+    if (engine::TimeReaches(timer, timeSinceLastHit) && !GameManager::instance->GameOver() && other.CompareTag("boss")) {
         takeHit();
-        timer = 0.0f;
+        timer = 0.0;
     }
 }
 

@@ -23,7 +23,7 @@ public:
     float timeSinceLastHit = 0.5f;  // seconds, cool-down of the trigger path
     float dissapearSpeed = 4.0f;    // metres per second of the fall after death
     engine::Ref<engine::Slider> healthSlider;
-    float timer = 0.0f;             // seconds since the last trigger hit counted
+    double timer = 0.0;             // seconds since the last trigger hit counted (summed in double to stay exact)
     engine::Ref<engine::Animator> animator;
     bool isAlive = false;
     engine::Ref<engine::BoxCollider> boxCollider;

@@ -59,7 +59,7 @@ public:
     int rhinoLevel = 20;
     int GunLevel = 6;
     float generatedSpawnTime = 3.0f;  // seconds
-    float currentSpawnTime = 0.0f;    // seconds of game time since the director last reset it
+    double currentSpawnTime = 0.0;    // seconds of game time since the director last reset it (summed in double)
 
     // The registry: members that started, and deaths reported since the lists were emptied.
     std::vector<engine::Ref<EnemyHealth>> enemies, killedEnemies;

@@ -36,8 +36,8 @@ engine::Routine GameManager::DirectorPass(const DirectorSchedule& schedule) {
     int& zombiesPerLevel = schedule.zombiesInLevel2 ? currentLevel2 : currentLevel;
 
     // 1. The spawn clock; a pass that finds it at or under the threshold only waits.
-    if (currentSpawnTime > generatedSpawnTime) {
-        currentSpawnTime = 0.0f;
+    if (engine::TimeExceeds(currentSpawnTime, generatedSpawnTime)) {
+        currentSpawnTime = 0.0;
 
         // 2. A weapon pick-up, shown for a while when none has registered at its level.
         if (spawnWeapons.empty() && GunLevel == Level) {

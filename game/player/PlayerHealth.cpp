@@ -59,11 +59,11 @@ void PlayerHealth::Update() {
 }
 
 void PlayerHealth::OnTriggerEnter(engine::Collider& other) {
-    if (timer < timeSinceLastHit) return;
+    if (!engine::TimeReaches(timer, timeSinceLastHit)) return;
     if (GameManager::instance->GameOver()) return;
     if (!other.GetGameObject().CompareTag("Weapon")) return;
     takeHit();
-    timer = 0.0f;
+    timer = 0.0;
 }
 
 void PlayerHealth::takeHit() { TakeHit(10, MirrorField::Current, &PlayerHealth::killPlayer); }

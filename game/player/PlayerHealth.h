@@ -26,7 +26,7 @@ public:
     // The health mirrors, kept in step in this order; an empty slot is skipped.
     engine::Ref<PlayerHealth> Player2, Player3, Player4, Player5, Player6, Player7, Player8, Player9,
         Player10, Player11, Player12, Player13, Player14;
-    float timer = 0.0f;                 // game time since the last accepted hit
+    double timer = 0.0;                 // game time since the last accepted hit (summed in double to stay exact)
     engine::Ref<engine::GameObject> player;  // carries the first-person controller switched off at death
     int currentHealth = 0;
 

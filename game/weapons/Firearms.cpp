@@ -345,7 +345,7 @@ void Firearm::Update() {
 
     StepAmmunition();
     const bool rateAllows = traits.trigger == FirearmTraits::Trigger::Press ||
-                            World().Time().time - lastFired > 1.0 / static_cast<double>(fireRate);
+                            engine::TimeExceeds(World().Time().time - lastFired, 1.0 / static_cast<double>(fireRate));
     if (rateAllows && WantsToFire()) FireOneShot();
 
     if (input.GetKeyDown(Key::T)) anim->SetTrigger("Inspect");

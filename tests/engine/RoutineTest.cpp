@@ -131,6 +131,18 @@ TEST(Time, ScaleZeroStopsGameTimeFixedStepsAndWaits) {
     EXPECT_NEAR(world.Time().unscaledTime, 2.0, 1e-4);
 }
 
+TEST(Time, SixtiethsSumExactlySoSixFramesAreNotMoreThanATenth) {
+    HeadlessWorld world;
+    world.Step(6);
+    EXPECT_NEAR(world.Time().time, 0.1, 1e-12);
+    EXPECT_FALSE(engine::TimeExceeds(world.Time().time, 0.1));
+    EXPECT_TRUE(engine::TimeReaches(world.Time().time, 0.1));
+    world.Step();
+    EXPECT_TRUE(engine::TimeExceeds(world.Time().time, 0.1));
+    world.Step(10000 - 7);
+    EXPECT_NEAR(world.Time().time, 10000.0 / 60.0, 1e-9);
+}
+
 TEST(Random, IntegerDrawsAreHalfOpenAndFloatDrawsClosed) {
     engine::Random random(42);
     for (int i = 0; i < 2000; ++i) {

@@ -65,6 +65,18 @@ TEST(PlayerHealth, WeaponHitsCostTenOncePerCooldownAndOnlyFromWeapons) {
     EXPECT_EQ(rig.Health().CurrentHealth(), 80);
 }
 
+TEST(PlayerHealth, CooldownOfTwoSecondsEndsOnTheHundredAndTwentiethFrame) {
+    // A float clock summing 1/60 reads 1.9999988 after 120 frames and would wait one more.
+    for (const auto& [frames, health] : {std::pair{119, 100}, std::pair{120, 90}}) {
+        SCOPED_TRACE(frames);
+        test::PlayerRig rig;
+        Weapon blade(rig.world, "Weapon");
+        rig.world.Step(frames);
+        rig.Health().OnTriggerEnter(*blade.object->GetComponent<engine::Collider>());
+        EXPECT_EQ(rig.Health().CurrentHealth(), health);
+    }
+}
+
 TEST(PlayerHealth, CooldownClockStandsStillWhileTimeIsStopped) {
     test::PlayerRig rig;
     rig.world.Step(1);

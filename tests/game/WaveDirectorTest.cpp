@@ -222,7 +222,7 @@ TEST_F(Arena, PauseAndContinueStopAndRestoreGameTime) {
     world.Step();
     EXPECT_EQ(world.Time().timeScale, 0.0f) << Problems();
     EXPECT_TRUE(gm.MainMenuPause->ActiveSelf());
-    const float clock = gm.currentSpawnTime;
+    const double clock = gm.currentSpawnTime;
     RunFor(10.0);
     EXPECT_EQ(gm.currentSpawnTime, clock);
     EXPECT_TRUE(gm.enemies.empty()) << "the director ran while paused";

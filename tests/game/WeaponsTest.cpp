@@ -95,6 +95,23 @@ TEST(Firearms, RifleFiresAtItsRateWhileFireIsHeldAndCountsDown) {
     EXPECT_EQ(rifle.currentAmmo, 27);
 }
 
+TEST(Firearms, RifleAtTenShotsASecondFiresEverySeventhFrameAtSixtyFrames) {
+    // Six frames of 1/60 s are exactly 0.1 s, which is not more than the period.
+    test::HeadlessWorld world;
+    auto object = MakeWeapon(world, "AutomaticRifle");
+    auto& rifle = Weapon(object);
+    ASSERT_FLOAT_EQ(rifle.fireRate, 10.0f);
+    world.Step(10);
+    world.VirtualInput().SetButtonDown("Fire");
+    std::vector<int> shotFrames;
+    for (int frame = 1, ammo = rifle.currentAmmo; frame <= 22; ++frame) {
+        world.Step();
+        if (rifle.currentAmmo < ammo) shotFrames.push_back(frame);
+        ammo = rifle.currentAmmo;
+    }
+    EXPECT_EQ(shotFrames, (std::vector<int>{1, 8, 15, 22}));
+}
+
 TEST(Firearms, EmptyRifleShowsOutOfAmmoFire4StopsButFireGoesNegative) {
     test::HeadlessWorld world;
     auto object = MakeWeapon(world, "AutomaticRifle");
@@ -202,7 +219,7 @@ TEST(Firearms, AimingMovesTheFieldOfViewOneStepPerPress) {
     EXPECT_EQ(CountSounds(world, "Aim"), 1);
 
     world.VirtualInput().SetButtonDown("Fire");
-    world.Step(7);
+    world.Step();
     EXPECT_EQ(rifle.anim->GetCurrentStateName(0), "Aim Fire");
     world.VirtualInput().SetButtonUp("Fire");
 
