@@ -3,12 +3,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/Synth.h"
+#include "support/TempDir.h"
 #include "support/TestWorld.h"
 
 namespace {
@@ -34,12 +34,9 @@ AudioSource& MakeSource(HeadlessWorld& world, const std::string& name, std::shar
 
 // A temporary assets root, removed with the test.
 struct TempRoot {
-    std::filesystem::path path;
-    explicit TempRoot(const std::string& name)
-        : path(std::filesystem::temp_directory_path() / ("horde_" + name + "_" + std::to_string(::getpid()))) {
-        std::filesystem::remove_all(path);
-    }
-    ~TempRoot() { std::filesystem::remove_all(path); }
+    test::TempDir folder;
+    const std::filesystem::path& path = folder.Path();
+    explicit TempRoot(const std::string& name) : folder(name) {}
     void Write(const std::string& relative, const std::string& bytes) const {
         std::filesystem::create_directories((path / relative).parent_path());
         std::ofstream(path / relative, std::ios::binary) << bytes;

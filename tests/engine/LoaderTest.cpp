@@ -7,6 +7,7 @@
 #include "engine/assets/SceneLoader.h"
 #include "engine/assets/Template.h"
 #include "engine/core/SceneManager.h"
+#include "support/TempDir.h"
 #include "support/TestWorld.h"
 
 namespace {
@@ -45,13 +46,9 @@ const engine::TypeInfo& Holder::Reflect() {
 class Fixture {
 public:
     Fixture() {
-        root = fs::temp_directory_path() / fs::path("horde-loader-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                                   "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
         fs::create_directories(root / "scenes");
         fs::create_directories(root / "templates");
     }
-    ~Fixture() { fs::remove_all(root); }
     void Write(const std::string& relative, const std::string& text) const { std::ofstream(root / relative) << text; }
     engine::WorldOptions Options() const {
         engine::WorldOptions o = test::Options(root.string());
@@ -61,7 +58,8 @@ public:
         };
         return o;
     }
-    fs::path root;
+    test::TempDir folder{"loader"};
+    const fs::path& root = folder.Path();
 };
 
 const char* kGoodTemplate = R"({

@@ -6,6 +6,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/Navigation.h"
+#include "support/TempDir.h"
 #include "support/TestWorld.h"
 
 namespace {
@@ -337,9 +338,9 @@ TEST_F(NavigationTest, AFullCrowdWarnsAndTheAgentLeftOutStandsStill) {
 
 class NavigationSceneTest : public ::testing::Test {
 protected:
-    std::filesystem::path root = std::filesystem::temp_directory_path() / ("horde_nav_" + std::to_string(::getpid()));
+    test::TempDir folder{"nav"};
+    const std::filesystem::path& root = folder.Path();
     void SetUp() override { std::filesystem::create_directories(root / "scenes"); }
-    void TearDown() override { std::filesystem::remove_all(root); }
     void Scene(const std::string& name, const std::string& settings) {
         std::ofstream(root / "scenes" / (name + ".json")) << "{\n  \"settings\": " << settings << ",\n  \"objects\": []\n}\n";
     }

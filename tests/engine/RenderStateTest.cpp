@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <unistd.h>
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/render/Camera.h"
@@ -13,6 +12,7 @@
 #include "engine/render/RenderState.h"
 #include "engine/render/Renderers.h"
 #include "engine/render/TrailRenderer.h"
+#include "support/TempDir.h"
 #include "support/TestWorld.h"
 
 namespace {
@@ -204,8 +204,8 @@ TEST(RenderState, PrimitiveMeshesExistByNameWithSaneGeometry) {
 }
 
 TEST(RenderState, MeshFilesLoadAndBrokenOnesNameTheFileAndLine) {
-    const auto root = std::filesystem::temp_directory_path() / ("horde_meshes_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(root);
+    const test::TempDir folder("meshes");
+    const auto& root = folder.Path();
     std::filesystem::create_directories(root / "meshes");
     auto write = [&](const std::string& name, const std::string& text) { std::ofstream(root / "meshes" / (name + ".json")) << text; };
     write("Ramp", R"({
@@ -242,12 +242,11 @@ TEST(RenderState, MeshFilesLoadAndBrokenOnesNameTheFileAndLine) {
             EXPECT_NE(error.find(b.error), std::string::npos) << error;
         }
     }
-    std::filesystem::remove_all(root);
 }
 
 TEST(RenderState, ListsHoldTheLiveComponentsAndDataNamesMeshesAndKinds) {
-    const auto root = std::filesystem::temp_directory_path() / ("horde_render_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(root);
+    const test::TempDir folder("render");
+    const auto& root = folder.Path();
     std::filesystem::create_directories(root / "templates");
     std::ofstream(root / "templates" / "Lamp.json") << R"({"name": "Lamp", "components": [
         {"type": "MeshRenderer", "mesh": "Cylinder", "color": [0.2, 0.2, 0.2, 1]},
@@ -285,7 +284,6 @@ TEST(RenderState, ListsHoldTheLiveComponentsAndDataNamesMeshesAndKinds) {
         EXPECT_TRUE(world.Log().Contains(engine::LogLevel::Error, "no mesh named 'Teapot'")) << world.Log().Entries().back().text;
         EXPECT_EQ(world.ObjectCount(), 0u);
     }
-    std::filesystem::remove_all(root);
 }
 
 TEST(RenderState, TrailRecordsPointsAsItsObjectMovesAndForgetsOldOnes) {

@@ -16,6 +16,7 @@
 #include "game/frontend/FrontendSounds.h"
 #include "game/frontend/Menus.h"
 #include "game/frontend/SceneBehaviours.h"
+#include "support/TempDir.h"
 #include "support/TestWorld.h"
 
 namespace {
@@ -24,8 +25,12 @@ namespace fs = std::filesystem;
 using engine::NullAudioOutput;
 
 // The shipped Menu beside a stand-in arena, so the menu's way out is tested on its own.
-std::string MenuWithStandInArenas() {
-    const fs::path root = fs::temp_directory_path() / "horde-extras-menu";
+// The folder is the first base, so it is made before the World reads it and removed after.
+struct MenuFolder {
+    test::TempDir folder{"menu"};
+};
+
+std::string MenuWithStandInArenas(const fs::path& root) {
     fs::create_directories(root / "scenes");
     fs::copy_file(fs::path(HORDE_ASSETS_DIR) / "scenes/Menu.json", root / "scenes/Menu.json",
                   fs::copy_options::overwrite_existing);
@@ -35,8 +40,8 @@ std::string MenuWithStandInArenas() {
     return root.string();
 }
 
-struct MenuScene : test::HeadlessWorld {
-    MenuScene() : test::HeadlessWorld(test::Options(MenuWithStandInArenas())) {
+struct MenuScene : MenuFolder, test::HeadlessWorld {
+    MenuScene() : test::HeadlessWorld(test::Options(MenuWithStandInArenas(folder.Path()))) {
         EXPECT_TRUE(Scenes().LoadSceneNow("Menu"));
         menu = &test::Get<game::Menu>(*this, "MenuManager");
     }
