@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/assets/AssetDatabase.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
 #include "engine/input/InputScript.h"
@@ -33,9 +34,10 @@ int RunHeadless(const HeadlessOptions& options) {
     engine::InputRecorder recorder;
     if (options.recordFile) {
         // Fail before the run, not after it: an unwritable path would lose the whole recording.
+        // Only checked: a file already there is replaced when the run has ended, not before.
         std::string error;
-        if (!recorder.Save(*options.recordFile, error)) {
-            fmt::print(stderr, "horde: {}\n", error);
+        if (!engine::CanWriteFileAtomically(*options.recordFile, error)) {
+            fmt::print(stderr, "horde: --record: {}\n", error);
             return 2;
         }
     }
@@ -67,7 +69,7 @@ int RunHeadless(const HeadlessOptions& options) {
     if (recording) {
         std::string error;
         if (!recorder.Save(*options.recordFile, error)) {
-            fmt::print(stderr, "horde: {}\n", error);
+            fmt::print(stderr, "horde: --record: {}\n", error);
             return 2;
         }
     }

@@ -2,18 +2,65 @@
 // a summary.
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/HeadlessRun.h"
 #include "app/SoakRun.h"
+#include "engine/assets/AssetDatabase.h"
+#include "engine/core/World.h"
 #include "game/GameTypes.h"
 #include "game/autoplay/AutoPlayer.h"
 #ifdef HORDE_WITH_CLIENT
 #include "client/Client.h"
 #endif
+
+namespace {
+
+// A finite number in [low, high]; CLI11's own range test lets "nan" through.
+CLI::Validator FiniteIn(double low, double high) {
+    return CLI::Validator(
+        [low, high](std::string& text) -> std::string {
+            char* end = nullptr;
+            const double value = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !std::isfinite(value) || value < low || value > high)
+                return fmt::format("'{}' is not a number from {} to {}", text, low, high);
+            return {};
+        },
+        fmt::format("NUMBER in [{} - {}]", low, high));
+}
+
+// Plain digits that fit a seed: no sign, no fraction, nothing past the largest.
+CLI::Validator SeedNumber() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            std::uint64_t value = 0;
+            const char* end = text.data() + text.size();
+            const auto [stop, fault] = std::from_chars(text.data(), end, value);
+            if (text.empty() || fault != std::errc() || stop != end)
+                return fmt::format("'{}' is not a whole number from 0 to {}", text,
+                                   std::numeric_limits<std::uint64_t>::max());
+            return {};
+        },
+        "SEED");
+}
+
+// The scenes shipped in the assets folder, for the help.
+std::string ShippedScenes() {
+    const std::vector<std::string> names = engine::AssetDatabase::NamesIn(engine::WorldOptions{}.assetsRoot, "scenes", ".json");
+    return names.empty() ? "none found" : fmt::format("{}", fmt::join(names, ", "));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App cli{"Horde: hold the arena against ever larger waves.", "horde"};
@@ -22,11 +69,15 @@ int main(int argc, char** argv) {
     std::string inputFile;
     std::string scene;
     cli.add_flag("--headless", runHeadless, "run without a window or sound device");
-    cli.add_option("--scene", scene, "scene to load (Menu, Map1, Map2, Demo); default Menu in a window, Demo headless");
+    cli.add_option("--scene", scene,
+                   fmt::format("scene to load ({}); default Menu in a window, Demo headless", ShippedScenes()));
     cli.add_option("--seconds", headless.seconds, "headless: seconds of real time to run at 1/60 s per frame")
-        ->check(CLI::Range(0.0, 1.0e6))
+        ->check(FiniteIn(0.0, 1.0e6))
         ->capture_default_str();
-    cli.add_option("--seed", headless.seed, "seed of the World's random source")->capture_default_str();
+    cli.add_option("--seed", headless.seed,
+                   fmt::format("seed of the World's random source, 0 to {}", std::numeric_limits<std::uint64_t>::max()))
+        ->check(SeedNumber())
+        ->capture_default_str();
     cli.add_option("--input", inputFile, "headless: input script to replay")->check(CLI::ExistingFile);
     std::string recordFile;
     cli.add_option("--record", recordFile, "headless: write the run's input to FILE as an input script");
@@ -35,7 +86,7 @@ int main(int argc, char** argv) {
     auto* soak = cli.add_option("--soak", soakMinutes,
                                 "autoplay both arenas through restarts and scene loads for MINUTES of real time, "
                                 "checking the enemy registry, the log and the heap")
-                     ->check(CLI::Range(0.0, 1.0e5));
+                     ->check(FiniteIn(0.0, 1.0e5));
     cli.add_flag("--fail-on-error", headless.failOnError, "exit with status 1 when any error was logged");
     cli.add_flag("--quiet", headless.quiet, "log only warnings and errors");
     bool hasWindowQuery = false;
@@ -54,7 +105,7 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, 1000000))
         ->capture_default_str();
     cli.add_option("--look-sensitivity", window.window.input.lookSensitivity, "window: mouse and stick look speed")
-        ->check(CLI::Range(0.01, 100.0))
+        ->check(FiniteIn(0.01, 100.0))
         ->capture_default_str();
     cli.add_flag("--invert-look", window.window.input.invertLook, "window: up looks down");
     cli.add_flag("!--no-vsync", window.window.vsync, "window: do not wait for the display's refresh");

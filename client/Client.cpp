@@ -13,6 +13,7 @@
 #include "client/UiRenderer.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Subsystem.h"
 #include "engine/core/World.h"
@@ -193,8 +194,17 @@ bool Client::SaveScreenshot(const std::string& path, std::string& error) const {
     std::vector<std::uint8_t> rgba;
     int w = 0, h = 0;
     ReadPixels(rgba, w, h);
-    if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) {
-        error = fmt::format("could not write the screenshot '{}'", path);
+    // Encoded in memory and then written whole, so a failed write keeps an older picture.
+    std::string png;
+    const auto append = [](void* out, void* data, int size) {
+        static_cast<std::string*>(out)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+    };
+    if (!stbi_write_png_to_func(append, &png, w, h, 4, rgba.data(), w * 4)) {
+        error = fmt::format("could not encode the screenshot '{}'", path);
+        return false;
+    }
+    if (!engine::WriteFileAtomically(path, png, error)) {
+        error = "screenshot: " + error;
         return false;
     }
     return true;

@@ -126,18 +126,20 @@ void DeviceInput::SwitchSlot(engine::World& world, bool primary) {
 
 void DeviceInput::TogglePause(engine::World& world) {
     // The arenas pause through their own buttons (bound to the manager's Pause and Continue);
-    // pressing the live one keeps the panel, the time scale and the game's state in step.
+    // pressing the live one keeps the panel, the time scale and the game's state in step. Only
+    // a button a finger could reach counts (not one under the game-over panel), and only one
+    // that is for this (not Restart, which continues too after restarting).
     const bool running = world.Time().timeScale > 0.0f;
     const char* wanted = running ? "Pause" : "Continue";
     for (engine::UiControl* c : world.Ui().Controls()) {
         auto* button = dynamic_cast<engine::Button*>(c);
-        if (!button || !button->interactable) continue;
-        for (const engine::ButtonBinding& b : button->onClick)
-            if (b.operation == wanted) {
-                button->Click();
-                SetCursorCaptured(false);
-                return;
-            }
+        if (!button || !button->interactable || button->onClick.empty() || button->onClick.front().operation != wanted)
+            continue;
+        engine::ScreenRect rect;
+        if (!button->GetScreenRect(rect) || world.Ui().ControlAt(rect.Center()) != button) continue;
+        button->Click();
+        SetCursorCaptured(false);
+        return;
     }
     SetCursorCaptured(false);
 }

@@ -115,7 +115,6 @@ void DrawReticle(ImDrawList* draw, ImVec2 display, const ScopeReticle& reticle) 
 }  // namespace
 
 void UiRenderer::DrawObject(engine::World& world, engine::GameObject& object) {
-    if (!object.ActiveInHierarchy()) return;
     ImDrawList* draw = ImGui::GetBackgroundDrawList();
     engine::ScreenRect rect;
     float scale = 1.0f;
@@ -192,7 +191,6 @@ void UiRenderer::DrawObject(engine::World& world, engine::GameObject& object) {
             draw->AddText(font, size, at, Colour(text->color), s, nullptr, rect.size.x);
         }
     }
-    for (engine::Transform* child : object.GetTransform().Children()) DrawObject(world, child->GetGameObject());
 }
 
 void UiRenderer::Draw(engine::World* world, const std::string& overlay, const std::string& centreNote,
@@ -202,20 +200,9 @@ void UiRenderer::Draw(engine::World* world, const std::string& overlay, const st
     ImGui::NewFrame();
     for (const ScopeReticle& r : reticles) DrawReticle(ImGui::GetBackgroundDrawList(), ImGui::GetIO().DisplaySize, r);
     if (world) {
-        std::vector<engine::GameObject*> canvases;
-        for (const auto& object : world->Objects()) {
-            if (!object->ActiveInHierarchy()) continue;
-            const auto* canvas = object->GetComponent<engine::Canvas>();
-            if (!canvas || !canvas->IsEnabled()) continue;
-            // A nested canvas is drawn with its parent.
-            const engine::Transform* parent = object->GetTransform().Parent();
-            if (parent && parent->GetGameObject().GetComponentInParent<engine::Canvas>()) continue;
-            canvases.push_back(object.get());
-        }
-        std::stable_sort(canvases.begin(), canvases.end(), [](engine::GameObject* a, engine::GameObject* b) {
-            return a->GetComponent<engine::Canvas>()->sortOrder < b->GetComponent<engine::Canvas>()->sortOrder;
-        });
-        for (engine::GameObject* canvas : canvases) DrawObject(*world, *canvas);
+        // The interface's own order, the one its pointers are hit-tested in.
+        world->Ui().DrawOrder(shown);
+        for (engine::GameObject* object : shown) DrawObject(*world, *object);
     }
     ImDrawList* top = ImGui::GetForegroundDrawList();
     if (!overlay.empty()) {

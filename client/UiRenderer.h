@@ -1,6 +1,6 @@
 #pragma once
 // Draws the engine's canvases with Dear ImGui: panels, texts, sliders, buttons and the
-// on-screen joystick, touch pad and buttons, in hierarchy order (children over parents).
+// on-screen joystick, touch pad and buttons, in the interface's draw order (UiSystem::DrawOrder).
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +39,7 @@ private:
 
     ImFont* font = nullptr;
     bool started = false;
+    std::vector<engine::GameObject*> shown;  // this frame's draw order, kept to reuse its memory
 };
 
 }  // namespace client

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -32,6 +33,19 @@ AssetDatabase::~AssetDatabase() = default;
 
 std::string AssetDatabase::PathOf(const std::string& folder, const std::string& name, const std::string& extension) const {
     return root + "/" + folder + "/" + name + extension;
+}
+
+std::vector<std::string> AssetDatabase::NamesIn(const std::string& root, const std::string& folder,
+                                                const std::string& extension) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(root + "/" + folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::path& file = it->path();
+        if (file.extension() == extension && IsSafeName(file.stem().string()) && it->is_regular_file(ec))
+            names.push_back(file.stem().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool AssetDatabase::Exists(const std::string& folder, const std::string& name, const std::string& extension) const {

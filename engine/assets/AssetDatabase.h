@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <typeindex>
+#include <vector>
 
 namespace engine {
 
@@ -54,6 +55,10 @@ public:
     std::shared_ptr<const Template> FindTemplate(const std::string& name, std::string* error = nullptr);
     // Whether a file for the asset exists (without loading it).
     bool Exists(const std::string& folder, const std::string& name, const std::string& extension) const;
+    // The names of the assets with files root/folder/NAME + extension, sorted; none when the
+    // folder cannot be read. Static, so it answers before any World exists (`horde --help`).
+    static std::vector<std::string> NamesIn(const std::string& root, const std::string& folder,
+                                            const std::string& extension);
 
 private:
     struct Kind {

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "engine/core/AtomicFile.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/VirtualInput.h"
@@ -275,13 +276,7 @@ std::string InputRecorder::Text() const {
 }
 
 bool InputRecorder::Save(const std::string& path, std::string& error) const {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out << Text();
-    if (!out) {
-        error = fmt::format("{}: cannot write the input script", path);
-        return false;
-    }
-    return true;
+    return WriteFileAtomically(path, Text(), error);
 }
 
 }  // namespace engine

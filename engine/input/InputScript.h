@@ -74,6 +74,7 @@ public:
     void Add(InputEvent event);
 
     std::string Text() const;
+    // Replaces `path` whole (WriteFileAtomically): a failed save leaves what was there.
     bool Save(const std::string& path, std::string& error) const;
     void Clear() { events.clear(); }
 

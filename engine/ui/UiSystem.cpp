@@ -4,6 +4,7 @@
 
 #include "engine/core/World.h"
 #include "engine/input/VirtualInput.h"
+#include "engine/ui/Graphics.h"
 #include "engine/ui/UiControl.h"
 
 namespace engine {
@@ -28,26 +29,56 @@ bool UiSystem::GetScreenRect(const GameObject& object, ScreenRect& out, float* s
     return ComputeScreenRect(object, screenSize, out, scale);
 }
 
-UiControl* UiSystem::ControlAt(Vec2 position) const {
-    UiControl* best = nullptr;
-    int bestOrder = 0;
-    std::uint64_t bestId = 0;
-    for (UiControl* c : controls) {
-        if (!c->IsActiveAndEnabled()) continue;
-        ScreenRect rect;
-        const Canvas* canvas = nullptr;
-        if (!ComputeScreenRect(c->GetGameObject(), screenSize, rect, nullptr, &canvas)) continue;
-        if (!canvas->IsActiveAndEnabled() || !rect.Contains(position)) continue;
-        // Higher canvases first; within one, later objects draw over earlier ones (creation
-        // order is depth-first for a loaded tree).
-        const std::uint64_t id = c->GetGameObject().InstanceId();
-        if (!best || canvas->sortOrder > bestOrder || (canvas->sortOrder == bestOrder && id >= bestId)) {
-            best = c;
-            bestOrder = canvas->sortOrder;
-            bestId = id;
-        }
+namespace {
+
+template <class T>
+T* LiveOn(const GameObject& object) {
+    T* t = object.GetComponent<T>();
+    return t && t->IsActiveAndEnabled() ? t : nullptr;
+}
+
+// A switched-off canvas hides its whole tree, nested or not.
+void AppendShown(GameObject& object, std::vector<GameObject*>& out) {
+    if (!object.ActiveInHierarchy()) return;
+    if (const auto* canvas = object.GetComponent<Canvas>(); canvas && !canvas->IsEnabled()) return;
+    out.push_back(&object);
+    for (Transform* child : object.GetTransform().Children()) AppendShown(child->GetGameObject(), out);
+}
+
+}  // namespace
+
+void UiSystem::DrawOrder(std::vector<GameObject*>& out) const {
+    out.clear();
+    std::vector<GameObject*> roots;
+    for (const auto& object : world.Objects()) {
+        if (object->IsDestroyRequested() || !object->ActiveInHierarchy() || !LiveOn<Canvas>(*object)) continue;
+        const Transform* parent = object->GetTransform().Parent();
+        if (parent && parent->GetGameObject().GetComponentInParent<Canvas>()) continue;  // drawn with its root
+        roots.push_back(object.get());
     }
-    return best;
+    std::stable_sort(roots.begin(), roots.end(), [](GameObject* a, GameObject* b) {
+        return a->GetComponent<Canvas>()->sortOrder < b->GetComponent<Canvas>()->sortOrder;
+    });
+    for (GameObject* root : roots) AppendShown(*root, out);
+}
+
+UiControl* UiSystem::ControlAt(Vec2 position) const {
+    std::vector<GameObject*> shown;
+    DrawOrder(shown);
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+        GameObject& object = **it;
+        UiControl* control = LiveOn<UiControl>(object);
+        // A canvas's own image is never drawn, so it covers nothing.
+        const bool covers = LiveOn<Image>(object) && !object.GetComponent<Canvas>();
+        if (!control && !covers) continue;
+        ScreenRect rect;
+        if (!ComputeScreenRect(object, screenSize, rect) || !rect.Contains(position)) continue;
+        if (control) return control;
+        // An image inside a control is part of it; any other covers what is drawn below it.
+        UiControl* owner = object.GetComponentInParent<UiControl>();
+        return owner && owner->IsActiveAndEnabled() ? owner : nullptr;
+    }
+    return nullptr;
 }
 
 UiControl* UiSystem::CapturedBy(int id) const {

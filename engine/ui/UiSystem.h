@@ -7,6 +7,11 @@
 // Update in that same frame, like a latched key. Button clicks run there too, each guarded.
 // A pointer belongs to the topmost live control it went down on until it goes up; a button
 // clicks when the pointer goes up over it.
+//
+// Topmost means drawn last (DrawOrder): canvases by sort order, then in creation order; within
+// one, depth first, a parent before its children and children in sibling order. A pointer goes
+// to whatever is topmost under it among controls and images: a control takes it, an image that
+// belongs to no control (a panel's background) swallows it, so a panel covers what lies below.
 #include <vector>
 
 #include "engine/core/Subsystem.h"
@@ -32,8 +37,11 @@ public:
 
     // The object's rectangle on this screen; false when it is on no canvas.
     bool GetScreenRect(const GameObject& object, ScreenRect& out, float* scale = nullptr) const;
-    // The topmost live control whose rectangle holds the point, or null.
+    // The live control that a pointer going down here reaches, or null: none there, or the
+    // topmost thing there is an image covering what is below.
     UiControl* ControlAt(Vec2 position) const;
+    // Every object shown on the interface, in the order it is drawn (later over earlier).
+    void DrawOrder(std::vector<GameObject*>& out) const;
     // The control that pointer `id` is captured by, or null.
     UiControl* CapturedBy(int id) const;
     // Live controls, in the order they went live.

@@ -18,7 +18,9 @@
 #include "game/enemies/EnemyHealth.h"
 #include "game/enemies/HeliHealth.h"
 #include "game/player/FpsControllerVorn.h"
+#include "game/player/PlayerPickUp.h"
 #include "game/player/PlayerHealth.h"
+#include "game/player/WeaponSelection.h"
 #include "game/weapons/Firearms.h"
 
 namespace game {
@@ -89,6 +91,21 @@ Vec3 AimPointOf(const engine::GameObject& object) {
 }
 
 Vec3 Flat(Vec3 v) { return Vec3(v.x, 0.0f, v.z); }
+
+// The slot a pick-up can be taken into (1 primary, 2 secondary), or 0 when none can take it.
+int SlotFor(const PlayerPickUp& pickUp) {
+    const ItemID* item = pickUp.GetGameObject().GetComponent<ItemID>();
+    if (!item || !pickUp.database) return 0;
+    const std::vector<ItemData>& records = pickUp.database->weapons;
+    if (item->itemID < 0 || static_cast<std::size_t>(item->itemID) >= records.size()) return 0;
+    const ItemData& record = records[static_cast<std::size_t>(item->itemID)];
+    if (record.itemID != item->itemID || (record.weaponType != 1 && record.weaponType != 2)) return 0;
+    return record.weaponType;
+}
+
+std::string NameOf(const Firearm& gun) {
+    return gun.weaponName.empty() ? gun.GetGameObject().Name() : gun.weaponName;
+}
 
 }  // namespace
 
@@ -201,6 +218,22 @@ void AutoPlayer::Observe(engine::World& w) {
         }
     }
 
+    // Pick-ups: one taken is switched off in the touch that the manager hears of; one that
+    // times out goes without a touch.
+    FindShownPickUps(w);
+    const std::size_t touches = manager ? manager->destroyedWeapons.size() : 0;
+    if (touches < touchesSeen) touchesSeen = 0;  // the director emptied the list
+    for (const engine::Ref<PlayerPickUp>& was : lastShown) {
+        if (std::find(shownPickUps.begin(), shownPickUps.end(), was.Get()) != shownPickUps.end()) continue;
+        for (std::size_t i = touchesSeen; i < touches; ++i)
+            if (manager->destroyedWeapons[i] == was) {
+                ++report.pickUpsTaken;
+                break;
+            }
+    }
+    touchesSeen = touches;
+    lastShown.assign(shownPickUps.begin(), shownPickUps.end());
+
     // The bot's own tally: an enemy counts as spawned when first seen alive, killed when it stops
     // being alive while still in the scene (a scene load takes enemies away without killing them).
     const std::uint64_t frame = w.FrameNumber();
@@ -267,13 +300,20 @@ bool AutoPlayer::LineOfSight(engine::World& w, Vec3 eye, const Enemy& enemy, con
     return true;
 }
 
-engine::GameObject* AutoPlayer::NearestShownPickUp(engine::World& w, Vec3 from) const {
-    std::vector<engine::GameObject*> pickUps;
-    w.FindObjectsWithTag("WeaponPickUp", pickUps);
-    engine::GameObject* best = nullptr;
+void AutoPlayer::FindShownPickUps(engine::World& w) {
+    // By what they are, not by a tag: every shown pick-up that some slot can take.
+    shownPickUps.clear();
+    for (const auto& object : w.Objects()) {
+        if (!object->ActiveInHierarchy() || object->IsDestroyRequested()) continue;
+        auto* pickUp = object->GetComponent<PlayerPickUp>();
+        if (pickUp && pickUp->IsEnabled() && SlotFor(*pickUp) != 0) shownPickUps.push_back(pickUp);
+    }
+}
+
+const PlayerPickUp* AutoPlayer::NearestShownPickUp(Vec3 from) const {
+    const PlayerPickUp* best = nullptr;
     float bestDistance = 0.0f;
-    for (engine::GameObject* p : pickUps) {
-        if (p->IsDestroyRequested()) continue;
+    for (const PlayerPickUp* p : shownPickUps) {
         const float d = glm::length(Flat(p->GetTransform().Position() - from));
         if (!best || d < bestDistance) {
             best = p;
@@ -281,6 +321,14 @@ engine::GameObject* AutoPlayer::NearestShownPickUp(engine::World& w, Vec3 from) 
         }
     }
     return best;
+}
+
+void AutoPlayer::WantSlot(engine::GameObject& player, int slot) {
+    if (slotWait > 0) --slotWait;
+    const auto* weapons = player.GetComponent<Weaponswitch>();
+    if (!weapons || weapons->weaponSelected == slot || slotWait > 0) return;
+    Press(slot == 1 ? "primary" : "secondary");
+    slotWait = 30;
 }
 
 Vec3 AutoPlayer::SteerAroundWalls(engine::World& w, const engine::GameObject& player, Vec3 direction) {
@@ -369,8 +417,10 @@ void AutoPlayer::Play(engine::World& w, engine::GameObject& player) {
     // Fire in bursts of four frames so semi-automatic guns see fresh presses too. With a firearm
     // in hand, shots are what left its magazine; without one, trigger presses.
     const Firearm* gun = player.GetComponentInChildren<Firearm>();
-    if (gun && gunId == gun->GetGameObject().InstanceId() && gun->currentAmmo < gunAmmo)
+    if (gun && gunId == gun->GetGameObject().InstanceId() && gun->currentAmmo < gunAmmo) {
         report.shots += gunAmmo - gun->currentAmmo;
+        report.shotsByWeapon[NameOf(*gun)] += gunAmmo - gun->currentAmmo;
+    }
     gunId = gun ? gun->GetGameObject().InstanceId() : 0;
     gunAmmo = gun ? gun->currentAmmo : 0;
     const bool reloading = gun && gun->isReloading;
@@ -437,13 +487,19 @@ void AutoPlayer::Play(engine::World& w, engine::GameObject& player) {
             away += d / std::max(distance * distance, 0.25f);
         }
     }
+    // A shown weapon is there for a few seconds only: the bot goes for it unless cornered, with
+    // the kind of weapon in hand that takes it.
+    if (now >= nextSlotChange) {
+        fightSlot = fightSlot == 1 ? 2 : 1;
+        nextSlotChange = now + (fightSlot == 2 ? 8.0 : 40.0);
+    }
     Vec3 move(0.0f);
-    engine::GameObject* pickUp = nullptr;
+    const PlayerPickUp* pickUp = nullptr;
     if ((near >= kCrowdCount || nearest < kTooClose) && glm::dot(away, away) > 1e-8f) {
         move = glm::normalize(away);
-    } else if (nearest > kCrowdRadius && (pickUp = NearestShownPickUp(w, position)) != nullptr) {
-        if (pickUp->InstanceId() != pickUpId) {
-            pickUpId = pickUp->InstanceId();
+    } else if ((pickUp = NearestShownPickUp(position)) != nullptr) {
+        if (pickUp->GetGameObject().InstanceId() != pickUpId) {
+            pickUpId = pickUp->GetGameObject().InstanceId();
             ++report.pickUpRuns;
         }
         move = Flat(pickUp->GetTransform().Position() - position);
@@ -458,6 +514,7 @@ void AutoPlayer::Play(engine::World& w, engine::GameObject& player) {
         move = -Flat(position);  // back toward the middle of the arena to look for the next wave
     }
     if (!pickUp) pickUpId = 0;
+    WantSlot(player, pickUp ? SlotFor(*pickUp) : fightSlot);
     if (glm::dot(move, move) > 1e-6f) move = SteerAroundWalls(w, player, glm::normalize(move));
 
     const Vec3 right = body.Right();
@@ -485,8 +542,10 @@ std::string AutoPlayer::FormatReport() const {
         if (report.spawned[kind] > 0 || report.killed[kind] > 0)
             out += fmt::format("  {:<10} {:>4} spawned {:>4} killed\n", GameManager::KindName(kind), report.spawned[kind],
                                report.killed[kind]);
-    out += fmt::format("  shots {} hits {} grenades {} reloads {} weapon runs {}\n", report.shots, report.hits,
-                       report.grenades, report.reloads, report.pickUpRuns);
+    out += fmt::format("  shots {} hits {} grenades {} reloads {}\n", report.shots, report.hits, report.grenades,
+                       report.reloads);
+    out += fmt::format("  weapon pick-ups: {} run for, {} taken\n", report.pickUpRuns, report.pickUpsTaken);
+    for (const auto& [weapon, shots] : report.shotsByWeapon) out += fmt::format("  {:<16} {:>5} shots\n", weapon, shots);
     out += fmt::format("  damage taken {}, deaths {}, restarts {}", report.damageTaken, report.deaths, report.restarts);
     if (report.firstDeathTime) out += fmt::format(", first death at {:.2f} s", *report.firstDeathTime);
     out += "\n";

@@ -1,8 +1,9 @@
 #pragma once
 // The autoplay bot: a player that acts only through the virtual input and the touch screen, the
 // way a touch player would. It moves, turns onto the nearest enemy it can see and fires, reloads,
-// throws grenades at groups, walks to shown weapon pick-ups, keeps out of crowds, and taps Restart
-// on the game-over panel.
+// throws grenades at groups, walks to shown weapon pick-ups (switching to the slot each one needs),
+// fights with the handgun now and then, keeps out of crowds, and taps Restart on the game-over
+// panel.
 //
 // It is a per-frame driver outside the World, not a behaviour in a scene, so a run it plays and
 // the replay of its recorded input hold exactly the same objects and the same random draws.
@@ -10,6 +11,7 @@
 //   game::AutoPlayer bot(seed);
 //   for (;;) { bot.Drive(world); world.Frame(dt); }
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -27,6 +29,8 @@ class World;
 
 namespace game {
 
+class PlayerPickUp;
+
 // What a run looked like from the player's side. The counts per kind are the bot's own tally of
 // enemies it saw come alive and die, kept apart from the manager's so the two can be compared.
 struct AutoPlayReport {
@@ -38,6 +42,8 @@ struct AutoPlayReport {
     int grenades = 0;       // grenade button presses
     int reloads = 0;        // reload button presses
     int pickUpRuns = 0;     // times the bot set off toward a shown weapon
+    int pickUpsTaken = 0;   // shown weapons it took
+    std::map<std::string, int> shotsByWeapon;  // rounds fired, by the firearm's name
     int damageTaken = 0;    // health points
     int deaths = 0;
     int restarts = 0;       // Restart taps on the game-over panel
@@ -83,7 +89,9 @@ private:
     void Play(engine::World& world, engine::GameObject& player);
     void TapRestart(engine::World& world, const GameManager& manager);
     engine::Vec3 SteerAroundWalls(engine::World& world, const engine::GameObject& player, engine::Vec3 direction);
-    engine::GameObject* NearestShownPickUp(engine::World& world, engine::Vec3 from) const;
+    void FindShownPickUps(engine::World& world);
+    const PlayerPickUp* NearestShownPickUp(engine::Vec3 from) const;
+    void WantSlot(engine::GameObject& player, int slot);
 
     // Input writes, recorded when a recorder is set; buttons write only their transitions.
     void Hold(const char* button, bool down);
@@ -121,6 +129,12 @@ private:
     float strafeSign = 1.0f;
     int stuckFrames = 0;
     std::uint64_t pickUpId = 0;
+    std::vector<PlayerPickUp*> shownPickUps;              // this frame's takeable ones
+    std::vector<engine::Ref<PlayerPickUp>> lastShown;     // last frame's, to tell when one goes
+    std::size_t touchesSeen = 0;  // the manager's pick-up touch reports already looked at
+    int slotWait = 0;             // frames before another weapon switch press
+    int fightSlot = 1;            // the slot to fight with: mostly primary, now and then the handgun
+    double nextSlotChange = 30.0;
     int gameOverFrames = 0;
     int tapPhase = 0;  // 0 none, 1 finger down, released on the next frame
     engine::Vec2 tapAt{0.0f};

@@ -34,8 +34,8 @@ struct WeaponHitResult {
 // Runs the weapon's operation for the row matching `struck`'s tag on the health behaviour of that
 // object. The held weapons' rows ("primary", "secondary") look on their holders as well, since the
 // player's health sits on the body above them. A matching tag without its health behaviour hurts
-// nobody and logs one warning per object. The caller destroys its own object per its Part: on any
-// matching row for a bullet or projectile; for a grenade on any row but "Target".
+// nobody and logs one warning per object. Each caller decides whether its own object goes: a
+// bullet or projectile on any matching row, a grenade on any row but "Target".
 WeaponHitResult DispatchWeaponHit(engine::GameObject& struck, HitWeapon weapon);
 
 }  // namespace game

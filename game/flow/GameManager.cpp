@@ -79,7 +79,22 @@ void GameManager::Start() {
 
 void GameManager::Update() { currentSpawnTime += World().Time().deltaTime; }
 
+void GameManager::OnDestroy() { playerAtEnd = player; }
+
+bool GameManager::OnStage(const char* skipped) {
+    if (!IsDestroyed()) return true;
+    World().Log().WarningOnce("GameManager destroyed",
+                              fmt::format("the GameManager in charge was destroyed and no arena brought a new one "
+                                          "(a restart that loads nothing): {} are skipped",
+                                          skipped));
+    return false;
+}
+
 void GameManager::PlayerHit(int currentHP) {
+    if (!OnStage("the hurt sound and the game-over panel")) {
+        gameOver = currentHP <= 0;
+        return;
+    }
     if (currentHP <= 0) {
         gameOver = true;
         PauseMenu->SetActive(true);

@@ -78,7 +78,9 @@ public:
     int killedTotal[kKinds] = {};
 
     bool GameOver() const { return gameOver; }
-    engine::Ref<engine::GameObject> Player() const { return player; }
+    // Still the player after this manager is destroyed: enemies left running by a restart that
+    // loads nothing start after it and take the player from here.
+    engine::Ref<engine::GameObject> Player() const { return IsDestroyed() ? playerAtEnd : player; }
 
     void RegisterEnemy(engine::Ref<EnemyHealth> enemy) {
         enemies.push_back(std::move(enemy));
@@ -149,8 +151,12 @@ protected:
     void Awake() override;
     void Start() override;
     void Update() override;
+    void OnDestroy() override;
 
 private:
+    // False once this manager's object is destroyed, with one warning per run that `skipped`
+    // (what needs the object) no longer happens. Its data stays in use either way.
+    bool OnStage(const char* skipped);
     engine::Routine DirectorPass(const DirectorSchedule& schedule);
     void RestartIn(const std::string& arena);
     engine::Ref<engine::GameObject> Create(const std::shared_ptr<const engine::Template>& templ,
@@ -158,6 +164,7 @@ private:
     void PlayOnAudio(const std::shared_ptr<const engine::AudioClip>& clip, bool loopOff);
     int randomWeapon = 0;                              // the pick-up shown in this pass
     engine::Ref<engine::GameObject> DevilSpawnLocation;  // kept across the wait before the devil
+    engine::Ref<engine::GameObject> playerAtEnd;  // `player`, kept when destruction empties the scene fields
 };
 
 }  // namespace game

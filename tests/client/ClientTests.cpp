@@ -193,7 +193,7 @@ TEST_F(Window, KeysMoveVirtualAxesAndReachTheKeyboard) {
     Frames(1);
     EXPECT_FLOAT_EQ(world->VirtualInput().GetAxis("Vertical"), 1.0f);
     EXPECT_FLOAT_EQ(world->VirtualInput().GetAxis("Horizontal"), -1.0f);
-    EXPECT_TRUE(world->Input().GetKey(engine::Key::W)) << "Parts that read W directly still see it";
+    EXPECT_TRUE(world->Input().GetKey(engine::Key::W)) << "behaviours that read W directly still see it";
     Push(KeyEvent(SDL_KEYUP, SDL_SCANCODE_W));
     Push(KeyEvent(SDL_KEYUP, SDL_SCANCODE_A));
     Frames(1);

@@ -194,6 +194,52 @@ TEST(Ui, ButtonClickCallsTheNamedOperationOnlyWhenShownAndReleasedOverIt) {
     EXPECT_TRUE(hud.Log().Contains(engine::LogLevel::Error, "Button.button press on 'Canvas/Panel/Restart'"));
 }
 
+// The Panels fixture at 1280x720: a pause button at the top; a pause panel with Continue in
+// the centre and Aside at (240, 360); a game-over panel, the later sibling, with Restart in the
+// centre; all on one canvas, with a hidden full-screen curtain on a canvas sorted above it.
+TEST(Ui, OnlyTheTopmostPanelTakesPointers) {
+    test::HeadlessWorld world(UiOptions());
+    ASSERT_TRUE(world.Scenes().LoadSceneNow("Panels"));
+    const auto pings = [&](const char* probe) { return world.Find(probe)->GetComponent<test::Probe>()->pings; };
+    const auto tap = [&](float x, float y) {
+        world.Ui().PointerDown(3, x, y);
+        world.Ui().PointerUp(3, x, y);
+        world.Step();
+    };
+    const engine::Vec2 centre(640, 360), aside(240, 360), pause(860, 40);
+    engine::GameObject& canvas = *world.Find("Canvas");
+    auto panel = [&](const char* name) -> engine::GameObject& { return canvas.GetTransform().Find(name)->GetGameObject(); };
+
+    panel("PausePanel").SetActive(true);
+    panel("GameOverPanel").SetActive(true);
+    tap(centre.x, centre.y);  // Restart, drawn over Continue
+    EXPECT_EQ(pings("Restarted"), 1);
+    EXPECT_EQ(pings("Continued"), 0);
+    tap(aside.x, aside.y);  // the game-over panel's bare background covers Aside
+    tap(pause.x, pause.y);  // and the pause button
+    tap(660, 370);          // Restart's label is part of Restart
+    EXPECT_EQ(pings("Continued"), 0);
+    EXPECT_EQ(pings("Paused"), 0);
+    EXPECT_EQ(pings("Restarted"), 2);
+    EXPECT_EQ(world.Ui().ControlAt(aside), nullptr);
+
+    // A later sibling draws on top whatever the order the objects were made in.
+    engine::Transform& moved = panel("PausePanel").GetTransform();
+    moved.SetParent(nullptr, false);
+    moved.SetParent(&canvas.GetTransform(), false);
+    tap(centre.x, centre.y);
+    tap(aside.x, aside.y);
+    EXPECT_EQ(pings("Continued"), 2);
+    EXPECT_EQ(pings("Restarted"), 2);
+
+    // A canvas sorted higher covers every canvas below it, though it came first in the file.
+    world.Find("Overlay")->GetTransform().Find("Curtain")->GetGameObject().SetActive(true);
+    tap(centre.x, centre.y);
+    EXPECT_EQ(pings("Continued"), 2);
+    EXPECT_EQ(world.Ui().ControlAt(centre), nullptr);
+    EXPECT_EQ(world.Log().Count(engine::LogLevel::Error), 0);
+}
+
 TEST(Ui, ButtonNamingAnOperationThatDoesNotResolveIsALoadError) {
     // The fixture file: the error names its file, line, object path and field.
     {

@@ -11,6 +11,7 @@
 #include "game/autoplay/AutoPlayer.h"
 #include "game/autoplay/GameStateHash.h"
 #include "game/flow/GameManager.h"
+#include "game/player/PlayerPickUp.h"
 #include "game/weapons/Firearms.h"
 #include "support/TestWorld.h"
 
@@ -90,6 +91,47 @@ TEST(Autoplay, BotInMap2KillsEnemiesAndItsTallyAgreesWithTheManager) {
     EXPECT_EQ(world.Log().Count(engine::LogLevel::Error), 0);
     for (const auto& entry : world.Log().Entries())
         if (entry.level == engine::LogLevel::Error) ADD_FAILURE() << entry.text;
+}
+
+// The first pass shows a pick-up when the manager's gun level is already reached: the bot runs
+// for it, takes it, fights with it, and gives the handgun its turn.
+TEST(Autoplay, BotTakesAShownWeaponAndReportsTheShotsOfEach) {
+    test::HeadlessWorld world(Seeded(5));
+    LoadArmed(world, "Map2");
+    game::AutoPlayer bot(5);
+    bot.restartAfterDeath = false;
+    PlayBot(world, bot, 1);  // the manager starts
+    game::GameManager& manager = *game::GameManager::instance;
+    manager.GunLevel = manager.Level;
+    PlayBot(world, bot, 45 * 60);
+
+    const game::AutoPlayReport& report = bot.Report();
+    EXPECT_EQ(report.pickUpsTaken, 1);
+    EXPECT_GE(report.pickUpRuns, 1);
+    // The one shown is the one that started (the registry may have been emptied at a level-up).
+    const game::PlayerPickUp* started = nullptr;
+    for (const auto& p : manager.Weapons)
+        if (const auto* pickUp = p->GetComponent<game::PlayerPickUp>(); pickUp && pickUp->HasStarted()) {
+            EXPECT_EQ(started, nullptr) << "one pick-up shown";
+            started = pickUp;
+        }
+    ASSERT_NE(started, nullptr);
+    const game::PlayerPickUp& shown = *started;
+    EXPECT_FALSE(shown.GetGameObject().ActiveSelf());
+    const int id = shown.GetGameObject().GetComponent<game::ItemID>()->itemID;
+    const game::ItemData& record = shown.database->weapons.at(static_cast<std::size_t>(id));
+    EXPECT_TRUE(record.weaponObject->ActiveInHierarchy()) << "the bot holds what it took";
+    const std::string taken = record.weaponObject->GetComponent<game::Firearm>()->weaponName;
+    EXPECT_GT(report.shotsByWeapon.count(taken) ? report.shotsByWeapon.at(taken) : 0, 0) << taken;
+    EXPECT_GT(report.shotsByWeapon.count("HANDGUN") ? report.shotsByWeapon.at("HANDGUN") : 0, 0);
+    int shots = 0;
+    for (const auto& [weapon, n] : report.shotsByWeapon) shots += n;
+    EXPECT_EQ(shots, report.shots);
+    const std::string text = bot.FormatReport();
+    EXPECT_NE(text.find("weapon pick-ups: " + std::to_string(report.pickUpRuns) + " run for, 1 taken"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(taken), std::string::npos) << text;
+    EXPECT_EQ(world.Log().Count(engine::LogLevel::Error), 0);
 }
 
 TEST(Autoplay, RecordedInputReplaysToTheSameHashEveryFrame) {

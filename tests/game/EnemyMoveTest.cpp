@@ -56,6 +56,22 @@ TEST(EnemyMove, ChasesThePlayerEveryFrameThenStandsDownAtGameOver) {
     }
 }
 
+// The frame of a restart that loads nothing can still create an enemy; it starts after the
+// manager is gone and must still find the player through it.
+TEST(EnemyMove, AnEnemyStartingAfterTheManagerIsDestroyedStillChases) {
+    Arena arena;
+    arena.manager->SetEnabled(false);  // awake, but running no waves
+    arena.manager->PauseMenu = &arena.world.CreateObject("GameOverPanel");
+    arena.manager->GetGameObject().SetActive(true);
+    arena.manager->Restart();  // no arena here to reload: the manager just goes
+    arena.world.Step();
+    ASSERT_FALSE(game::GameManager::instance);
+    Enemy e = arena.Spawn(Kind::Zombie);
+    arena.world.Step(2);
+    EXPECT_LT(Off(e.nav->Destination(), arena.player->GetTransform().Position()), 0.2f);
+    EXPECT_EQ(arena.Errors(), 0) << arena.LastLog();
+}
+
 TEST(EnemyMove, ADeadEnemyNeitherSteersNorStandsDown) {
     for (const MoveCase& c : kMoves) {
         SCOPED_TRACE(enemies::NameOf(c.kind));

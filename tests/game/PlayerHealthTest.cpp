@@ -108,6 +108,38 @@ TEST(PlayerHealth, TenthHitEndsTheGameInOrder) {
     EXPECT_EQ(rig.Health().CurrentHealth(), 0) << "no trigger hits after game over";
 }
 
+// A restart that loads nothing (Restart outside "Map2") destroys the manager and leaves the
+// arena running: enemies still strike, and every hit must still cost health. Only the manager's
+// own sound and panel are gone, with one warning for the run rather than an error per contact.
+TEST(PlayerHealth, HitsStillCountAfterARestartThatLoadsNothing) {
+    test::PlayerRig rig;
+    game::GameManager& manager = rig.Manager();
+    rig.world.Step(1);
+    manager.Restart();
+    rig.world.Step(1);
+    ASSERT_FALSE(game::GameManager::instance) << "destroyed";
+    ASSERT_EQ(game::GameManager::instance.Get(), &manager) << "and still in the slot";
+    Weapon blade(rig.world, "Weapon");
+    for (int hit = 1; hit <= 10; ++hit) {
+        rig.world.RunFor(2.0);
+        blade.Swing(rig.world);
+        EXPECT_EQ(rig.Health().CurrentHealth(), 100 - 10 * hit) << "hit " << hit;
+        EXPECT_EQ(rig.Slider().Value(), static_cast<float>(100 - 10 * hit));
+        EXPECT_LT(rig.Health().timer, 0.2f) << "the cooldown restarts at each hit";
+    }
+    EXPECT_TRUE(manager.GameOver()) << "the flag is the manager's data and still set";
+    EXPECT_TRUE(rig.Body().isKinematic);
+    EXPECT_FALSE(rig.Controller().Enabled());
+    rig.world.RunFor(2.0);
+    blade.Swing(rig.world);
+    EXPECT_EQ(rig.Health().CurrentHealth(), 0) << "no hits after game over";
+    EXPECT_EQ(rig.HurtSounds(), 0);
+    EXPECT_FALSE(rig.panel->ActiveSelf());
+    EXPECT_EQ(rig.world.Log().Count(engine::LogLevel::Error), 0);
+    EXPECT_EQ(rig.world.Log().Count(engine::LogLevel::Warning), 1);
+    EXPECT_TRUE(rig.world.Log().Contains(engine::LogLevel::Warning, "GameManager"));
+}
+
 TEST(PlayerHealth, DamageMayGoBelowZeroButThePropertyClamps) {
     test::PlayerRig rig;
     rig.world.Step(1);

@@ -1,0 +1,137 @@
+// The built `horde` run with arguments: what it refuses, what it says, and what it leaves on disk.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Quoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs the game in `dir` (relative paths land there), its output captured.
+Outcome Horde(const test::TempDir& dir, const std::vector<std::string>& args) {
+    std::string command = "cd " + Quoted(dir.Path().string()) + " && " + Quoted(HORDE_EXECUTABLE);
+    for (const std::string& a : args) command += " " + Quoted(a);
+    command += " >.out 2>.err";
+    const int raw = std::system(command.c_str());
+    Outcome run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = Read(dir / ".out");
+    run.err = Read(dir / ".err");
+    fs::remove(dir / ".out");
+    fs::remove(dir / ".err");
+    return run;
+}
+
+std::vector<std::string> Listing(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(CommandLine, BadValuesAreRefusedWithOneMessageAndStatusTwo) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;  // the first line on stderr
+    };
+    const Case cases[] = {
+        {{"--seconds", "nan"}, "horde: --seconds: 'nan' is not a number from 0 to 1000000"},
+        {{"--seconds", "inf"}, "horde: --seconds: 'inf' is not a number from 0 to 1000000"},
+        {{"--seconds", "-1"}, "horde: --seconds: '-1' is not a number from 0 to 1000000"},
+        {{"--seconds", "2e6"}, "horde: --seconds: '2e6' is not a number from 0 to 1000000"},
+        {{"--seed", "-1"}, "horde: --seed: '-1' is not a whole number from 0 to 18446744073709551615"},
+        {{"--seed", "18446744073709551616"},
+         "horde: --seed: '18446744073709551616' is not a whole number from 0 to 18446744073709551615"},
+        {{"--seed", "99999999999999999999"},
+         "horde: --seed: '99999999999999999999' is not a whole number from 0 to 18446744073709551615"},
+        {{"--seed", "1.5"}, "horde: --seed: '1.5' is not a whole number from 0 to 18446744073709551615"},
+        {{"--seed", "+3"}, "horde: --seed: '+3' is not a whole number from 0 to 18446744073709551615"},
+        {{"--soak", "nan"}, "horde: --soak: 'nan' is not a number from 0 to 100000"},
+        {{"--scene", "Nowhere"}, "horde: no scene named 'Nowhere' in "},
+    };
+    test::TempDir dir("cli");
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--headless", "--quiet"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const Outcome run = Horde(dir, args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "") << "nothing ran";
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')).rfind(c.message, 0), 0u) << run.err;
+    }
+}
+
+TEST(CommandLine, ValuesAtTheEdgesOfTheirRangesRun) {
+    test::TempDir dir("cli");
+    const Outcome run = Horde(dir, {"--headless", "--quiet", "--scene", "Demo", "--seconds", "0", "--seed", "18446744073709551615"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("scene Demo: 0 frames"), std::string::npos) << run.out;
+}
+
+TEST(CommandLine, HelpListsEveryShippedScene) {
+    test::TempDir dir("cli");
+    const Outcome run = Horde(dir, {"--help"});
+    EXPECT_EQ(run.status, 0);
+    const std::size_t at = run.out.find("--scene");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+    int scenes = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(HORDE_ASSETS_DIR) / "scenes")) {
+        if (entry.path().extension() != ".json") continue;
+        ++scenes;
+        EXPECT_NE(line.find(entry.path().stem().string()), std::string::npos) << line;
+    }
+    EXPECT_GE(scenes, 5);
+}
+
+// The recording is written whole when the run ends: a run refused before it begins, or one
+// that cannot write, leaves a recording already there as it was.
+TEST(CommandLine, ARecordingIsReplacedOnlyByARunThatEnds) {
+    test::TempDir dir("cli");
+    const std::string old = "# input script: <frame> <event> ... (recorded)\n3 vbutton Fire down\n";
+    std::ofstream(dir / "old.txt", std::ios::binary) << old;
+
+    Outcome run = Horde(dir, {"--headless", "--quiet", "--scene", "Nowhere", "--record", "old.txt"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(Read(dir / "old.txt"), old);
+    run = Horde(dir, {"--headless", "--quiet", "--record", "missing/take.txt"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.rfind("horde: --record: cannot write 'missing/take.txt': No such file or directory", 0), 0u) << run.err;
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"old.txt"});
+
+    run = Horde(dir, {"--headless", "--quiet", "--scene", "Demo", "--seconds", "0.1", "--autoplay", "--record", "old.txt"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string taken = Read(dir / "old.txt");
+    EXPECT_EQ(taken.rfind("# input script", 0), 0u);
+    EXPECT_NE(taken, old);
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"old.txt"}) << "no temporary left beside it";
+}
+
+}  // namespace
