@@ -21,6 +21,9 @@ class SphereCollider;
 
 namespace game {
 
+// Which ground kind a health behaviour is; the values are the manager's per-kind indices.
+enum class EnemyKind { Zombie, Wolf, Rhino, Bull, Devil };
+
 // The shared shape: registration, the trigger path with its cool-down, the slider, the per-frame
 // clock and sinking, switching the body off and the lie-then-sink removal.
 class GroundEnemyHealth : public engine::Behaviour {
@@ -38,10 +41,12 @@ public:
     int currentHealth = 0;
 
     bool IsAlive() const { return isAlive; }
+    EnemyKind Kind() const { return kind; }
 
     void OnTriggerEnter(engine::Collider& other) override;
 
 protected:
+    explicit GroundEnemyHealth(EnemyKind kind) : kind(kind) {}
     void Update() override;
 
     // Register with the manager's registry; report this enemy dead there.
@@ -84,6 +89,7 @@ protected:
     static void ReflectTail(engine::TypeInfo& info);
 
 private:
+    EnemyKind kind;
     bool deathReported = false;
 };
 
@@ -91,6 +97,7 @@ private:
 class EnemyHealth final : public GroundEnemyHealth {
     ENGINE_REFLECT()
 public:
+    EnemyHealth() : GroundEnemyHealth(EnemyKind::Zombie) {}
     engine::Ref<engine::Rigidbody> rigidBody;
     engine::Ref<engine::CapsuleCollider> capsuleCollider;
     engine::Ref<engine::ParticleSystem> blood;
@@ -115,18 +122,16 @@ protected:
     void AfterDamage() override;
 
 private:
-    void Die(void (EnemyHealth::*kill)());
-    void Kill(engine::Routine removal);
-    engine::Routine removeEnemy() { return Removal(1.0f, 2.0f); }
-    engine::Routine removeEnemy1() { return Removal(1.0f, 2.0f); }
-    engine::Routine removeEnemy2() { return Removal(1.0f, 2.0f); }
-    engine::Routine Sound();
+    // The death steps before the hit's own kill operation, and what each kill operation does.
+    void Die();
+    void Kill();
 };
 
 // The wolf: it reports its death from the hit operation and lies longer after a heavy hit.
 class WolfHealth final : public GroundEnemyHealth {
     ENGINE_REFLECT()
 public:
+    WolfHealth() : GroundEnemyHealth(EnemyKind::Wolf) {}
     engine::Ref<engine::Rigidbody> rigidBody;
     engine::Ref<engine::SphereCollider> sphereCollider;
     std::shared_ptr<const engine::AudioClip> deadWolf;
@@ -145,10 +150,9 @@ protected:
     void BeforeDamage() override;
 
 private:
-    void Die(void (WolfHealth::*kill)());
-    void Kill(bool loopOff, engine::Routine removal);
-    engine::Routine removeEnemy() { return Removal(4.0f, 2.0f); }
-    engine::Routine removeEnemy1() { return Removal(1.0f, 2.0f); }
+    void Die();
+    // `lie`: seconds the body lies before it sinks.
+    void Kill(bool loopOff, float lie);
 };
 
 // The rhino, the bull and the devil: light `takeHit`, heavy `takeHit2`, the "damage" state on
@@ -164,12 +168,12 @@ public:
     void killEnemy2();
 
 protected:
-    struct Kind {
-        const char* deathTrigger;
+    struct Death {
+        const char* trigger;
         float lie;   // seconds lying still
         float sink;  // seconds sinking
     };
-    explicit BeastHealth(Kind kind) : kind(kind) {}
+    BeastHealth(EnemyKind kind, Death death) : GroundEnemyHealth(kind), death(death) {}
 
     void Start() override;
     void TriggerHit() override { takeHit2(); }
@@ -182,17 +186,17 @@ protected:
     static engine::TypeInfo ReflectBeast(const char* name);
 
 private:
-    void Die(void (BeastHealth::*kill)(), engine::Routine (BeastHealth::*removal)());
+    // What a fatal hit does before and after its own kill operation, and what each kill does.
+    void Die();
+    void StartRemoval();
     void Kill();
-    engine::Routine removeEnemy() { return Removal(kind.lie, kind.sink); }
-    engine::Routine removeEnemy2() { return Removal(kind.lie, kind.sink); }
-    Kind kind;
+    Death death;
 };
 
 class RhinoHealth final : public BeastHealth {
     ENGINE_REFLECT()
 public:
-    RhinoHealth() : BeastHealth({"DeadRhino", 10.0f, 5.0f}) {}
+    RhinoHealth() : BeastHealth(EnemyKind::Rhino, {"DeadRhino", 10.0f, 5.0f}) {}
     std::shared_ptr<const engine::AudioClip> RhinoDeathSound;
 
 protected:
@@ -204,7 +208,7 @@ protected:
 class BullHealth final : public BeastHealth {
     ENGINE_REFLECT()
 public:
-    BullHealth() : BeastHealth({"die", 10.0f, 5.0f}) {}
+    BullHealth() : BeastHealth(EnemyKind::Bull, {"die", 10.0f, 5.0f}) {}
     std::shared_ptr<const engine::AudioClip> bullDeathSound;
 
 protected:
@@ -217,7 +221,7 @@ protected:
 class DevilHealth final : public BeastHealth {
     ENGINE_REFLECT()
 public:
-    DevilHealth() : BeastHealth({"devilDie", 1.0f, 5.0f}) {}
+    DevilHealth() : BeastHealth(EnemyKind::Devil, {"devilDie", 1.0f, 5.0f}) {}
     std::shared_ptr<const engine::AudioClip> devilWings;
 
 protected:
