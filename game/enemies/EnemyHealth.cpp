@@ -60,6 +60,7 @@ bool GroundEnemyHealth::Hit(int damage) {
         AfterDamage();
         if (currentHealth > 0) return false;
     }
+    Die();
     return true;
 }
 
@@ -103,11 +104,9 @@ engine::Routine GroundEnemyHealth::Removal(float lie, float sink) {
 namespace {
 
 // A kind's value indexes its totals in the manager, so readers can count by it.
-static_assert(static_cast<int>(EnemyKind::Zombie) == GameManager::kZombie);
-static_assert(static_cast<int>(EnemyKind::Wolf) == GameManager::kWolf);
-static_assert(static_cast<int>(EnemyKind::Rhino) == GameManager::kRhino);
-static_assert(static_cast<int>(EnemyKind::Bull) == GameManager::kBull);
-static_assert(static_cast<int>(EnemyKind::Devil) == GameManager::kDevil);
+static_assert(int(EnemyKind::Zombie) == GameManager::kZombie && int(EnemyKind::Wolf) == GameManager::kWolf &&
+              int(EnemyKind::Rhino) == GameManager::kRhino && int(EnemyKind::Bull) == GameManager::kBull &&
+              int(EnemyKind::Devil) == GameManager::kDevil);
 
 template <class T>
 T* Live(const engine::Ref<T>& ref) {
@@ -170,19 +169,13 @@ void EnemyHealth::AfterDamage() {
 }
 
 void EnemyHealth::takeHit() {
-    if (!Hit(100)) return;
-    Die();
-    KillEnemy();
+    if (Hit(100)) KillEnemy();
 }
 void EnemyHealth::takeHit1() {
-    if (!Hit(100)) return;
-    Die();
-    KillEnemy1();
+    if (Hit(100)) KillEnemy1();
 }
 void EnemyHealth::takeHit2() {
-    if (!Hit(20)) return;
-    Die();
-    KillEnemy2();
+    if (Hit(20)) KillEnemy2();
 }
 
 void EnemyHealth::Die() {
@@ -241,14 +234,10 @@ void WolfHealth::BeforeDamage() {
 }
 
 void WolfHealth::takeHit() {
-    if (!Hit(100)) return;
-    Die();
-    KillEnemy();
+    if (Hit(100)) KillEnemy();
 }
 void WolfHealth::takeHit1() {
-    if (!Hit(20)) return;
-    Die();
-    KillEnemy1();
+    if (Hit(20)) KillEnemy1();
 }
 
 void WolfHealth::Die() {
@@ -302,13 +291,11 @@ void BeastHealth::BeforeDamage() {
 
 void BeastHealth::takeHit() {
     if (!Hit(20)) return;
-    Die();
     killEnemy();
     StartRemoval();
 }
 void BeastHealth::takeHit2() {
     if (!Hit(100)) return;
-    Die();
     killEnemy2();
     StartRemoval();
 }
@@ -327,7 +314,6 @@ void BeastHealth::Kill() {
     SwitchOff(Live(capsuleCollider), Live(rb));
 }
 
-// Started by the hit, once its kill operation has returned.
 void BeastHealth::StartRemoval() { StartRoutine(Removal(death.lie, death.sink)); }
 
 void BeastHealth::killEnemy() { Kill(); }

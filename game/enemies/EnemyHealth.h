@@ -58,10 +58,12 @@ protected:
     // Before the damage and after the slider, while health was above zero.
     virtual void BeforeDamage() = 0;
     virtual void AfterDamage() {}
+    // The kind's death steps, run by a fatal hit before its own kill operation.
+    virtual void Die() = 0;
 
-    // The shared head of every hit operation; true when health has run out and the kind's
-    // death sequence is due. A hit on an enemy that has not started or has already died does
-    // nothing: a second death report would keep its wave from ever ending.
+    // The shared head of every hit operation; true when health has run out: the kind's death
+    // steps have run and the hit's kill operation is due. A hit on an enemy that has not started
+    // or has already died does nothing: a second death report would keep its wave from ever ending.
     bool Hit(int damage);
     // The registry hears of each death once, whichever operations lead there.
     void ReportDeathOnce();
@@ -120,11 +122,10 @@ protected:
     void OnCountedTrigger() override;
     void BeforeDamage() override;
     void AfterDamage() override;
+    void Die() override;
 
 private:
-    // The death steps before the hit's own kill operation, and what each kill operation does.
-    void Die();
-    void Kill();
+    void Kill();  // what each kill operation does
 };
 
 // The wolf: it reports its death from the hit operation and lies longer after a heavy hit.
@@ -148,9 +149,9 @@ protected:
     void ReportDeath() override;
     void TriggerHit() override { takeHit(); }
     void BeforeDamage() override;
+    void Die() override;
 
 private:
-    void Die();
     // `lie`: seconds the body lies before it sinks.
     void Kill(bool loopOff, float lie);
 };
@@ -178,6 +179,7 @@ protected:
     void Start() override;
     void TriggerHit() override { takeHit2(); }
     void BeforeDamage() override;
+    void Die() override;
     // The kind's death clip; null plays nothing.
     virtual std::shared_ptr<const engine::AudioClip> DeathSound() const = 0;
     virtual void StartSound() {}
@@ -186,10 +188,9 @@ protected:
     static engine::TypeInfo ReflectBeast(const char* name);
 
 private:
-    // What a fatal hit does before and after its own kill operation, and what each kill does.
-    void Die();
+    // Run by a fatal hit once its kill operation has returned.
     void StartRemoval();
-    void Kill();
+    void Kill();  // what each kill operation does
     Death death;
 };
 
