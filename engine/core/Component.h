@@ -7,6 +7,8 @@
 namespace engine {
 
 class GameObject;
+template <class T>
+class Ref;
 class Transform;
 class TypeInfo;
 class World;
@@ -19,6 +21,9 @@ public:
     engine::World& World() const;
     const std::string& Name() const;  // the owning object's name
     bool CompareTag(const std::string& tag) const;
+    // Points `ref` at the first T on the owning object, or empties it; defined in GameObject.h.
+    template <class T>
+    void Bind(Ref<T>& ref) const;
 
     // The reflection list of the concrete type (fields and operations named by data).
     virtual const TypeInfo& Type() const = 0;

@@ -103,4 +103,9 @@ private:
     std::vector<std::shared_ptr<Component>> components;
 };
 
+template <class T>
+void Component::Bind(Ref<T>& ref) const {
+    ref = Ref<T>(GetGameObject().GetComponent<T>());
+}
+
 }  // namespace engine

@@ -63,15 +63,8 @@ Health HealthOf(const engine::GameObject& object) {
     for (const auto& component : object.Components()) {
         const engine::Component* c = component.get();
         if (const auto* h = dynamic_cast<const HeliHealth*>(c)) return {GameManager::kHelicopter, h->currentHealth, h->isAlive};
-        const auto* g = dynamic_cast<const GroundEnemyHealth*>(c);
-        if (!g) continue;
-        const int kind = dynamic_cast<const EnemyHealth*>(c)  ? GameManager::kZombie
-                         : dynamic_cast<const WolfHealth*>(c) ? GameManager::kWolf
-                         : dynamic_cast<const RhinoHealth*>(c) ? GameManager::kRhino
-                         : dynamic_cast<const BullHealth*>(c)  ? GameManager::kBull
-                         : dynamic_cast<const DevilHealth*>(c) ? GameManager::kDevil
-                                                               : -1;
-        if (kind >= 0) return {kind, g->currentHealth, g->isAlive};
+        if (const auto* g = dynamic_cast<const GroundEnemyHealth*>(c))
+            return {static_cast<int>(g->Kind()), g->currentHealth, g->isAlive};
     }
     return {};
 }

@@ -22,7 +22,7 @@ constexpr float kRunningSpeed = 6.0f;
 
 template <class W>
 template <class T>
-engine::TypeInfo GroundEnemyAttack<W>::ReflectHead(const char* name, const char* inRangeName, bool T::*inRange) {
+engine::TypeInfo GroundEnemyAttack<W>::ReflectHead(const char* name, const char* inRangeName) {
     engine::TypeInfo info = engine::TypeInfo::For<T>(name);
     info.Inherit(engine::Behaviour::Reflect())
         .Field("range", &GroundEnemyAttack::range)
@@ -30,7 +30,7 @@ engine::TypeInfo GroundEnemyAttack<W>::ReflectHead(const char* name, const char*
         .Field("weaponColliders", &GroundEnemyAttack::weaponColliders)
         .Field("anim", &GroundEnemyAttack::anim)
         .Field("player", &GroundEnemyAttack::player)
-        .Field(inRangeName, inRange)
+        .Field(inRangeName, &GroundEnemyAttack::playerInRange)
         .Operation("BeginAttack", &GroundEnemyAttack::BeginAttack)
         .Operation("EndAttack", &GroundEnemyAttack::EndAttack);
     return info;
@@ -42,7 +42,7 @@ void GroundEnemyAttack<W>::Start() {
     std::vector<W*> found;
     this->GetGameObject().GetComponentsInChildren(found);
     weaponColliders.assign(found.begin(), found.end());
-    anim = engine::Ref<engine::Animator>(this->GetGameObject().template GetComponent<engine::Animator>());
+    this->Bind(anim);
     FetchExtras();
     // Its first cycle runs now, before the first in-reach test, so it finds the player out of reach.
     this->StartRoutine(attack());
@@ -50,7 +50,7 @@ void GroundEnemyAttack<W>::Start() {
 
 template <class W>
 void GroundEnemyAttack<W>::Update() {
-    InRange() = glm::distance(this->GetTransform().Position(), player->GetTransform().Position()) < range;
+    playerInRange = glm::distance(this->GetTransform().Position(), player->GetTransform().Position()) < range;
 }
 
 template <class W>
@@ -58,10 +58,10 @@ engine::Routine GroundEnemyAttack<W>::attack() {
     // Each pass is one attack cycle; the next begins in the frame this one ends.
     for (;;) {
         const bool over = GameManager::instance->gameOver;
-        if (InRange() && !over) {
+        if (playerInRange && !over) {
             InReach();
             co_await engine::Wait(timeBetweenAttacks);
-        } else if (!InRange() && !over) {
+        } else if (!playerInRange && !over) {
             OutOfReach();
         }
         co_await engine::NextFrame();
@@ -84,14 +84,14 @@ template class GroundEnemyAttack<engine::SphereCollider>;
 // --- The five kinds --------------------------------------------------------------------------
 
 const engine::TypeInfo& EnemyAttack::Reflect() {
-    static const auto info = ReflectHead<EnemyAttack>("EnemyAttack", "playerInRange", &EnemyAttack::playerInRange);
+    static const auto info = ReflectHead<EnemyAttack>("EnemyAttack", "playerInRange");
     return info;
 }
 
 void EnemyAttack::InReach() { anim->Play("Attack"); }
 
 const engine::TypeInfo& WolfAttack::Reflect() {
-    static const auto info = ReflectHead<WolfAttack>("WolfAttack", "playerInRange", &WolfAttack::playerInRange);
+    static const auto info = ReflectHead<WolfAttack>("WolfAttack", "playerInRange");
     return info;
 }
 
@@ -100,7 +100,7 @@ void WolfAttack::OutOfReach() { anim->SetBool("PlayerinRange", false); }
 
 const engine::TypeInfo& RhinoAttack::Reflect() {
     static const auto info = [] {
-        engine::TypeInfo i = ReflectHead<RhinoAttack>("RhinoAttack", "playerInrange", &RhinoAttack::playerInrange);
+        engine::TypeInfo i = ReflectHead<RhinoAttack>("RhinoAttack", "playerInrange");
         i.Field("nav", &RhinoAttack::nav)
             .Field("audiosource", &RhinoAttack::audiosource)
             .Field("Rhinoattack", &RhinoAttack::Rhinoattack);
@@ -109,12 +109,12 @@ const engine::TypeInfo& RhinoAttack::Reflect() {
     return info;
 }
 
-void RhinoAttack::FetchExtras() { nav = engine::Ref<engine::NavMeshAgent>(GetGameObject().GetComponent<engine::NavMeshAgent>()); }
+void RhinoAttack::FetchExtras() { Bind(nav); }
 
 void RhinoAttack::InReach() {
     nav->speed = kStrikingSpeed;
     // The same source as the ambient loop, so the first attack ends that loop.
-    audiosource = engine::Ref<engine::AudioSource>(GetGameObject().GetComponent<engine::AudioSource>());
+    Bind(audiosource);
     audiosource->clip = Rhinoattack;
     audiosource->Play();
     audiosource->loop = false;
@@ -128,14 +128,14 @@ void RhinoAttack::OutOfReach() {
 
 const engine::TypeInfo& BullAttack::Reflect() {
     static const auto info = [] {
-        engine::TypeInfo i = ReflectHead<BullAttack>("BullAttack", "playerInrange", &BullAttack::playerInrange);
+        engine::TypeInfo i = ReflectHead<BullAttack>("BullAttack", "playerInrange");
         i.Field("nav", &BullAttack::nav);
         return i;
     }();
     return info;
 }
 
-void BullAttack::FetchExtras() { nav = engine::Ref<engine::NavMeshAgent>(GetGameObject().GetComponent<engine::NavMeshAgent>()); }
+void BullAttack::FetchExtras() { Bind(nav); }
 
 void BullAttack::InReach() {
     nav->speed = kStrikingSpeed;
@@ -148,7 +148,7 @@ void BullAttack::OutOfReach() {
 }
 
 const engine::TypeInfo& DevilAttack::Reflect() {
-    static const auto info = ReflectHead<DevilAttack>("DevilAttack", "playerInrange", &DevilAttack::playerInrange);
+    static const auto info = ReflectHead<DevilAttack>("DevilAttack", "playerInrange");
     return info;
 }
 

@@ -29,6 +29,7 @@ public:
     std::vector<engine::Ref<WeaponCollider>> weaponColliders;
     engine::Ref<engine::Animator> anim;
     engine::Ref<engine::GameObject> player;
+    bool playerInRange = false;  // each kind reflects it under its own name
 
     // Animation events, where the blow begins and ends.
     void BeginAttack();
@@ -38,14 +39,12 @@ protected:
     void Start() override;
     void Update() override;
 
-    // The kind's in-range field.
-    virtual bool& InRange() = 0;
     virtual void FetchExtras() {}
     virtual void InReach() = 0;
     virtual void OutOfReach() = 0;
 
     template <class T>
-    static engine::TypeInfo ReflectHead(const char* name, const char* inRangeName, bool T::*inRange);
+    static engine::TypeInfo ReflectHead(const char* name, const char* inRangeName);
 
 private:
     engine::Routine attack();
@@ -53,22 +52,14 @@ private:
 
 class EnemyAttack final : public GroundEnemyAttack<engine::BoxCollider> {
     ENGINE_REFLECT()
-public:
-    bool playerInRange = false;
-
 protected:
-    bool& InRange() override { return playerInRange; }
     void InReach() override;
     void OutOfReach() override {}
 };
 
 class WolfAttack final : public GroundEnemyAttack<engine::BoxCollider> {
     ENGINE_REFLECT()
-public:
-    bool playerInRange = false;
-
 protected:
-    bool& InRange() override { return playerInRange; }
     void InReach() override;
     void OutOfReach() override;
 };
@@ -76,13 +67,11 @@ protected:
 class RhinoAttack final : public GroundEnemyAttack<engine::BoxCollider> {
     ENGINE_REFLECT()
 public:
-    bool playerInrange = false;
     engine::Ref<engine::NavMeshAgent> nav;
     engine::Ref<engine::AudioSource> audiosource;
     std::shared_ptr<const engine::AudioClip> Rhinoattack;
 
 protected:
-    bool& InRange() override { return playerInrange; }
     void FetchExtras() override;
     void InReach() override;
     void OutOfReach() override;
@@ -91,11 +80,9 @@ protected:
 class BullAttack final : public GroundEnemyAttack<engine::SphereCollider> {
     ENGINE_REFLECT()
 public:
-    bool playerInrange = false;
     engine::Ref<engine::NavMeshAgent> nav;
 
 protected:
-    bool& InRange() override { return playerInrange; }
     void FetchExtras() override;
     void InReach() override;
     void OutOfReach() override;
@@ -103,11 +90,7 @@ protected:
 
 class DevilAttack final : public GroundEnemyAttack<engine::BoxCollider> {
     ENGINE_REFLECT()
-public:
-    bool playerInrange = false;
-
 protected:
-    bool& InRange() override { return playerInrange; }
     void InReach() override;
     void OutOfReach() override;
 };

@@ -60,6 +60,7 @@ bool GroundEnemyHealth::Hit(int damage) {
         AfterDamage();
         if (currentHealth > 0) return false;
     }
+    Die();
     return true;
 }
 
@@ -102,10 +103,10 @@ engine::Routine GroundEnemyHealth::Removal(float lie, float sink) {
 
 namespace {
 
-// The enemy's own first audio source, fetched afresh where the kind does so.
-engine::Ref<engine::AudioSource> OwnAudioSource(const engine::Component& self) {
-    return engine::Ref<engine::AudioSource>(self.GetGameObject().GetComponent<engine::AudioSource>());
-}
+// A kind's value indexes its totals in the manager, so readers can count by it.
+static_assert(int(EnemyKind::Zombie) == GameManager::kZombie && int(EnemyKind::Wolf) == GameManager::kWolf &&
+              int(EnemyKind::Rhino) == GameManager::kRhino && int(EnemyKind::Bull) == GameManager::kBull &&
+              int(EnemyKind::Devil) == GameManager::kDevil);
 
 template <class T>
 T* Live(const engine::Ref<T>& ref) {
@@ -138,14 +139,13 @@ const engine::TypeInfo& EnemyHealth::Reflect() {
 
 void EnemyHealth::Start() {
     Register();
-    engine::GameObject& self = GetGameObject();
-    rigidBody = engine::Ref<engine::Rigidbody>(self.GetComponent<engine::Rigidbody>());
-    anim = engine::Ref<engine::Animator>(self.GetComponent<engine::Animator>());
-    capsuleCollider = engine::Ref<engine::CapsuleCollider>(self.GetComponent<engine::CapsuleCollider>());
-    nav = engine::Ref<engine::NavMeshAgent>(self.GetComponent<engine::NavMeshAgent>());
-    audioSource = OwnAudioSource(*this);
+    Bind(rigidBody);
+    Bind(anim);
+    Bind(capsuleCollider);
+    Bind(nav);
+    Bind(audioSource);
     StartAlive();
-    blood = engine::Ref<engine::ParticleSystem>(self.GetComponentInChildren<engine::ParticleSystem>());
+    blood = engine::Ref<engine::ParticleSystem>(GetGameObject().GetComponentInChildren<engine::ParticleSystem>());
     RequireCommon(rigidBody, capsuleCollider, "CapsuleCollider");
     Require(static_cast<bool>(audioSource), "AudioSource");
     Require(static_cast<bool>(blood), "ParticleSystem for blood");
@@ -163,44 +163,38 @@ void EnemyHealth::ReportDeath() { GameManager::instance->KilledEnemy(engine::Ref
 void EnemyHealth::OnCountedTrigger() {
     if (blood) blood->Play();
 }
-void EnemyHealth::BeforeDamage() { StartRoutine(Sound()); }
+void EnemyHealth::BeforeDamage() { PlayClip(zombieSprint, false); }
 void EnemyHealth::AfterDamage() {
     if (blood) blood->Play();
 }
 
-engine::Routine EnemyHealth::Sound() {
-    PlayClip(zombieSprint, false);
-    co_return;
-}
-
 void EnemyHealth::takeHit() {
-    if (Hit(100)) Die(&EnemyHealth::KillEnemy);
+    if (Hit(100)) KillEnemy();
 }
 void EnemyHealth::takeHit1() {
-    if (Hit(100)) Die(&EnemyHealth::KillEnemy1);
+    if (Hit(100)) KillEnemy1();
 }
 void EnemyHealth::takeHit2() {
-    if (Hit(20)) Die(&EnemyHealth::KillEnemy2);
+    if (Hit(20)) KillEnemy2();
 }
 
-void EnemyHealth::Die(void (EnemyHealth::*kill)()) {
+void EnemyHealth::Die() {
     // The sprint's loop flag stays on, so the death clip repeats until the body goes.
     PlayClip(zombieDeath, false);
     isAlive = false;
     if (deathParticles) deathParticles->Play();
     if (anim) anim->SetTrigger("zombieDie");
-    (this->*kill)();
 }
 
-void EnemyHealth::Kill(engine::Routine removal) {
+void EnemyHealth::Kill() {
     ReportDeathOnce();
     SwitchOff(Live(capsuleCollider), Live(rigidBody));
-    StartRoutine(std::move(removal));
+    StartRoutine(Removal(1.0f, 2.0f));
 }
 
-void EnemyHealth::KillEnemy() { Kill(removeEnemy()); }
-void EnemyHealth::KillEnemy1() { Kill(removeEnemy1()); }
-void EnemyHealth::KillEnemy2() { Kill(removeEnemy2()); }
+void EnemyHealth::KillEnemy() { Kill(); }
+void EnemyHealth::KillEnemy1() { Kill(); }
+void EnemyHealth::KillEnemy2() { Kill(); }
 
 // --- WolfHealth ------------------------------------------------------------------------------
 
@@ -222,11 +216,10 @@ const engine::TypeInfo& WolfHealth::Reflect() {
 
 void WolfHealth::Start() {
     Register();
-    engine::GameObject& self = GetGameObject();
-    rigidBody = engine::Ref<engine::Rigidbody>(self.GetComponent<engine::Rigidbody>());
-    anim = engine::Ref<engine::Animator>(self.GetComponent<engine::Animator>());
-    sphereCollider = engine::Ref<engine::SphereCollider>(self.GetComponent<engine::SphereCollider>());
-    nav = engine::Ref<engine::NavMeshAgent>(self.GetComponent<engine::NavMeshAgent>());
+    Bind(rigidBody);
+    Bind(anim);
+    Bind(sphereCollider);
+    Bind(nav);
     StartAlive();
     RequireCommon(rigidBody, sphereCollider, "SphereCollider");
 }
@@ -235,37 +228,37 @@ void WolfHealth::Register() { GameManager::instance->RegisterWolf(engine::Ref<Wo
 void WolfHealth::ReportDeath() { GameManager::instance->killedWolf(engine::Ref<WolfHealth>(this)); }
 
 void WolfHealth::BeforeDamage() {
-    audioSource = OwnAudioSource(*this);
+    Bind(audioSource);
     PlayClip(WolfHurt, true);
     if (anim) anim->Play("damage");
 }
 
 void WolfHealth::takeHit() {
-    if (Hit(100)) Die(&WolfHealth::KillEnemy);
+    if (Hit(100)) KillEnemy();
 }
 void WolfHealth::takeHit1() {
-    if (Hit(20)) Die(&WolfHealth::KillEnemy1);
+    if (Hit(20)) KillEnemy1();
 }
 
-void WolfHealth::Die(void (WolfHealth::*kill)()) {
+void WolfHealth::Die() {
     ReportDeathOnce();
     isAlive = false;
     if (anim) anim->SetTrigger("DeadWolf");
-    (this->*kill)();
 }
 
-void WolfHealth::Kill(bool loopOff, engine::Routine removal) {
+void WolfHealth::Kill(bool loopOff, float lie) {
     ReportDeathOnce();  // already done on the hit path; a kill bound elsewhere still counts once
     if (sphereCollider) sphereCollider->SetEnabled(false);
     if (nav) nav->SetEnabled(false);
-    audioSource = OwnAudioSource(*this);
+    Bind(audioSource);
     PlayClip(deadWolf, loopOff);
     if (rigidBody) rigidBody->isKinematic = true;
-    StartRoutine(std::move(removal));
+    StartRoutine(Removal(lie, 2.0f));
 }
 
-void WolfHealth::KillEnemy() { Kill(false, removeEnemy()); }
-void WolfHealth::KillEnemy1() { Kill(true, removeEnemy1()); }
+// A heavy hit leaves the body lying longer than bullets do.
+void WolfHealth::KillEnemy() { Kill(false, 4.0f); }
+void WolfHealth::KillEnemy1() { Kill(true, 1.0f); }
 
 // --- The rhino, the bull and the devil ---------------------------------------------------------
 
@@ -283,11 +276,10 @@ engine::TypeInfo BeastHealth::ReflectBeast(const char* name) {
 
 void BeastHealth::Start() {
     Register();
-    engine::GameObject& self = GetGameObject();
-    rb = engine::Ref<engine::Rigidbody>(self.GetComponent<engine::Rigidbody>());
-    anim = engine::Ref<engine::Animator>(self.GetComponent<engine::Animator>());
-    capsuleCollider = engine::Ref<engine::CapsuleCollider>(self.GetComponent<engine::CapsuleCollider>());
-    nav = engine::Ref<engine::NavMeshAgent>(self.GetComponent<engine::NavMeshAgent>());
+    Bind(rb);
+    Bind(anim);
+    Bind(capsuleCollider);
+    Bind(nav);
     StartAlive();
     RequireCommon(rb, capsuleCollider, "CapsuleCollider");
     StartSound();
@@ -298,27 +290,31 @@ void BeastHealth::BeforeDamage() {
 }
 
 void BeastHealth::takeHit() {
-    if (Hit(20)) Die(&BeastHealth::killEnemy, &BeastHealth::removeEnemy);
+    if (!Hit(20)) return;
+    killEnemy();
+    StartRemoval();
 }
 void BeastHealth::takeHit2() {
-    if (Hit(100)) Die(&BeastHealth::killEnemy2, &BeastHealth::removeEnemy2);
+    if (!Hit(100)) return;
+    killEnemy2();
+    StartRemoval();
 }
 
-void BeastHealth::Die(void (BeastHealth::*kill)(), engine::Routine (BeastHealth::*removal)()) {
+void BeastHealth::Die() {
     isAlive = false;
-    if (anim) anim->SetTrigger(kind.deathTrigger);
-    (this->*kill)();
-    StartRoutine((this->*removal)());
+    if (anim) anim->SetTrigger(death.trigger);
 }
 
 void BeastHealth::Kill() {
     ReportDeathOnce();
     if (std::shared_ptr<const engine::AudioClip> clip = DeathSound()) {
-        audioSource = OwnAudioSource(*this);
+        Bind(audioSource);
         PlayClip(clip, true);
     }
     SwitchOff(Live(capsuleCollider), Live(rb));
 }
+
+void BeastHealth::StartRemoval() { StartRoutine(Removal(death.lie, death.sink)); }
 
 void BeastHealth::killEnemy() { Kill(); }
 void BeastHealth::killEnemy2() { Kill(); }
@@ -358,7 +354,7 @@ void DevilHealth::Register() { GameManager::instance->RegisterDevil(engine::Ref<
 void DevilHealth::ReportDeath() { GameManager::instance->killedDevil(engine::Ref<DevilHealth>(this)); }
 
 void DevilHealth::StartSound() {
-    audioSource = OwnAudioSource(*this);
+    Bind(audioSource);
     Require(static_cast<bool>(audioSource), "AudioSource");
     PlayClip(devilWings, false);
 }

@@ -21,6 +21,9 @@ class SphereCollider;
 
 namespace game {
 
+// Which ground kind a health behaviour is; the values are the manager's per-kind indices.
+enum class EnemyKind { Zombie, Wolf, Rhino, Bull, Devil };
+
 // The shared shape: registration, the trigger path with its cool-down, the slider, the per-frame
 // clock and sinking, switching the body off and the lie-then-sink removal.
 class GroundEnemyHealth : public engine::Behaviour {
@@ -38,10 +41,12 @@ public:
     int currentHealth = 0;
 
     bool IsAlive() const { return isAlive; }
+    EnemyKind Kind() const { return kind; }
 
     void OnTriggerEnter(engine::Collider& other) override;
 
 protected:
+    explicit GroundEnemyHealth(EnemyKind kind) : kind(kind) {}
     void Update() override;
 
     // Register with the manager's registry; report this enemy dead there.
@@ -53,10 +58,12 @@ protected:
     // Before the damage and after the slider, while health was above zero.
     virtual void BeforeDamage() = 0;
     virtual void AfterDamage() {}
+    // The kind's death steps, run by a fatal hit before its own kill operation.
+    virtual void Die() = 0;
 
-    // The shared head of every hit operation; true when health has run out and the kind's
-    // death sequence is due. A hit on an enemy that has not started or has already died does
-    // nothing: a second death report would keep its wave from ever ending.
+    // The shared head of every hit operation; true when health has run out: the kind's death
+    // steps have run and the hit's kill operation is due. A hit on an enemy that has not started
+    // or has already died does nothing: a second death report would keep its wave from ever ending.
     bool Hit(int damage);
     // The registry hears of each death once, whichever operations lead there.
     void ReportDeathOnce();
@@ -84,6 +91,7 @@ protected:
     static void ReflectTail(engine::TypeInfo& info);
 
 private:
+    EnemyKind kind;
     bool deathReported = false;
 };
 
@@ -91,6 +99,7 @@ private:
 class EnemyHealth final : public GroundEnemyHealth {
     ENGINE_REFLECT()
 public:
+    EnemyHealth() : GroundEnemyHealth(EnemyKind::Zombie) {}
     engine::Ref<engine::Rigidbody> rigidBody;
     engine::Ref<engine::CapsuleCollider> capsuleCollider;
     engine::Ref<engine::ParticleSystem> blood;
@@ -113,20 +122,17 @@ protected:
     void OnCountedTrigger() override;
     void BeforeDamage() override;
     void AfterDamage() override;
+    void Die() override;
 
 private:
-    void Die(void (EnemyHealth::*kill)());
-    void Kill(engine::Routine removal);
-    engine::Routine removeEnemy() { return Removal(1.0f, 2.0f); }
-    engine::Routine removeEnemy1() { return Removal(1.0f, 2.0f); }
-    engine::Routine removeEnemy2() { return Removal(1.0f, 2.0f); }
-    engine::Routine Sound();
+    void Kill();  // what each kill operation does
 };
 
 // The wolf: it reports its death from the hit operation and lies longer after a heavy hit.
 class WolfHealth final : public GroundEnemyHealth {
     ENGINE_REFLECT()
 public:
+    WolfHealth() : GroundEnemyHealth(EnemyKind::Wolf) {}
     engine::Ref<engine::Rigidbody> rigidBody;
     engine::Ref<engine::SphereCollider> sphereCollider;
     std::shared_ptr<const engine::AudioClip> deadWolf;
@@ -143,12 +149,11 @@ protected:
     void ReportDeath() override;
     void TriggerHit() override { takeHit(); }
     void BeforeDamage() override;
+    void Die() override;
 
 private:
-    void Die(void (WolfHealth::*kill)());
-    void Kill(bool loopOff, engine::Routine removal);
-    engine::Routine removeEnemy() { return Removal(4.0f, 2.0f); }
-    engine::Routine removeEnemy1() { return Removal(1.0f, 2.0f); }
+    // `lie`: seconds the body lies before it sinks.
+    void Kill(bool loopOff, float lie);
 };
 
 // The rhino, the bull and the devil: light `takeHit`, heavy `takeHit2`, the "damage" state on
@@ -164,16 +169,17 @@ public:
     void killEnemy2();
 
 protected:
-    struct Kind {
-        const char* deathTrigger;
+    struct Death {
+        const char* trigger;
         float lie;   // seconds lying still
         float sink;  // seconds sinking
     };
-    explicit BeastHealth(Kind kind) : kind(kind) {}
+    BeastHealth(EnemyKind kind, Death death) : GroundEnemyHealth(kind), death(death) {}
 
     void Start() override;
     void TriggerHit() override { takeHit2(); }
     void BeforeDamage() override;
+    void Die() override;
     // The kind's death clip; null plays nothing.
     virtual std::shared_ptr<const engine::AudioClip> DeathSound() const = 0;
     virtual void StartSound() {}
@@ -182,17 +188,16 @@ protected:
     static engine::TypeInfo ReflectBeast(const char* name);
 
 private:
-    void Die(void (BeastHealth::*kill)(), engine::Routine (BeastHealth::*removal)());
-    void Kill();
-    engine::Routine removeEnemy() { return Removal(kind.lie, kind.sink); }
-    engine::Routine removeEnemy2() { return Removal(kind.lie, kind.sink); }
-    Kind kind;
+    // Run by a fatal hit once its kill operation has returned.
+    void StartRemoval();
+    void Kill();  // what each kill operation does
+    Death death;
 };
 
 class RhinoHealth final : public BeastHealth {
     ENGINE_REFLECT()
 public:
-    RhinoHealth() : BeastHealth({"DeadRhino", 10.0f, 5.0f}) {}
+    RhinoHealth() : BeastHealth(EnemyKind::Rhino, {"DeadRhino", 10.0f, 5.0f}) {}
     std::shared_ptr<const engine::AudioClip> RhinoDeathSound;
 
 protected:
@@ -204,7 +209,7 @@ protected:
 class BullHealth final : public BeastHealth {
     ENGINE_REFLECT()
 public:
-    BullHealth() : BeastHealth({"die", 10.0f, 5.0f}) {}
+    BullHealth() : BeastHealth(EnemyKind::Bull, {"die", 10.0f, 5.0f}) {}
     std::shared_ptr<const engine::AudioClip> bullDeathSound;
 
 protected:
@@ -217,7 +222,7 @@ protected:
 class DevilHealth final : public BeastHealth {
     ENGINE_REFLECT()
 public:
-    DevilHealth() : BeastHealth({"devilDie", 1.0f, 5.0f}) {}
+    DevilHealth() : BeastHealth(EnemyKind::Devil, {"devilDie", 1.0f, 5.0f}) {}
     std::shared_ptr<const engine::AudioClip> devilWings;
 
 protected:

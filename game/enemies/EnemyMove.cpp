@@ -25,8 +25,8 @@ engine::TypeInfo GroundEnemyMove::ReflectHead(const char* name) {
 void GroundEnemyMove::Start() {
     // Cached once: the player object lasts the whole game.
     player = engine::Ref<engine::Transform>(&GameManager::instance->Player()->GetTransform());
-    anim = engine::Ref<engine::Animator>(GetGameObject().GetComponent<engine::Animator>());
-    nav = engine::Ref<engine::NavMeshAgent>(GetGameObject().GetComponent<engine::NavMeshAgent>());
+    Bind(anim);
+    Bind(nav);
     FetchHealth();
     StartSound();
 }
@@ -36,15 +36,6 @@ void GroundEnemyMove::Update() {
     if (!GameManager::instance->gameOver) nav->SetDestination(player->Position());
     else anim->SetTrigger(standDownTrigger);
 }
-
-namespace {
-
-template <class H>
-engine::Ref<H> Own(const engine::Component& self) {
-    return engine::Ref<H>(self.GetGameObject().GetComponent<H>());
-}
-
-}  // namespace
 
 // --- The five kinds --------------------------------------------------------------------------
 
@@ -56,7 +47,7 @@ const engine::TypeInfo& EnemyMove::Reflect() {
     }();
     return info;
 }
-void EnemyMove::FetchHealth() { enemyHealth = Own<EnemyHealth>(*this); }
+void EnemyMove::FetchHealth() { Bind(enemyHealth); }
 const GroundEnemyHealth& EnemyMove::Health() const { return *enemyHealth; }
 
 const engine::TypeInfo& WolfMove::Reflect() {
@@ -69,11 +60,11 @@ const engine::TypeInfo& WolfMove::Reflect() {
     }();
     return info;
 }
-void WolfMove::FetchHealth() { wolfHealth = Own<WolfHealth>(*this); }
+void WolfMove::FetchHealth() { Bind(wolfHealth); }
 const GroundEnemyHealth& WolfMove::Health() const { return *wolfHealth; }
 void WolfMove::StartSound() {
     // Loops only if the template's source does.
-    audioSource = Own<engine::AudioSource>(*this);
+    Bind(audioSource);
     audioSource->clip = wolfSound;
     audioSource->Play();
 }
@@ -88,10 +79,10 @@ const engine::TypeInfo& RhinoMove::Reflect() {
     }();
     return info;
 }
-void RhinoMove::FetchHealth() { rhinoHealth = Own<RhinoHealth>(*this); }
+void RhinoMove::FetchHealth() { Bind(rhinoHealth); }
 const GroundEnemyHealth& RhinoMove::Health() const { return *rhinoHealth; }
 void RhinoMove::StartSound() {
-    audioSouce = Own<engine::AudioSource>(*this);
+    Bind(audioSouce);
     audioSouce->clip = RhinoSound;
     audioSouce->Play();
     audioSouce->loop = true;
@@ -105,11 +96,11 @@ const engine::TypeInfo& BullMove::Reflect() {
     }();
     return info;
 }
-void BullMove::FetchHealth() { bullHealth = Own<BullHealth>(*this); }
+void BullMove::FetchHealth() { Bind(bullHealth); }
 const GroundEnemyHealth& BullMove::Health() const { return *bullHealth; }
 void BullMove::StartSound() {
     // Whatever clip the template gave the source.
-    audio = Own<engine::AudioSource>(*this);
+    Bind(audio);
     audio->Play();
 }
 
@@ -121,7 +112,7 @@ const engine::TypeInfo& devilMove::Reflect() {
     }();
     return info;
 }
-void devilMove::FetchHealth() { devilHealth = Own<DevilHealth>(*this); }
+void devilMove::FetchHealth() { Bind(devilHealth); }
 const GroundEnemyHealth& devilMove::Health() const { return *devilHealth; }
 
 }  // namespace game

@@ -28,12 +28,12 @@ const engine::TypeInfo& HeliHealth::Reflect() {
 void HeliHealth::Start() {
     GameManager::instance->RegisterHelicopter(engine::Ref<HeliHealth>(this));
     engine::GameObject& self = GetGameObject();
-    animator = self.GetComponent<engine::Animator>();
+    Bind(animator);
     boxCollider = self.GetComponentInChildren<engine::BoxCollider>();
     HeavyMachin = self.GetComponentInChildren<HeavyMachingun>();
     isAlive = true;
     currentHealth = startingHealth;
-    rb = self.GetComponent<engine::Rigidbody>();
+    Bind(rb);
 }
 
 void HeliHealth::Update() {
@@ -49,43 +49,39 @@ void HeliHealth::OnTriggerEnter(engine::Collider& other) {
     }
 }
 
-void HeliHealth::takeHit() { Hit(20, &HeliHealth::killEnemy); }
-void HeliHealth::takeHit2() { Hit(200, &HeliHealth::killEnemy2); }
+void HeliHealth::takeHit() {
+    if (Hit(20)) killEnemy();
+}
+void HeliHealth::takeHit2() {
+    if (Hit(200)) killEnemy2();
+}
 
-void HeliHealth::Hit(int damage, void (HeliHealth::*kill)()) {
-    if (deathReported) return;
+bool HeliHealth::Hit(int damage) {
+    if (deathReported) return false;
     if (currentHealth > 0) {
         currentHealth -= damage;
         healthSlider->SetValue(static_cast<float>(currentHealth));
-        if (currentHealth > 0) return;
+        if (currentHealth > 0) return false;
     }
     isAlive = false;
     animator->SetTrigger("HeliDistruction");
-    (this->*kill)();
+    return true;
 }
 
-void HeliHealth::killEnemy() {
-    if (Die()) StartRoutine(removeEnemy());
-}
+void HeliHealth::killEnemy() { Die(); }
+void HeliHealth::killEnemy2() { Die(); }
 
-void HeliHealth::killEnemy2() {
-    if (Die()) StartRoutine(removeEnemy2());
-}
-
-bool HeliHealth::Die() {
-    if (deathReported) return false;
+void HeliHealth::Die() {
+    if (deathReported) return;
     deathReported = true;
     GameManager::instance->killedHeli(engine::Ref<HeliHealth>(this));
     boxCollider->SetEnabled(false);
     HeavyMachin->SetEnabled(false);  // the first gun in its own tree is itself
     rb->isKinematic = true;
-    return true;
+    StartRoutine(Removal());
 }
 
-engine::Routine HeliHealth::removeEnemy() { return Remove(); }
-engine::Routine HeliHealth::removeEnemy2() { return Remove(); }
-
-engine::Routine HeliHealth::Remove() {
+engine::Routine HeliHealth::Removal() {
     co_await engine::Wait(1.0f);
     dissapearEnemy = true;
     co_await engine::Wait(2.0f);

@@ -46,12 +46,11 @@ protected:
     void Update() override;
 
 private:
-    void Hit(int damage, void (HeliHealth::*kill)());
-    // Shared by both kill operations; false when the death was already reported.
-    bool Die();
-    engine::Routine removeEnemy();
-    engine::Routine removeEnemy2();
-    engine::Routine Remove();
+    // True when health has run out and the hit's kill operation is due.
+    bool Hit(int damage);
+    // Shared by both kill operations; does nothing once the death was reported.
+    void Die();
+    engine::Routine Removal();
     // The registry counts one death per helicopter, so a hit or kill after the first is ignored.
     bool deathReported = false;
 };

@@ -82,54 +82,18 @@ public:
     // loads nothing start after it and take the player from here.
     engine::Ref<engine::GameObject> Player() const { return IsDestroyed() ? playerAtEnd : player; }
 
-    void RegisterEnemy(engine::Ref<EnemyHealth> enemy) {
-        enemies.push_back(std::move(enemy));
-        ++registeredTotal[kZombie];
-    }
-    void KilledEnemy(engine::Ref<EnemyHealth> enemy) {
-        killedEnemies.push_back(std::move(enemy));
-        ++killedTotal[kZombie];
-    }
-    void RegisterWolf(engine::Ref<WolfHealth> enemyWolf) {
-        wolfs.push_back(std::move(enemyWolf));
-        ++registeredTotal[kWolf];
-    }
-    void killedWolf(engine::Ref<WolfHealth> enemyWolf) {
-        killedWolfs.push_back(std::move(enemyWolf));
-        ++killedTotal[kWolf];
-    }
-    void RegisterRhino(engine::Ref<RhinoHealth> enemyRhino) {
-        rhinos.push_back(std::move(enemyRhino));
-        ++registeredTotal[kRhino];
-    }
-    void killedRhino(engine::Ref<RhinoHealth> enemyRhino) {
-        killedRhinos.push_back(std::move(enemyRhino));
-        ++killedTotal[kRhino];
-    }
-    void RegisterBull(engine::Ref<BullHealth> enemyBull) {
-        bulls.push_back(std::move(enemyBull));
-        ++registeredTotal[kBull];
-    }
-    void killedBull(engine::Ref<BullHealth> enemyBull) {
-        killedBulls.push_back(std::move(enemyBull));
-        ++killedTotal[kBull];
-    }
-    void RegisterDevil(engine::Ref<DevilHealth> enemyDevil) {
-        devils.push_back(std::move(enemyDevil));
-        ++registeredTotal[kDevil];
-    }
-    void killedDevil(engine::Ref<DevilHealth> enemyDevil) {
-        killedDevils.push_back(std::move(enemyDevil));
-        ++killedTotal[kDevil];
-    }
-    void RegisterHelicopter(engine::Ref<HeliHealth> enemyHeli) {
-        helicopters.push_back(std::move(enemyHeli));
-        ++registeredTotal[kHelicopter];
-    }
-    void killedHeli(engine::Ref<HeliHealth> enemyHeli) {
-        killedHelicopters.push_back(std::move(enemyHeli));
-        ++killedTotal[kHelicopter];
-    }
+    void RegisterEnemy(engine::Ref<EnemyHealth> enemy) { Add(enemies, std::move(enemy), registeredTotal[kZombie]); }
+    void KilledEnemy(engine::Ref<EnemyHealth> enemy) { Add(killedEnemies, std::move(enemy), killedTotal[kZombie]); }
+    void RegisterWolf(engine::Ref<WolfHealth> enemyWolf) { Add(wolfs, std::move(enemyWolf), registeredTotal[kWolf]); }
+    void killedWolf(engine::Ref<WolfHealth> enemyWolf) { Add(killedWolfs, std::move(enemyWolf), killedTotal[kWolf]); }
+    void RegisterRhino(engine::Ref<RhinoHealth> enemyRhino) { Add(rhinos, std::move(enemyRhino), registeredTotal[kRhino]); }
+    void killedRhino(engine::Ref<RhinoHealth> enemyRhino) { Add(killedRhinos, std::move(enemyRhino), killedTotal[kRhino]); }
+    void RegisterBull(engine::Ref<BullHealth> enemyBull) { Add(bulls, std::move(enemyBull), registeredTotal[kBull]); }
+    void killedBull(engine::Ref<BullHealth> enemyBull) { Add(killedBulls, std::move(enemyBull), killedTotal[kBull]); }
+    void RegisterDevil(engine::Ref<DevilHealth> enemyDevil) { Add(devils, std::move(enemyDevil), registeredTotal[kDevil]); }
+    void killedDevil(engine::Ref<DevilHealth> enemyDevil) { Add(killedDevils, std::move(enemyDevil), killedTotal[kDevil]); }
+    void RegisterHelicopter(engine::Ref<HeliHealth> enemyHeli) { Add(helicopters, std::move(enemyHeli), registeredTotal[kHelicopter]); }
+    void killedHeli(engine::Ref<HeliHealth> enemyHeli) { Add(killedHelicopters, std::move(enemyHeli), killedTotal[kHelicopter]); }
     void RegisterTurret(engine::Ref<Turret2> playerTurret) { turrets.push_back(std::move(playerTurret)); }
     void RegisterWeapon(engine::Ref<PlayerPickUp> spawnweapon) { spawnWeapons.push_back(std::move(spawnweapon)); }
     void DestroyWeapons(engine::Ref<PlayerPickUp> spawnweapon) { destroyedWeapons.push_back(std::move(spawnweapon)); }
@@ -157,6 +121,12 @@ private:
     // False once this manager's object is destroyed, with one warning per run that `skipped`
     // (what needs the object) no longer happens. Its data stays in use either way.
     bool OnStage(const char* skipped);
+    // Appends to one registry list and counts it in the kind's running total.
+    template <class T>
+    static void Add(std::vector<engine::Ref<T>>& list, engine::Ref<T> member, int& total) {
+        list.push_back(std::move(member));
+        ++total;
+    }
     engine::Routine DirectorPass(const DirectorSchedule& schedule);
     void RestartIn(const std::string& arena);
     engine::Ref<engine::GameObject> Create(const std::shared_ptr<const engine::Template>& templ,

@@ -5,8 +5,8 @@
 #include "engine/physics/Collision.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
-#include "game/enemies/WeaponHitDispatch.h"
 #include "game/props/ExplosiveProps.h"
+#include "game/weapons/WeaponHitDispatch.h"
 
 namespace game {
 

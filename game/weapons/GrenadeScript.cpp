@@ -3,9 +3,9 @@
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
-#include "game/enemies/WeaponHitDispatch.h"
 #include "game/props/Blast.h"
 #include "game/props/ExplosiveProps.h"
+#include "game/weapons/WeaponHitDispatch.h"
 
 namespace game {
 

@@ -7,9 +7,9 @@
 #include "engine/physics/Collision.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Renderers.h"
-#include "game/enemies/WeaponHitDispatch.h"
 #include "game/props/Blast.h"
 #include "game/props/ExplosiveProps.h"
+#include "game/weapons/WeaponHitDispatch.h"
 
 namespace game {
 
@@ -89,7 +89,7 @@ void ProjectileScript::OnCollisionEnter(const engine::Collision& collision) {
         struckHit = true;
         // Only the enemy rows count for a projectile; a held weapon's row has no operation for it.
         const WeaponHitResult result = DispatchWeaponHit(struck, HitWeapon::Projectile);
-        if (result && result.row->projectile) World().Destroy(GetGameObject());
+        if (result.applies) World().Destroy(GetGameObject());
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <glm/geometric.hpp>
 
 #include "game/EnemyArena.h"
@@ -12,14 +14,25 @@ using enemies::Kind;
 
 struct AttackCase {
     Kind kind;
-    const char* inRangeBool;  // null: the zombie plays its "Attack" state instead
-    bool setsSpeed;           // the bull and the rhino creep while striking
+    const char* inRangeBool;   // null: the zombie plays its "Attack" state instead
+    bool setsSpeed;            // the bull and the rhino creep while striking
+    const char* inRangeField;  // the in-range flag's name in data
 };
 
 const AttackCase kAttacks[] = {
-    {Kind::Zombie, nullptr, false}, {Kind::Wolf, "PlayerinRange", false}, {Kind::Rhino, "PlayerinRange", true},
-    {Kind::Bull, "playerInrange", true}, {Kind::Devil, "playerInRange", false},
+    {Kind::Zombie, nullptr, false, "playerInRange"},
+    {Kind::Wolf, "PlayerinRange", false, "playerInRange"},
+    {Kind::Rhino, "PlayerinRange", true, "playerInrange"},
+    {Kind::Bull, "playerInrange", true, "playerInrange"},
+    {Kind::Devil, "playerInRange", false, "playerInrange"},
 };
+
+// The in-range flag as data sees it, through the kind's own field name.
+std::string InRangeField(const AttackCase& c, const Enemy& e) {
+    for (const auto& component : e.object->Components())
+        if (const engine::FieldInfo* field = component->Type().FindField(c.inRangeField)) return field->dump(*component);
+    return "no field " + std::string(c.inRangeField);
+}
 
 // Whether the enemy's animation shows an attack: its bool, or the zombie's state.
 bool Attacking(const AttackCase& c, const Enemy& e) {
@@ -51,11 +64,13 @@ TEST(EnemyAttack, ReachDecidesEachCycleAndSetsTheKindsParameterAndSpeed) {
         ASSERT_EQ(glm::distance(arena.player->GetTransform().Position(), at), 3.0f);  // exactly `range`: out of reach
         arena.world.RunFor(0.5);
         EXPECT_FALSE(Attacking(c, e));
+        EXPECT_EQ(InRangeField(c, e), "false");
         EXPECT_EQ(arena.Plays("Rhinoattack"), 0);
 
         arena.player->GetTransform().SetPosition(at + engine::Vec3(0, 0, 2.9f));
         arena.world.Step();
         EXPECT_TRUE(Attacking(c, e));
+        EXPECT_EQ(InRangeField(c, e), "true");
         if (c.setsSpeed) { EXPECT_FLOAT_EQ(e.nav->speed, 1.0f); }
         if (c.kind == Kind::Rhino) { EXPECT_EQ(arena.Plays("Rhinoattack"), 1); }
 

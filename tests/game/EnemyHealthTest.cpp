@@ -46,6 +46,7 @@ TEST(EnemyHealth, FatalHitsRunEachKindsDeathSequenceOnceAndRemoveTheBodyOnTime) 
         engine::Collider& blade = arena.PlayerWeapon();
         arena.world.RunFor(0.6);  // past the first half second, when trigger entries count
         ASSERT_EQ(arena.Registered(c.kind), 1u);
+        EXPECT_EQ(arena.manager->registeredTotal[static_cast<int>(e.health->Kind())], 1) << "its kind names its registry slot";
         ASSERT_TRUE(e.health->IsAlive());
         const int playsBefore = arena.AllPlays();
 

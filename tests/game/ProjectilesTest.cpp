@@ -8,6 +8,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "game/enemies/EnemyHealth.h"
 #include "game/props/ExplosiveProps.h"
 #include "game/weapons/BulletScript.h"
 #include "game/weapons/Firearms.h"
@@ -15,25 +16,9 @@
 #include "game/weapons/ProjectileScript.h"
 #include "engine/render/Renderers.h"
 #include "support/TestWorld.h"
+#include "tests/game/BossTestSupport.h"
 
 namespace {
-
-// Stands in for the zombie's health: the dispatch finds it by its reflected name.
-class EnemyHealth final : public engine::Behaviour {
-    ENGINE_REFLECT()
-public:
-    int hits = 0;
-    void takeHit() { ++hits; }
-    void takeHit2() { ++hits; }
-};
-
-const engine::TypeInfo& EnemyHealth::Reflect() {
-    static const auto info = engine::TypeInfo::For<EnemyHealth>("EnemyHealth")
-                                 .Inherit(engine::Behaviour::Reflect())
-                                 .Operation("takeHit", &EnemyHealth::takeHit)
-                                 .Operation("takeHit2", &EnemyHealth::takeHit2);
-    return info;
-}
 
 int CountNamed(const engine::World& world, const std::string& name) {
     int n = 0;
@@ -72,15 +57,26 @@ engine::Rigidbody& FloatingBody(engine::World& world, const char* name, engine::
     return body;
 }
 
-// A zombie stand-in: tagged "Target", with a body and two colliders the blast can both reach.
-EnemyHealth& Zombie(engine::World& world, engine::Vec3 at) {
+// A zombie's own health on a bare body tagged "Target", with two colliders the blast can both
+// reach. Its health lasts every hit of a test; what it lost tells the hits (bullets 20, blasts 100).
+// The parts it lacks (agent, animator, slider, sounds) only log at its start.
+struct Zombie {
+    static constexpr int kHealth = 10000;
+    game::EnemyHealth* health = nullptr;
+    int Lost() const { return kHealth - health->currentHealth; }
+};
+
+Zombie MakeZombie(engine::World& world, engine::Vec3 at) {
     engine::GameObject& zombie = world.CreateObject("Zombie");
     zombie.SetTag("Target");
     zombie.GetTransform().SetPosition(at);
     zombie.AddComponent<engine::CapsuleCollider>();
     zombie.AddComponent<engine::SphereCollider>().center = engine::Vec3(0.0f, 1.2f, 0.0f);
     zombie.AddComponent<engine::Rigidbody>().useGravity = false;
-    return zombie.AddComponent<EnemyHealth>();
+    Zombie z;
+    z.health = &zombie.AddComponent<game::EnemyHealth>();
+    z.health->startingHealth = Zombie::kHealth;
+    return z;
 }
 
 engine::Ref<engine::GameObject> FireBullet(engine::World& world, engine::Vec3 from, engine::Vec3 velocity) {
@@ -142,10 +138,11 @@ TEST(Bullets, ThePlayerBodyIsLoggedOnceAndPassedThrough) {
 
 TEST(Bullets, StrikingPropsSetsThemOffAndATargetIsHitOnce) {
     test::HeadlessWorld world;
+    test::ManagerSlot manager{world};  // the zombies register at start
     world.Physics().SetGravity(engine::Vec3(0.0f));
     auto barrel = world.Instantiate("ExplosiveBarrel", engine::Vec3(0.0f, 0.0f, 10.0f), engine::math::kIdentity);
     auto tank = world.Instantiate("GasTank", engine::Vec3(30.0f, 0.0f, 10.0f), engine::math::kIdentity);
-    EnemyHealth& zombie = Zombie(world, engine::Vec3(-30.0f, 0.0f, 10.0f));
+    const Zombie zombie = MakeZombie(world, engine::Vec3(-30.0f, 0.0f, 10.0f));
     FireBullet(world, engine::Vec3(0.0f), engine::Vec3(0.0f, 0.0f, 400.0f));
     FireBullet(world, engine::Vec3(30.0f, 0.0f, 0.0f), engine::Vec3(0.0f, 0.0f, 400.0f));
     FireBullet(world, engine::Vec3(-30.0f, 0.0f, 0.0f), engine::Vec3(0.0f, 0.0f, 400.0f));
@@ -155,7 +152,7 @@ TEST(Bullets, StrikingPropsSetsThemOffAndATargetIsHitOnce) {
     EXPECT_TRUE(barrel->GetComponent<game::ExplosiveBarrelScript>()->explode);
     EXPECT_TRUE(tank->GetComponent<game::GasTankScript>()->isHit);
     EXPECT_EQ(tank->GetComponent<game::GasTankScript>()->explosionTimer, 3.0f);  // a bullet leaves the fuse alone
-    EXPECT_EQ(zombie.hits, 1);
+    EXPECT_EQ(zombie.Lost(), 20);  // one bullet
     EXPECT_EQ(CountNamed(world, "Bullet"), 0);
 }
 
@@ -186,14 +183,15 @@ TEST(Grenades, ThrownFromTheRifleItFliesForwardAndExplodesWithForce) {
 
 TEST(Grenades, BlastHurtsEachEnemyInRangeOncePushesBodiesAndSetsOffProps) {
     test::HeadlessWorld world;
+    test::ManagerSlot manager{world};  // the zombies register at start
     world.Physics().SetGravity(engine::Vec3(0.0f));
     auto grenade = world.Instantiate("Grenade", engine::Vec3(0.0f), engine::math::kIdentity);
     auto& script = *grenade->GetComponent<game::GrenadeScript>();
     script.throwForce = 0.0f;  // drawn at wake; cleared before the throw so the blast centre stays put
     script.grenadeTimer = 0.5f;
-    EnemyHealth& near1 = Zombie(world, engine::Vec3(10.0f, 0.0f, 0.0f));
-    EnemyHealth& near2 = Zombie(world, engine::Vec3(-20.0f, 0.0f, 0.0f));
-    EnemyHealth& far = Zombie(world, engine::Vec3(0.0f, 0.0f, 40.0f));
+    const Zombie near1 = MakeZombie(world, engine::Vec3(10.0f, 0.0f, 0.0f));
+    const Zombie near2 = MakeZombie(world, engine::Vec3(-20.0f, 0.0f, 0.0f));
+    const Zombie far = MakeZombie(world, engine::Vec3(0.0f, 0.0f, 40.0f));
     engine::Rigidbody& inRange = FloatingBody(world, "Crate", engine::Vec3(0.0f, 0.0f, -15.0f));
     engine::Rigidbody& outOfRange = FloatingBody(world, "Crate", engine::Vec3(0.0f, 0.0f, -30.0f));
     auto tank = world.Instantiate("GasTank", engine::Vec3(0.0f, 0.0f, 20.0f), engine::math::kIdentity);
@@ -201,9 +199,9 @@ TEST(Grenades, BlastHurtsEachEnemyInRangeOncePushesBodiesAndSetsOffProps) {
     world.RunFor(0.55);
     EXPECT_FALSE(grenade);
     // Two colliders each inside the blast, one hit each.
-    EXPECT_EQ(near1.hits, 1);
-    EXPECT_EQ(near2.hits, 1);
-    EXPECT_EQ(far.hits, 0);
+    EXPECT_EQ(near1.Lost(), 100);
+    EXPECT_EQ(near2.Lost(), 100);
+    EXPECT_EQ(far.Lost(), 0);
     EXPECT_LT(inRange.Velocity().z, -0.1f);
     EXPECT_GT(inRange.Velocity().y, 0.0f);  // the upward modifier lifts
     EXPECT_EQ(outOfRange.Velocity(), engine::Vec3(0.0f));
@@ -284,11 +282,12 @@ TEST(LauncherProjectiles, OnlyTheEnemyStruckIsHurtAndPropsInRangeAreSetOffEither
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::HeadlessWorld world;
+        test::ManagerSlot manager{world};  // the zombies register at start
         world.Physics().SetGravity(engine::Vec3(0.0f));
         StaticBox(world, "Wall", "Untagged", engine::Vec3(c.enemyX == 0.0f ? 20.0f : 0.0f, 0.0f, 12.0f),
                   engine::Vec3(2.0f, 4.0f, 1.0f));
-        EnemyHealth& zombie = Zombie(world, engine::Vec3(c.enemyX, 0.0f, 10.0f));
-        EnemyHealth& bystander = Zombie(world, engine::Vec3(-4.0f, 0.0f, 10.0f));
+        const Zombie zombie = MakeZombie(world, engine::Vec3(c.enemyX, 0.0f, 10.0f));
+        const Zombie bystander = MakeZombie(world, engine::Vec3(-4.0f, 0.0f, 10.0f));
         auto barrel = world.Instantiate("ExplosiveBarrel", engine::Vec3(30.0f, 0.0f, 30.0f), engine::math::kIdentity);
         engine::Ref<game::ExplosiveBarrelScript> barrelScript = barrel->GetComponent<game::ExplosiveBarrelScript>();
         auto projectile = world.Instantiate("LauncherGrenade", engine::Vec3(0.0f), engine::math::kIdentity);
@@ -298,8 +297,8 @@ TEST(LauncherProjectiles, OnlyTheEnemyStruckIsHurtAndPropsInRangeAreSetOffEither
         engine::Ref<engine::Rigidbody> body = projectile->GetComponent<engine::Rigidbody>();
         const int frames = test::FramesUntil(world, [&] { return script.hasCollided; }, 120);
         ASSERT_GT(frames, 0);
-        EXPECT_EQ(zombie.hits, c.hits);
-        EXPECT_EQ(bystander.hits, 0);
+        EXPECT_EQ(zombie.Lost(), 100 * c.hits);
+        EXPECT_EQ(bystander.Lost(), 0);
         EXPECT_TRUE(barrelScript->explode);  // read through the Ref: the barrel may be gone by now
         EXPECT_EQ(CountNamed(world, "Explosion"), 1);
         EXPECT_FALSE(look->Enabled());
@@ -309,7 +308,7 @@ TEST(LauncherProjectiles, OnlyTheEnemyStruckIsHurtAndPropsInRangeAreSetOffEither
         EXPECT_EQ(static_cast<bool>(projectile), c.hits == 0);
         world.RunFor(script.destroyDelay + 0.1);
         EXPECT_FALSE(projectile);
-        EXPECT_EQ(zombie.hits, c.hits);
+        EXPECT_EQ(zombie.Lost(), 100 * c.hits);
     }
 }
 

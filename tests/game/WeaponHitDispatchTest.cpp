@@ -1,95 +1,115 @@
 #include <string>
-#include <vector>
 
-#include "game/enemies/WeaponHitDispatch.h"
+#include "engine/nav/Navigation.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "game/enemies/EnemyHealth.h"
+#include "game/enemies/HeliHealth.h"
+#include "game/weapons/WeaponHitDispatch.h"
+#include "tests/game/BossTestSupport.h"
 #include "tests/game/PlayerRig.h"
 
 namespace {
 
-// Stands in for an enemy's health behaviour: the dispatch binds health types and their operations
-// by the names in its table, so a double with those names shows each row's choice.
-std::vector<std::string> calls;
+// The shipped enemies, with a manager in its slot and a player for their attack and pursuit.
+struct EnemyWorld {
+    test::HeadlessWorld world;
+    test::ManagerSlot manager{world};
 
-template <int Kind>
-class HealthDouble : public engine::Behaviour {
-    ENGINE_REFLECT()
-public:
-    static const char* const kName;
-    void takeHit() { calls.push_back(std::string(kName) + ".takeHit"); }
-    void takeHit1() { calls.push_back(std::string(kName) + ".takeHit1"); }
-    void takeHit2() { calls.push_back(std::string(kName) + ".takeHit2"); }
-};
-template <int Kind>
-const engine::TypeInfo& HealthDouble<Kind>::Reflect() {
-    static const auto info = engine::TypeInfo::For<HealthDouble>(kName)
-                                 .Inherit(engine::Behaviour::Reflect())
-                                 .Operation("takeHit", &HealthDouble::takeHit)
-                                 .Operation("takeHit1", &HealthDouble::takeHit1)
-                                 .Operation("takeHit2", &HealthDouble::takeHit2);
-    return info;
-}
-template <> const char* const HealthDouble<0>::kName = "EnemyHealth";
-template <> const char* const HealthDouble<1>::kName = "BullHealth";
-template <> const char* const HealthDouble<2>::kName = "RhinoHealth";
-template <> const char* const HealthDouble<3>::kName = "DevilHealth";
-template <> const char* const HealthDouble<4>::kName = "HeliHealth";
-template <> const char* const HealthDouble<5>::kName = "WolfHealth";
-
-engine::GameObject& Enemy(engine::World& world, const char* tag, int kind) {
-    engine::GameObject& o = world.CreateObject(tag);
-    o.SetTag(tag);
-    switch (kind) {
-        case 0: o.AddComponent<HealthDouble<0>>(); break;
-        case 1: o.AddComponent<HealthDouble<1>>(); break;
-        case 2: o.AddComponent<HealthDouble<2>>(); break;
-        case 3: o.AddComponent<HealthDouble<3>>(); break;
-        case 4: o.AddComponent<HealthDouble<4>>(); break;
-        default: o.AddComponent<HealthDouble<5>>(); break;
+    EnemyWorld() {
+        world.Physics().SetGravity(engine::Vec3(0.0f));
+        engine::GameObject& player = world.CreateObject("Player");
+        player.GetTransform().SetPosition({0.0f, 0.0f, 30.0f});  // out of every enemy's reach
+        manager->player = engine::Ref<engine::GameObject>(&player);
+        // Flat ground, so the ground kinds' agents stand on a mesh.
+        const engine::Vec3 floor[] = {{-50, 0, -5}, {50, 0, -5}, {50, 0, 5}, {-50, 0, 5}};
+        const int triangles[] = {0, 1, 2, 0, 2, 3};
+        std::string error;
+        EXPECT_TRUE(world.Navigation().Build(floor, triangles, {}, &error)) << error;
     }
-    return o;
+    engine::GameObject& Spawn(const std::string& name, float x) {
+        engine::Ref<engine::GameObject> enemy = world.Instantiate(name, engine::Vec3(x, 0.0f, 0.0f), engine::math::kIdentity);
+        EXPECT_TRUE(enemy) << test::Problems(world);
+        return *enemy;
+    }
+};
+
+struct Health {
+    int current = 0;
+    bool alive = false;
+};
+
+Health HealthOf(const engine::GameObject& enemy) {
+    if (const auto* heli = enemy.GetComponent<game::HeliHealth>()) return {heli->currentHealth, heli->IsAlive()};
+    const auto* ground = enemy.GetComponent<game::GroundEnemyHealth>();
+    return ground ? Health{ground->currentHealth, ground->IsAlive()} : Health{};
 }
 
-TEST(WeaponHitDispatch, EachTagRunsItsHealthOperationPerWeapon) {
-    struct Case { const char* tag; int kind; const char* bullet; const char* grenade; const char* projectile; };
+// Each row on a real enemy of its kind: a bullet takes the light operation (20), a grenade and a
+// launcher projectile the heavy one (100, the helicopter's 200), which kills from full health, so
+// each explosion reaches the kind's own death report.
+TEST(WeaponHitDispatch, EveryWeaponRunsItsRowsOperationOnEachRealEnemy) {
+    struct Case { const char* templ; const char* tag; int kind; int heavy; };
     const Case cases[] = {
-        {"Target", 0, "EnemyHealth.takeHit2", "EnemyHealth.takeHit", "EnemyHealth.takeHit"},
-        {"Bull", 1, "BullHealth.takeHit", "BullHealth.takeHit2", "BullHealth.takeHit2"},
-        {"Rhino", 2, "RhinoHealth.takeHit", "RhinoHealth.takeHit2", "RhinoHealth.takeHit2"},
-        {"Devil", 3, "DevilHealth.takeHit", "DevilHealth.takeHit2", "DevilHealth.takeHit2"},
-        {"Helicopter", 4, "HeliHealth.takeHit", "HeliHealth.takeHit2", "HeliHealth.takeHit2"},
-        {"Wolf", 5, "WolfHealth.takeHit1", "WolfHealth.takeHit", "WolfHealth.takeHit"},
+        {"Zombie", "Target", game::GameManager::kZombie, 100},
+        {"Bull", "Bull", game::GameManager::kBull, 100},
+        {"Rhino", "Rhino", game::GameManager::kRhino, 100},
+        {"Devil", "Devil", game::GameManager::kDevil, 100},
+        {"Helicopter", "Helicopter", game::GameManager::kHelicopter, 200},
+        {"Wolf", "Wolf", game::GameManager::kWolf, 100},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.tag);
-        test::HeadlessWorld world;
-        engine::GameObject& enemy = Enemy(world, c.tag, c.kind);
-        calls.clear();
-        const game::HitWeapon weapons[] = {game::HitWeapon::Bullet, game::HitWeapon::Grenade, game::HitWeapon::Projectile};
-        for (game::HitWeapon w : weapons) {
-            const game::WeaponHitResult r = game::DispatchWeaponHit(enemy, w);
+        SCOPED_TRACE(c.templ);
+        EnemyWorld w;
+        engine::GameObject& shot = w.Spawn(c.templ, -40.0f);
+        engine::GameObject& blasted = w.Spawn(c.templ, 0.0f);
+        engine::GameObject& rocketed = w.Spawn(c.templ, 40.0f);
+        w.world.Step();  // they start and register
+        ASSERT_EQ(w.manager->registeredTotal[c.kind], 3);
+        ASSERT_TRUE(shot.CompareTag(c.tag));
+
+        struct Strike { engine::GameObject* enemy; game::HitWeapon weapon; int damage; };
+        const Strike strikes[] = {
+            {&shot, game::HitWeapon::Bullet, 20},
+            {&blasted, game::HitWeapon::Grenade, c.heavy},
+            {&rocketed, game::HitWeapon::Projectile, c.heavy},
+        };
+        for (const Strike& s : strikes) {
+            const game::WeaponHitResult r = game::DispatchWeaponHit(*s.enemy, s.weapon);
+            EXPECT_STREQ(r.tag, c.tag);
+            EXPECT_TRUE(r.applies);
             EXPECT_TRUE(r.hurt);
-            ASSERT_TRUE(r.row);
-            EXPECT_EQ(r.row->tag, c.tag);
+            EXPECT_EQ(HealthOf(*s.enemy).current, 100 - s.damage);
         }
-        EXPECT_EQ(calls, (std::vector<std::string>{c.bullet, c.grenade, c.projectile}));
+        EXPECT_TRUE(HealthOf(shot).alive);
+        EXPECT_FALSE(HealthOf(blasted).alive);
+        EXPECT_FALSE(HealthOf(rocketed).alive);
+        EXPECT_EQ(w.manager->killedTotal[c.kind], 2);
+
+        // The dispatch ignores game over and the trigger path's cool-down.
+        w.manager->gameOver = true;
+        for (int i = 0; i < 4; ++i) game::DispatchWeaponHit(shot, game::HitWeapon::Bullet);
+        EXPECT_FALSE(HealthOf(shot).alive);
+        EXPECT_EQ(w.manager->killedTotal[c.kind], 3);
+        EXPECT_EQ(w.world.Log().Count(engine::LogLevel::Error), 0) << test::Problems(w.world);
     }
 }
 
 TEST(WeaponHitDispatch, UntaggedWrongCaseAndMissingHealthHurtNobody) {
-    test::HeadlessWorld world;
-    calls.clear();
-    engine::GameObject& wall = world.CreateObject("Wall");
+    EnemyWorld w;
+    engine::GameObject& wall = w.world.CreateObject("Wall");
     wall.SetTag("Concrete");
     EXPECT_FALSE(game::DispatchWeaponHit(wall, game::HitWeapon::Bullet));
-    engine::GameObject& lower = Enemy(world, "target", 0);  // tags are exact
+    engine::GameObject& lower = w.Spawn("Zombie", 0.0f);
+    lower.SetTag("target");  // tags are exact
+    w.world.Step();
     EXPECT_FALSE(game::DispatchWeaponHit(lower, game::HitWeapon::Bullet));
-    engine::GameObject& bare = world.CreateObject("Bare");
+    EXPECT_EQ(HealthOf(lower).current, 100);
+    engine::GameObject& bare = w.world.CreateObject("Bare");
     bare.SetTag("Wolf");
     const game::WeaponHitResult r = game::DispatchWeaponHit(bare, game::HitWeapon::Bullet);
-    EXPECT_TRUE(r.row) << "the tag matched, so the bullet is spent";
+    EXPECT_TRUE(r) << "the tag matched, so the bullet is spent";
     EXPECT_FALSE(r.hurt);
-    EXPECT_TRUE(world.Log().Contains(engine::LogLevel::Warning, "has no WolfHealth"));
-    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(w.world.Log().Contains(engine::LogLevel::Warning, "has no WolfHealth"));
 }
 
 TEST(WeaponHitDispatch, BulletOnAHeldWeaponHurtsThePlayerEvenInCooldownAndGameOver) {
