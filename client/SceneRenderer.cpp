@@ -131,8 +131,6 @@ bool IsClosed(const engine::Mesh& mesh) {
     return std::all_of(edges.begin(), edges.end(), [](const auto& e) { return e.second == 2; });
 }
 
-bool IsReticle(const engine::SpriteRenderer& s) { return s.sprite.rfind("Reticle", 0) == 0; }
-
 Vec3 SkyZenith(const engine::Camera& camera) { return Vec3(camera.backgroundColor); }
 Vec3 SkyHorizon(const engine::Camera& camera) { return glm::mix(SkyZenith(camera), kHorizonTint, 0.7f); }
 
@@ -367,7 +365,7 @@ void SceneRenderer::Collect(engine::World& world, const engine::Camera* main, co
     }
     for (engine::SpriteRenderer* s : state.SpriteRenderers()) {
         engine::GameObject& object = s->GetGameObject();
-        if (IsReticle(*s) || !mine(object)) continue;
+        if (s->reticle || !mine(object)) continue;
         const engine::Transform& t = object.GetTransform();
         const Vec3 scale = t.LossyScale();
         const Vec2 half = s->size * 0.5f * Vec2(scale.x, scale.y);
@@ -619,7 +617,7 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
     engine::RenderState& state = world.Render();
     reticles.clear();
     for (engine::SpriteRenderer* s : state.SpriteRenderers())
-        if (IsReticle(*s)) reticles.push_back({s->sprite, s->color});
+        if (s->reticle) reticles.push_back({s->sprite, s->color});
     engine::Camera* main = state.MainCamera();
     glViewport(0, 0, width, height);
     if (!main) {

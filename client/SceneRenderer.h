@@ -34,7 +34,7 @@ struct RenderStats {
     int particles = 0;
 };
 
-// A scope's reticle to draw over the whole view: a live sprite named "Reticle..." (a texture
+// A scope's reticle to draw over the whole view: a live sprite marked `reticle` (a texture
 // stands in for it in the data; the interface draws it from shapes, centred, as seen through the
 // scope's glass).
 struct ScopeReticle {
