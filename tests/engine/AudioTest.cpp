@@ -408,8 +408,8 @@ TEST(Audio, NullOutputKeepsTheNewestEventsInOrderOnceItsRingIsFull) {
         const std::size_t t = total - kMax + seen++;
         if (e.time != static_cast<double>(t) || e.kind != (t % 2 ? Kind::End : Kind::Play) || e.source != sourceAt(t) ||
             e.clip != "Tick") {
-            ADD_FAILURE() << "event " << seen - 1 << " is " << e.time << " " << engine::ToString(e.kind) << " '" << e.source
-                          << "', expected " << t;
+            ADD_FAILURE() << "event " << seen - 1 << " is " << e.time << " " << engine::ToString(e.kind) << " '"
+                          << e.source << "', expected " << t;
             break;
         }
     }
