@@ -98,8 +98,8 @@ int RunSoak(const SoakOptions& options) {
         bot.Drive(world);
         world.Frame(1.0 / 60.0);
         ++frames;
-        // The headless sound log is for tests to read and keeps up to 100 000 plays by design;
-        // nobody reads it here, and left alone it would pass for a leak.
+        // The headless sound log is for tests to read (a ring of the newest events); nobody
+        // reads it here, and its filling up after warm-up would pass for growth.
         if (auto* log = dynamic_cast<engine::NullAudioOutput*>(&world.Audio().Output())) log->ClearEvents();
         if (game::GameManager::instance.Get() != armedFor && game::GameManager::instance) {
             armedFor = game::GameManager::instance.Get();

@@ -335,7 +335,7 @@ void BM_HordeFrameAgainstLibraries(benchmark::State& state) {
     state.counters["manifolds"] = internals.dispatcher.getNumManifolds();
     state.counters["raw_manifolds"] = physics.dispatcher.getNumManifolds();
     state.counters["objects"] = internals.dynamics.getNumCollisionObjects();
-    state.counters["contacts"] = static_cast<double>(internals.contacts.size());
+    state.counters["contacts"] = static_cast<double>(internals.events.ContactCount());
     state.counters["steps_per_frame"] = static_cast<double>(steps) / frames;
 }
 BENCHMARK(BM_HordeFrameAgainstLibraries)->Unit(benchmark::kMillisecond)->MinTime(5.0);

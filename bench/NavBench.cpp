@@ -17,42 +17,16 @@
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/Navigation.h"
 #include "RawRecast.h"
+#include "tests/support/NavArena.h"
 
 namespace {
 
 using engine::Vec3;
 using Clock = std::chrono::steady_clock;
 
-// A 60 x 60 m ground with a dozen box obstacles, wound counter-clockwise from above as Recast expects.
-struct ArenaGeometry {
-    std::vector<Vec3> vertices;
-    std::vector<int> triangles;
-
-    void Quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
-        const int base = static_cast<int>(vertices.size());
-        vertices.insert(vertices.end(), {a, b, c, d});
-        triangles.insert(triangles.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-    }
-    void Box(Vec3 center, Vec3 half) {
-        const Vec3 lo = center - half, hi = center + half;
-        Quad({lo.x, hi.y, lo.z}, {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, hi.y, lo.z});
-        Quad({lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z});
-        Quad({lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, lo.y, hi.z});
-        Quad({lo.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {lo.x, hi.y, hi.z}, {lo.x, lo.y, hi.z});
-        Quad({hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, hi.y, lo.z});
-    }
-    ArenaGeometry() {
-        Quad({-30, 0, -30}, {-30, 0, 30}, {30, 0, 30}, {30, 0, -30});
-        for (int i = 0; i < 12; ++i) {
-            const float x = -20.0f + static_cast<float>(i % 4) * 13.0f;
-            const float z = -15.0f + static_cast<float>(i / 4) * 15.0f;
-            Box({x, 1.0f, z}, {1.0f + static_cast<float>(i % 3), 1.0f, 1.5f});
-        }
-    }
-};
-
-const ArenaGeometry& Arena() {
-    static const ArenaGeometry arena;
+// The crowd's field: 60 x 60 m with a dozen box obstacles.
+const test::NavArena& Arena() {
+    static const test::NavArena arena = test::NavArena::Field();
     return arena;
 }
 
@@ -71,7 +45,7 @@ void BM_NavBuildArena(benchmark::State& state) {
     engine::WorldOptions options;
     options.echoLog = false;
     engine::World world(options);
-    const ArenaGeometry& g = Arena();
+    const test::NavArena& g = Arena();
     const engine::NavSettings settings;
     double layer = 0.0, raw = 0.0;
     for (auto _ : state) {
@@ -101,7 +75,7 @@ void BM_NavCrowd200(benchmark::State& state) {
     engine::WorldOptions options;
     options.echoLog = false;
     engine::World world(options);
-    const ArenaGeometry& g = Arena();
+    const test::NavArena& g = Arena();
     std::string error;
     if (!world.Navigation().Build(g.vertices, g.triangles, {}, &error)) {
         state.SkipWithError(error.c_str());

@@ -34,14 +34,25 @@ const NullAudioOutput::Voice* NullAudioOutput::Find(VoiceId id) const {
 }
 
 void NullAudioOutput::Record(Kind kind, const Voice& v, std::string_view source) {
-    if (events.size() >= kMaxEvents) {
-        const std::size_t half = kMaxEvents / 2;
-        events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(half));
-        dropped += half;
+    Event* e = nullptr;
+    if (events.size() < kMaxEvents) {
+        e = &events.emplace_back();
+    } else {
+        // Full: the newest takes the oldest's place, its strings' storage too.
+        e = &events[oldest];
+        oldest = oldest + 1 == kMaxEvents ? 0 : oldest + 1;
+        ++dropped;
     }
     const auto slot = static_cast<std::uint32_t>(&v - voices.data()) + 1;
-    events.push_back({clock ? clock() : 0.0, kind, v.clip ? v.clip->Name() : std::string(), std::string(source),
-                      v.params.volume, v.params.pitch, v.params.loop, VoiceId{slot, v.generation}});
+    e->time = clock ? clock() : 0.0;
+    e->kind = kind;
+    if (v.clip) e->clip.assign(v.clip->Name());
+    else e->clip.clear();
+    e->source.assign(source);
+    e->volume = v.params.volume;
+    e->pitch = v.params.pitch;
+    e->loop = v.params.loop;
+    e->voice = VoiceId{slot, v.generation};
 }
 
 VoiceId NullAudioOutput::Play(const AudioClip& clip, const VoiceParams& params) {
@@ -97,6 +108,7 @@ void NullAudioOutput::SetParams(VoiceId id, const VoiceParams& params) {
 bool NullAudioOutput::IsPlaying(VoiceId id) const { return Find(id) != nullptr; }
 
 std::size_t NullAudioOutput::Count(Kind kind, std::string_view clip) const {
+    // Order does not matter for a count: the ring as it lies.
     return static_cast<std::size_t>(std::count_if(events.begin(), events.end(), [&](const Event& e) {
         return e.kind == kind && (clip.empty() || e.clip == clip);
     }));

@@ -5,7 +5,9 @@
 // renders those decisions. So what the game hears about (a source's IsPlaying) is the same with
 // or without a device.
 #include <cstdint>
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
@@ -62,7 +64,7 @@ public:
     virtual void SetFrozen(bool frozen) = 0;
 };
 
-// Plays nothing and remembers every change the game made to what is heard, in order.
+// Plays nothing and remembers the changes the game made to what is heard, in order.
 class NullAudioOutput final : public AudioOutput {
 public:
     enum class Kind { Play, PlayOneShot, Pause, UnPause, Stop, End };
@@ -77,8 +79,61 @@ public:
         VoiceId voice;
     };
 
-    static constexpr std::size_t kMaxVoices = 256;     // as many as a device mixes at once
-    static constexpr std::size_t kMaxEvents = 100000;  // beyond it the oldest half goes (a soak run stays bounded)
+    static constexpr std::size_t kMaxVoices = 256;    // as many as a device mixes at once
+    // The log is a ring of the newest events: a run of any length holds at most this many (a
+    // tenth of it covers the busiest test's whole run).
+    static constexpr std::size_t kMaxEvents = 16384;
+
+    // The kept events, oldest first; valid until the next call that records one.
+    class EventView {
+    public:
+        class Iterator {
+        public:
+            using iterator_category = std::forward_iterator_tag;
+            using value_type = Event;
+            using difference_type = std::ptrdiff_t;
+            using pointer = const Event*;
+            using reference = const Event&;
+            Iterator() = default;
+            reference operator*() const { return At(ring, oldest, index); }
+            pointer operator->() const { return &At(ring, oldest, index); }
+            Iterator& operator++() {
+                ++index;
+                return *this;
+            }
+            Iterator operator++(int) {
+                Iterator was = *this;
+                ++index;
+                return was;
+            }
+            friend bool operator==(const Iterator& a, const Iterator& b) { return a.index == b.index; }
+
+        private:
+            friend class EventView;
+            Iterator(std::span<const Event> r, std::size_t o, std::size_t i) : ring(r), oldest(o), index(i) {}
+            std::span<const Event> ring;
+            std::size_t oldest = 0;
+            std::size_t index = 0;
+        };
+
+        EventView() = default;
+        EventView(std::span<const Event> r, std::size_t o) : ring(r), oldest(o) {}
+        std::size_t size() const { return ring.size(); }
+        bool empty() const { return ring.empty(); }
+        const Event& operator[](std::size_t i) const { return At(ring, oldest, i); }
+        const Event& front() const { return (*this)[0]; }
+        const Event& back() const { return (*this)[size() - 1]; }
+        Iterator begin() const { return {ring, oldest, 0}; }
+        Iterator end() const { return {ring, oldest, size()}; }
+
+    private:
+        static const Event& At(std::span<const Event> ring, std::size_t oldest, std::size_t i) {
+            const std::size_t at = oldest + i;
+            return ring[at < ring.size() ? at : at - ring.size()];
+        }
+        std::span<const Event> ring;
+        std::size_t oldest = 0;  // where the oldest event sits in the ring
+    };
 
     explicit NullAudioOutput(std::function<double()> clock);
 
@@ -92,9 +147,12 @@ public:
     void SetListener(const ListenerPose& pose) override { listener = pose; }
     void SetFrozen(bool frozen) override { isFrozen = frozen; }
 
-    std::span<const Event> Events() const { return events; }
-    std::size_t DroppedEvents() const { return dropped; }
-    void ClearEvents() { events.clear(); }
+    EventView Events() const { return {events, oldest}; }
+    std::size_t DroppedEvents() const { return dropped; }  // overwritten by newer ones
+    void ClearEvents() {
+        events.clear();
+        oldest = 0;
+    }
     // Events of one kind, optionally for one clip name; for tests.
     std::size_t Count(Kind kind, std::string_view clip = {}) const;
     std::size_t VoicesInUse() const;
@@ -117,7 +175,8 @@ private:
     std::function<double()> clock;
     std::vector<Voice> voices;   // slot i + 1; sized once
     std::vector<std::string> sourceNames;  // per slot, so Stop and End can name the source
-    std::vector<Event> events;
+    std::vector<Event> events;   // the ring: grows to kMaxEvents, then the oldest is overwritten
+    std::size_t oldest = 0;
     std::size_t dropped = 0;
     ListenerPose listener;
     bool isFrozen = false;

@@ -39,8 +39,8 @@ void AudioSystem::SetOutput(std::unique_ptr<AudioOutput> next) {
     for (AudioSource* s : sources) s->Reattach(*output);
 }
 
-std::span<const NullAudioOutput::Event> AudioSystem::Events() const {
-    return nullOutput ? nullOutput->Events() : std::span<const NullAudioOutput::Event>{};
+NullAudioOutput::EventView AudioSystem::Events() const {
+    return nullOutput ? nullOutput->Events() : NullAudioOutput::EventView{};
 }
 
 void AudioSystem::AfterLateUpdate(float dt) {

@@ -28,7 +28,7 @@ public:
     // The null output's log; null while another output is set.
     const NullAudioOutput* EventLog() const { return nullOutput; }
     // Its events, or none while another output is set.
-    std::span<const NullAudioOutput::Event> Events() const;
+    NullAudioOutput::EventView Events() const;
 
     // The listener voices are heard from: the first live one; null when the scene has none.
     const AudioListener* Listener() const { return listeners.empty() ? nullptr : listeners.front(); }

@@ -10,6 +10,7 @@
 
 #include "engine/math/Math.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/ContactEvents.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 
@@ -48,7 +49,7 @@ struct ColliderProxy {
     std::uint64_t transformVersion = 0;
     btTransform localPose = btTransform::getIdentity();  // in the body's frame, when part of one
 
-    // Its behaviours for this step's events, found once per step: components are only ever
+    // Its behaviours for this step's events (ContactEvents), found once per step: components are only ever
     // freed at the end of a frame, so the list stays valid while the step's events go out.
     std::uint64_t receiversStep = 0;
     std::uint32_t receiversFirst = 0;
@@ -86,6 +87,12 @@ struct PairFilter final : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override;
 };
 
+// The collider behind a Bullet object, or a body's part at `childIndex` (out of range: its first);
+// null for a body with no parts.
+ColliderProxy* PartOf(const btCollisionObject* o, int childIndex);
+// Its only collider, or null when it has several or none.
+ColliderProxy* Solo(const btCollisionObject* o);
+
 struct PhysicsWorld::Impl {
     explicit Impl(engine::World& world);
     ~Impl();
@@ -109,26 +116,7 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<btCollisionObject>> deadObjects;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> ignored;  // sorted collider id pairs, lower first
 
-    // Events of the last step, kept to find entries and exits.
-    struct PairKey {
-        std::uint64_t a = 0, b = 0;  // collider ids, a < b
-        bool trigger = false;
-        friend auto operator<=>(const PairKey&, const PairKey&) = default;
-    };
-    struct Contact {
-        PairKey key;
-        ColliderProxy* a = nullptr;
-        ColliderProxy* b = nullptr;
-        std::uint32_t first = 0;  // into points; normals point toward a
-        std::uint32_t count = 0;
-        bool entered = false;
-    };
-    std::vector<Contact> contacts;          // this step's, sorted by key; a pair split over manifolds is adjacent
-    std::vector<ContactPoint> points;
-    std::vector<PairKey> previousPairs;     // last step's, sorted, one per pair
-    std::vector<PairKey> exits;
-    std::vector<Behaviour*> receivers;      // this step's, in runs per collider
-    std::uint64_t step = 0;
+    ContactEvents events{world, colliderById};
 
     float stepDt = 0.02f;
 
@@ -147,16 +135,8 @@ struct PhysicsWorld::Impl {
     // --- Stepping --------------------------------------------------------------------------
     void Sync();
     void WriteBack();
-    void CollectContacts();
-    void Deliver();
-    template <class Call>
-    void Send(ColliderProxy& self, const char* hook, Call call);
-    void SendCollision(std::size_t first, std::size_t end, bool enter);
-    void FindReceivers(ColliderProxy& self);
 
     // --- Lookups ---------------------------------------------------------------------------
-    ColliderProxy* PartOf(const btCollisionObject* o, int childIndex) const;
-    ColliderProxy* Solo(const btCollisionObject* o) const;  // its only collider, or null when it has several or none
     bool Ignored(std::uint64_t a, std::uint64_t b) const;
     bool ObjectsIgnored(const btCollisionObject* a, const btCollisionObject* b) const;
     btCollisionObject* ObjectOf(const ColliderProxy& p) const;

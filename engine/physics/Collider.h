@@ -67,6 +67,7 @@ protected:
 
 private:
     friend class PhysicsWorld;
+    friend class ContactEvents;
     ColliderProxy* proxy = nullptr;  // owned by the PhysicsWorld
 };
 

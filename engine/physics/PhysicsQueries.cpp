@@ -73,7 +73,7 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        ColliderProxy* p = impl.PartOf(r.m_collisionObject, child);
+        ColliderProxy* p = PartOf(r.m_collisionObject, child);
         if (!p) return m_closestHitFraction;
         btVector3 normal = normalInWorldSpace ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         const RaycastHit hit = MakeHit(*p, FromBt(from.lerp(to, r.m_hitFraction)), FromBt(normal.normalized()), r.m_hitFraction * length);
@@ -114,7 +114,7 @@ struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
                              const btCollisionObjectWrapper* w1, int, int index1) override {
         if (cp.getDistance() > 0.0f) return 0;
         const bool firstIsProbe = w0->getCollisionObject() == probe;
-        ColliderProxy* p = impl.PartOf(firstIsProbe ? w1->getCollisionObject() : w0->getCollisionObject(),
+        ColliderProxy* p = PartOf(firstIsProbe ? w1->getCollisionObject() : w0->getCollisionObject(),
                                        firstIsProbe ? index1 : index0);
         if (!p) return 0;
         const Entry e = EntryFor(p, Entry{});
@@ -150,7 +150,7 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        ColliderProxy* p = impl.PartOf(r.m_hitCollisionObject, child);
+        ColliderProxy* p = PartOf(r.m_hitCollisionObject, child);
         if (!p || std::find(skip.begin(), skip.end(), p) != skip.end()) return m_closestHitFraction;
         const btVector3 normal =
             normalInWorldSpace ? r.m_hitNormalLocal : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;

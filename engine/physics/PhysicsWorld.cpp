@@ -43,10 +43,6 @@ float ShapeVolume(const btCollisionShape& shape) {
 
 }  // namespace
 
-GameObject& Collision::GetGameObject() const {
-    return rigidbody ? rigidbody->GetGameObject() : collider->GetGameObject();
-}
-
 // --- Pair filter ---------------------------------------------------------------------------
 
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const {
@@ -358,9 +354,9 @@ void PhysicsWorld::Impl::ReleaseBody(BodyProxy& b) {
     deadBodies.push_back(std::move(held));
 }
 
-// --- Impl: lookups -------------------------------------------------------------------------
+// --- Lookups ------------------------------------------------------------------------------
 
-ColliderProxy* PhysicsWorld::Impl::PartOf(const btCollisionObject* o, int childIndex) const {
+ColliderProxy* PartOf(const btCollisionObject* o, int childIndex) {
     if (o->getUserIndex() != static_cast<int>(ProxyKind::Body)) return static_cast<ColliderProxy*>(o->getUserPointer());
     const auto* b = static_cast<const BodyProxy*>(o->getUserPointer());
     if (b->parts.empty()) return nullptr;
@@ -368,7 +364,7 @@ ColliderProxy* PhysicsWorld::Impl::PartOf(const btCollisionObject* o, int childI
     return b->parts[static_cast<std::size_t>(childIndex)];
 }
 
-ColliderProxy* PhysicsWorld::Impl::Solo(const btCollisionObject* o) const {
+ColliderProxy* Solo(const btCollisionObject* o) {
     if (o->getUserIndex() != static_cast<int>(ProxyKind::Body)) return static_cast<ColliderProxy*>(o->getUserPointer());
     const auto* b = static_cast<const BodyProxy*>(o->getUserPointer());
     return b->parts.size() == 1 ? b->parts[0] : nullptr;
@@ -465,143 +461,6 @@ void PhysicsWorld::Impl::WriteBack() {
     }
 }
 
-void PhysicsWorld::Impl::CollectContacts() {
-    contacts.clear();
-    points.clear();
-    const int manifolds = dispatcher.getNumManifolds();
-    for (int i = 0; i < manifolds; ++i) {
-        const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-        const int count = m->getNumContacts();
-        if (count == 0) continue;
-        // A manifold between compounds mixes their parts' pairs: sort its points by pair first.
-        const std::size_t firstContact = contacts.size();
-        // Most objects hold one collider: resolve those once per manifold, not once per point.
-        ColliderProxy* soloA = Solo(m->getBody0());
-        ColliderProxy* soloB = Solo(m->getBody1());
-        for (int j = 0; j < count; ++j) {
-            const btManifoldPoint& pt = m->getContactPoint(j);
-            ColliderProxy* a = soloA ? soloA : PartOf(m->getBody0(), pt.m_index0);
-            ColliderProxy* b = soloB ? soloB : PartOf(m->getBody1(), pt.m_index1);
-            if (!a || !b || a == b) continue;
-            // Bullet's normal points from body 1 toward body 0; ours toward the lower id.
-            btVector3 normal = pt.m_normalWorldOnB;
-            if (a->id > b->id) {
-                std::swap(a, b);
-                normal = -normal;
-            }
-            auto found = std::find_if(contacts.begin() + static_cast<std::ptrdiff_t>(firstContact), contacts.end(),
-                                      [&](const Contact& c) { return c.a == a && c.b == b; });
-            if (found == contacts.end()) {
-                contacts.push_back({PairKey{a->id, b->id, a->trigger || b->trigger}, a, b});
-                found = contacts.end() - 1;
-            }
-            if (found->count == 0) found->first = static_cast<std::uint32_t>(points.size());
-            else if (found->first + found->count != points.size()) continue;  // its run is closed; four points are plenty
-            points.push_back({FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f), FromBt(normal), pt.getDistance()});
-            ++found->count;
-        }
-    }
-    std::sort(contacts.begin(), contacts.end(), [](const Contact& x, const Contact& y) { return x.key < y.key; });
-
-    exits.clear();
-    auto inContacts = [this](const PairKey& k) {
-        return std::binary_search(contacts.begin(), contacts.end(), k, [](const auto& x, const auto& y) {
-            if constexpr (std::is_same_v<std::decay_t<decltype(x)>, PairKey>) return x < y.key;
-            else return x.key < y;
-        });
-    };
-    for (Contact& c : contacts) c.entered = !std::binary_search(previousPairs.begin(), previousPairs.end(), c.key);
-    for (const PairKey& k : previousPairs)
-        if (k.trigger && !inContacts(k)) exits.push_back(k);
-    previousPairs.clear();
-    for (const Contact& c : contacts)
-        if (previousPairs.empty() || !(previousPairs.back() == c.key)) previousPairs.push_back(c.key);
-}
-
-void PhysicsWorld::Impl::FindReceivers(ColliderProxy& self) {
-    self.receiversStep = step;
-    self.receiversFirst = static_cast<std::uint32_t>(receivers.size());
-    // Colliders are behaviours with no event hooks of their own (their classes are final).
-    auto take = [this](const GameObject& object) {
-        for (const auto& component : object.Components())
-            if (auto* b = dynamic_cast<Behaviour*>(component.get()); b && !dynamic_cast<Collider*>(b)) receivers.push_back(b);
-    };
-    const GameObject& object = self.collider->GetGameObject();
-    take(object);
-    // A part of a compound body also reports to the body's object.
-    if (Rigidbody* rb = self.attached; rb && !rb->IsDestroyed() && &rb->GetGameObject() != &object) take(rb->GetGameObject());
-    self.receiversCount = static_cast<std::uint32_t>(receivers.size()) - self.receiversFirst;
-}
-
-template <class Call>
-void PhysicsWorld::Impl::Send(ColliderProxy& self, const char* hook, Call call) {
-    if (self.collider->proxy != &self) return;  // switched off by an earlier event of this step
-    if (self.receiversStep != step) FindReceivers(self);
-    for (std::uint32_t i = 0; i < self.receiversCount; ++i) {
-        Behaviour* b = receivers[self.receiversFirst + i];
-        if (b->IsActiveAndEnabled()) world.Guarded(b, hook, [&] { call(*b); });
-    }
-}
-
-void PhysicsWorld::Impl::SendCollision(std::size_t first, std::size_t end, bool enter) {
-    const Contact& contact = contacts[first];
-    auto velocityOf = [](const ColliderProxy& p) {
-        return p.attached && p.attached->proxy ? FromBt(p.attached->proxy->preStepVelocity) : Vec3(0.0f);
-    };
-    const Vec3 va = velocityOf(*contact.a), vb = velocityOf(*contact.b);
-    for (int side = 0; side < 2; ++side) {
-        ColliderProxy& self = side == 0 ? *contact.a : *contact.b;
-        const ColliderProxy& other = side == 0 ? *contact.b : *contact.a;
-        if (self.receiversStep != step) FindReceivers(self);
-        if (self.receiversCount == 0) continue;  // nobody listens: skip building the event
-        Collision collision;
-        collision.collider = other.collider;
-        collision.rigidbody = other.attached;
-        collision.relativeVelocity = side == 0 ? vb - va : va - vb;
-        for (std::size_t c = first; c < end; ++c)
-            for (std::uint32_t i = 0; i < contacts[c].count && collision.contactCount < Collision::kMaxContacts; ++i) {
-                ContactPoint cp = points[contacts[c].first + i];
-                if (side == 1) cp.normal = -cp.normal;
-                collision.contacts[static_cast<std::size_t>(collision.contactCount++)] = cp;
-            }
-        if (enter) Send(self, "OnCollisionEnter", [&](Behaviour& b) { b.OnCollisionEnter(collision); });
-        else Send(self, "OnCollisionStay", [&](Behaviour& b) { b.OnCollisionStay(collision); });
-    }
-}
-
-void PhysicsWorld::Impl::Deliver() {
-    ++step;
-    receivers.clear();
-    // Runs of equal keys are one pair split over several manifolds.
-    auto runEnd = [this](std::size_t i) {
-        std::size_t j = i + 1;
-        while (j < contacts.size() && contacts[j].key == contacts[i].key) ++j;
-        return j;
-    };
-    for (std::size_t i = 0; i < contacts.size(); i = runEnd(i)) {
-        const Contact& c = contacts[i];
-        if (!c.key.trigger || !c.entered) continue;
-        Send(*c.a, "OnTriggerEnter", [&](Behaviour& b) { b.OnTriggerEnter(*c.b->collider); });
-        Send(*c.b, "OnTriggerEnter", [&](Behaviour& b) { b.OnTriggerEnter(*c.a->collider); });
-    }
-    for (const PairKey& k : exits) {
-        // Only pairs that parted while both stayed in the world; a switched-off side reports nothing.
-        auto a = colliderById.find(k.a);
-        auto b = colliderById.find(k.b);
-        if (a == colliderById.end() || b == colliderById.end()) continue;
-        Collider& ca = *a->second->collider;
-        Collider& cb = *b->second->collider;
-        Send(*a->second, "OnTriggerExit", [&](Behaviour& x) { x.OnTriggerExit(cb); });
-        Send(*b->second, "OnTriggerExit", [&](Behaviour& x) { x.OnTriggerExit(ca); });
-    }
-    for (int pass = 0; pass < 2; ++pass)
-        for (std::size_t i = 0, end = 0; i < contacts.size(); i = end) {
-            end = runEnd(i);
-            const bool enter = pass == 0;
-            if (!contacts[i].key.trigger && contacts[i].entered == enter) SendCollision(i, end, enter);
-        }
-}
-
 // --- PhysicsWorld --------------------------------------------------------------------------
 
 PhysicsWorld::PhysicsWorld(World& w) : world(w), impl(std::make_unique<Impl>(w)) {}
@@ -622,8 +481,8 @@ void PhysicsWorld::FixedStep(float dt) {
     // One step of exactly dt: the World's clock already fixed the step, so no substeps here.
     impl->dynamics.stepSimulation(dt, 0, dt);
     impl->WriteBack();
-    impl->CollectContacts();
-    impl->Deliver();
+    impl->events.Collect(impl->dispatcher);
+    impl->events.Deliver();
 }
 
 void PhysicsWorld::EndOfFrame() {

@@ -108,6 +108,7 @@ protected:
 
 private:
     friend class PhysicsWorld;
+    friend class ContactEvents;
     float SafeMass() const;
 
     BodyProxy* proxy = nullptr;  // owned by the PhysicsWorld while the body is in its world

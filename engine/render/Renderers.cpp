@@ -23,7 +23,8 @@ const TypeInfo& SpriteRenderer::Reflect() {
                                  .Field("sprite", &SpriteRenderer::sprite)
                                  .Field("color", &SpriteRenderer::color)
                                  .Field("size", &SpriteRenderer::size)
-                                 .Field("billboard", &SpriteRenderer::billboard);
+                                 .Field("billboard", &SpriteRenderer::billboard)
+                                 .Field("reticle", &SpriteRenderer::reticle);
     return info;
 }
 

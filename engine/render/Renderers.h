@@ -30,6 +30,7 @@ public:
     Vec4 color{1.0f};
     Vec2 size{1.0f, 1.0f};  // metres
     bool billboard = false; // always face the camera
+    bool reticle = false;   // a scope's reticle: drawn over the whole view, in the style `sprite` names
 
 protected:
     void OnEnable() override;

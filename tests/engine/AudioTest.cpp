@@ -373,4 +373,57 @@ TEST(Audio, SwappedOutputTakesOverTheLiveVoices) {
     EXPECT_EQ(fake->Listener().position, engine::Vec3(0, 1.7f, 0));
 }
 
+// The headless log is a ring: however long the run, it keeps the newest kMaxEvents in order and
+// counts the rest as dropped, so memory stays put.
+TEST(Audio, NullOutputKeepsTheNewestEventsInOrderOnceItsRingIsFull) {
+    double now = 0.0;
+    engine::NullAudioOutput log([&] { return now; });
+    const auto clip = Clip("Tick", 0.1f);
+    const std::string longName = "A source name longer than any small-string buffer";
+    // Event t is a Play when t is even and its End when odd; sources alternate per voice, so
+    // a short name lands on slots a long one held.
+    auto sourceAt = [&](std::size_t t) { return (t / 2) % 2 ? std::string("S") : longName; };
+    constexpr std::size_t kMax = engine::NullAudioOutput::kMaxEvents;
+    const std::size_t total = 2 * kMax + 1001;  // past two whole rings, off the boundary
+    engine::VoiceParams params;
+    engine::VoiceId voice;
+    for (std::size_t t = 0; t < total; ++t) {
+        now = static_cast<double>(t);
+        if (t % 2 == 0) {
+            const std::string source = sourceAt(t);
+            params.source = source;
+            voice = log.Play(*clip, params);
+        } else {
+            log.End(voice);
+        }
+    }
+
+    const auto events = log.Events();
+    ASSERT_EQ(events.size(), kMax);
+    EXPECT_EQ(log.DroppedEvents(), total - kMax);
+    EXPECT_EQ(events.front().time, static_cast<double>(total - kMax));
+    EXPECT_EQ(events.back().time, static_cast<double>(total - 1));
+    std::size_t seen = 0;
+    for (const auto& e : events) {
+        const std::size_t t = total - kMax + seen++;
+        if (e.time != static_cast<double>(t) || e.kind != (t % 2 ? Kind::End : Kind::Play) || e.source != sourceAt(t) ||
+            e.clip != "Tick") {
+            ADD_FAILURE() << "event " << seen - 1 << " is " << e.time << " " << engine::ToString(e.kind) << " '"
+                          << e.source << "', expected " << t;
+            break;
+        }
+    }
+    EXPECT_EQ(seen, kMax);
+    EXPECT_EQ(events[kMax - 1].time, events.back().time);
+    EXPECT_EQ(log.Count(Kind::Play, "Tick") + log.Count(Kind::End), kMax);
+
+    log.ClearEvents();
+    EXPECT_TRUE(log.Events().empty());
+    now = 1e6;
+    params.source = "After";
+    log.Play(*clip, params);
+    ASSERT_EQ(log.Events().size(), 1u);
+    EXPECT_EQ(log.Events()[0].time, 1e6);
+    EXPECT_EQ(log.Events()[0].source, "After");
+}
 }  // namespace

@@ -6,6 +6,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/Navigation.h"
+#include "support/NavArena.h"
 #include "support/TempDir.h"
 #include "support/TestWorld.h"
 
@@ -15,45 +16,16 @@ using engine::NavMeshAgent;
 using engine::Vec3;
 using test::HeadlessWorld;
 
-// Triangles made in code: a 30 x 30 m ground at y = 0 with a wall across the middle
-// (x in [-0.5, 0.5], z in [-6, 6], 2 m high) and a 1.5 m block whose top nobody can climb to.
-struct Arena {
-    std::vector<Vec3> vertices;
-    std::vector<int> triangles;
-
-    void Quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
-        const int base = static_cast<int>(vertices.size());
-        vertices.insert(vertices.end(), {a, b, c, d});
-        triangles.insert(triangles.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-    }
-    void Box(Vec3 center, Vec3 half) {
-        const Vec3 lo = center - half, hi = center + half;
-        Quad({lo.x, hi.y, lo.z}, {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, hi.y, lo.z});  // top
-        Quad({lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z});
-        Quad({lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, lo.y, hi.z});
-        Quad({lo.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {lo.x, hi.y, hi.z}, {lo.x, lo.y, hi.z});
-        Quad({hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, hi.y, lo.z});
-    }
-    static Arena Standard() {
-        Arena a;
-        // Wound clockwise seen from above, the way Recast's own marking would reject.
-        a.Quad({-15, 0, -15}, {15, 0, -15}, {15, 0, 15}, {-15, 0, 15});
-        a.Box({0, 1, 0}, {0.5f, 1, 6});
-        a.Box({8, 0.75f, 8}, {1.5f, 0.75f, 1.5f});
-        return a;
-    }
-};
-
 constexpr Vec3 kStart{-8, 0, 0};
 constexpr Vec3 kGoal{8, 0, 0};
 
 float Flat(Vec3 a, Vec3 b) { return glm::length(Vec3(a.x - b.x, 0, a.z - b.z)); }
 bool InsideWall(Vec3 p) { return std::abs(p.x) < 0.5f && std::abs(p.z) < 6.0f; }
 
-// A world with the standard arena's triangles at hand.
+// A world with the standard arena's triangles at hand (the wall and block the checks below name).
 struct NavScene {
     HeadlessWorld world;
-    Arena arena = Arena::Standard();
+    test::NavArena arena = test::NavArena::Standard();
 
     void Build(engine::NavSettings settings = {}) {
         std::string error;
@@ -352,7 +324,7 @@ TEST_F(NavigationSceneTest, ASceneLoadBuildsFromTheGeometrySourceWithTheScenesSe
     Scene("Unknown", R"({"navigation": {"radius": 1.0}})");
     Scene("Menu", "{}");
     HeadlessWorld world(test::Options(root.string()));
-    Arena arena = Arena::Standard();
+    test::NavArena arena = test::NavArena::Standard();
     bool empty = false;
     world.Navigation().geometrySource = [&](std::vector<Vec3>& v, std::vector<int>& t) {
         if (empty) return;

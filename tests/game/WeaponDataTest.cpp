@@ -36,3 +36,24 @@ TEST(WeaponData, SoundsAreTheSameInEveryWorld) {
         EXPECT_TRUE(std::equal(clipA->Samples().begin(), clipA->Samples().end(), clipB->Samples().begin()));
     }
 }
+
+// The sprites a weapon turns on through its scopes are the ones the client draws over the view.
+TEST(WeaponData, ScopeReticleSpritesAreMarkedAsReticles) {
+    test::HeadlessWorld world;
+    for (const char* name : {"AutomaticRifle", "GrenadeLauncher", "Handgun", "PumpShotgun"}) {
+        SCOPED_TRACE(name);
+        auto weapon = world.Instantiate(name, engine::Vec3(0.0f), engine::math::kIdentity);
+        ASSERT_TRUE(weapon);
+        auto* firearm = weapon->GetComponent<game::Firearm>();
+        ASSERT_NE(firearm, nullptr);
+        const auto& r = firearm->WeaponAttachmentRenderers;
+        int scopes = 0;
+        for (const auto* sprite : {&r.scope1SpriteRenderer, &r.scope2SpriteRenderer, &r.scope3SpriteRenderer,
+                                   &r.scope4SpriteRenderer}) {
+            if (!*sprite) continue;
+            ++scopes;
+            EXPECT_TRUE((*sprite)->reticle) << (*sprite)->GetGameObject().Path();
+        }
+        EXPECT_GT(scopes, 0);
+    }
+}

@@ -1,0 +1,318 @@
+#include "client/DrawList.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderState.h"
+#include "engine/render/Renderers.h"
+#include "engine/render/TrailRenderer.h"
+
+namespace client {
+
+using engine::Mat4;
+using engine::Vec2;
+using engine::Vec3;
+using engine::Vec4;
+
+namespace {
+
+struct Frustum {
+    Vec4 planes[6];
+    explicit Frustum(const Mat4& m) {
+        const Mat4 t = glm::transpose(m);
+        planes[0] = t[3] + t[0];
+        planes[1] = t[3] - t[0];
+        planes[2] = t[3] + t[1];
+        planes[3] = t[3] - t[1];
+        planes[4] = t[3] + t[2];
+        planes[5] = t[3] - t[2];
+        for (Vec4& p : planes) p /= glm::length(Vec3(p));
+    }
+    bool Sees(Vec3 c, float r) const {
+        for (const Vec4& p : planes)
+            if (glm::dot(Vec3(p), c) + p.w < -r) return false;
+        return true;
+    }
+};
+
+float MaxScale(const Mat4& m) {
+    return std::sqrt(std::max({glm::dot(Vec3(m[0]), Vec3(m[0])), glm::dot(Vec3(m[1]), Vec3(m[1])),
+                               glm::dot(Vec3(m[2]), Vec3(m[2]))}));
+}
+
+// The coarse version of a built-in round shape, or empty data for any other mesh. A mesh file may
+// not take a built-in's name, but the vertex count is checked too, so nothing else is swapped.
+engine::Mesh::Data CoarseShape(const engine::Mesh& mesh) {
+    struct Shape {
+        const char* name;
+        engine::Mesh::Data full, coarse;
+    };
+    static const Shape shapes[] = {
+        {"Sphere", engine::primitives::Sphere(), engine::primitives::Sphere(0.5f, 12, 8)},
+        {"Capsule", engine::primitives::Capsule(), engine::primitives::Capsule(0.5f, 2.0f, 12, 3)},
+        {"Cylinder", engine::primitives::Cylinder(), engine::primitives::Cylinder(0.5f, 2.0f, 12)},
+    };
+    for (const Shape& s : shapes)
+        if (mesh.Name() == s.name && mesh.Positions().size() == s.full.positions.size() &&
+            mesh.Indices().size() == s.full.indices.size())
+            return s.coarse;
+    return {};
+}
+
+// True when every edge, matched by its end positions, is shared by exactly two triangles.
+bool IsClosed(const engine::Mesh& mesh) {
+    const auto positions = mesh.Positions();
+    const auto indices = mesh.Indices();
+    if (indices.empty()) return false;
+    // Welds vertices split for flat shading or seams by their quantised position.
+    std::map<std::array<long, 3>, std::uint32_t> welded;
+    std::vector<std::uint32_t> weld(positions.size());
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const std::array<long, 3> key{std::lround(positions[i].x * 1e4f), std::lround(positions[i].y * 1e4f),
+                                      std::lround(positions[i].z * 1e4f)};
+        weld[i] = welded.emplace(key, static_cast<std::uint32_t>(welded.size())).first->second;
+    }
+    std::map<std::pair<std::uint32_t, std::uint32_t>, int> edges;
+    for (std::size_t t = 0; t + 2 < indices.size(); t += 3)
+        for (int e = 0; e < 3; ++e) {
+            std::uint32_t a = weld[indices[t + e]], b = weld[indices[t + (e + 1) % 3]];
+            if (a == b) continue;  // a degenerate triangle at a pole
+            if (a > b) std::swap(a, b);
+            ++edges[{a, b}];
+        }
+    return std::all_of(edges.begin(), edges.end(), [](const auto& e) { return e.second == 2; });
+}
+
+std::unique_ptr<MeshShape> MakeShape(const std::shared_ptr<const engine::Mesh>& mesh) {
+    auto shape = std::make_unique<MeshShape>();
+    shape->mesh = mesh;
+    shape->center = (mesh->BoundsMin() + mesh->BoundsMax()) * 0.5f;
+    shape->radius = glm::length(mesh->BoundsMax() - mesh->BoundsMin()) * 0.5f;
+    shape->closed = IsClosed(*mesh);
+    return shape;
+}
+
+// The group of `mesh` in `list`, added at the end when it has none yet.
+DrawGroup& GroupOf(std::vector<DrawGroup>& list, const MeshShape* mesh) {
+    auto g = std::find_if(list.begin(), list.end(), [&](const DrawGroup& x) { return x.mesh == mesh; });
+    if (g == list.end()) g = list.insert(list.end(), DrawGroup{mesh, {}, {}, 0});
+    return *g;
+}
+
+}  // namespace
+
+DrawView DrawView::Of(const engine::Camera& camera, int width, int height) {
+    const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
+    DrawView v{&camera, camera.ViewMatrix(), camera.ProjectionMatrix(aspect), Mat4(1.0f),
+               camera.GetTransform().Position(), 0.0f};
+    v.viewProjection = v.projection * v.view;
+    v.pixelsPerUnit = v.projection[1][1] * 0.5f * static_cast<float>(height);
+    return v;
+}
+
+const MeshShape& DrawList::Shape(const std::shared_ptr<const engine::Mesh>& mesh) {
+    auto found = shapes.find(mesh.get());
+    if (found != shapes.end()) return *found->second;
+    std::unique_ptr<MeshShape> shape = MakeShape(mesh);
+    engine::Mesh::Data coarse = CoarseShape(*mesh);
+    if (!coarse.indices.empty()) {
+        std::string error;
+        if (auto made = engine::Mesh::Create(mesh->Name() + " (coarse)", std::move(coarse), error)) {
+            shape->coarse = MakeShape(made);
+            shape->coarse->center = shape->center;
+            shape->coarse->radius = shape->radius;
+        }
+    }
+    const MeshShape& raw = *shape;
+    shapes.emplace(mesh.get(), std::move(shape));
+    return raw;
+}
+
+void DrawList::Begin(engine::World& world) {
+    engine::RenderState& state = world.Render();
+    reticles.clear();
+    for (engine::SpriteRenderer* s : state.SpriteRenderers())
+        if (s->reticle) reticles.push_back({s->sprite, s->color});
+    main = state.MainCamera();
+
+    sun = {glm::normalize(Vec3(0.35f, -0.8f, 0.45f)), Vec3(1.0f, 0.95f, 0.85f) * 0.9f, true};
+    for (engine::Light* l : state.Lights()) {
+        if (l->lightType != engine::LightType::Directional) continue;
+        sun.direction = glm::normalize(l->GetTransform().Forward());
+        sun.color = Vec3(l->color) * l->intensity;
+        sun.shadows = l->shadows != engine::LightShadows::None && l->intensity > 0.0f;
+        break;
+    }
+
+    overlayCameras.clear();
+    for (engine::Camera* c : state.Cameras())
+        if (c != main) overlayCameras.push_back(c);
+    std::stable_sort(overlayCameras.begin(), overlayCameras.end(),
+                     [](const engine::Camera* a, const engine::Camera* b) { return a->depth < b->depth; });
+    rigs.clear();
+    for (engine::Camera* c : overlayCameras) rigs.push_back({&c->GetGameObject(), c});
+}
+
+const engine::Camera* DrawList::OwnerCamera(engine::GameObject& object) const {
+    for (engine::Transform* t = &object.GetTransform(); t; t = t->Parent())
+        for (const Rig& rig : rigs)
+            if (rig.root == &t->GetGameObject()) return rig.camera;
+    return nullptr;
+}
+
+void DrawList::ChooseLights(engine::World& world, const DrawView& view) {
+    struct Candidate {
+        float distance;
+        engine::Light* light;
+    };
+    std::vector<Candidate> candidates;
+    for (engine::Light* l : world.Render().Lights()) {
+        if (l->lightType == engine::LightType::Directional || l->intensity <= 0.0f || l->range <= 0.0f) continue;
+        const float d = glm::length(l->GetTransform().Position() - view.position) - l->range;
+        candidates.push_back({d, l});
+    }
+    // The lights nearest the viewer matter most; beyond the shader's slots the rest are left out.
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
+    pointLights.clear();
+    for (const Candidate& c : candidates) {
+        if (pointLights.size() == kMaxLights) break;
+        const engine::Light& l = *c.light;
+        pointLights.push_back({l.GetTransform().Position(), std::max(l.range, 0.01f), Vec4(Vec3(l.color) * l.intensity, 0.0f),
+                               l.GetTransform().Forward()});
+        pointLights.back().color.w = l.lightType == engine::LightType::Spot
+                                         ? std::cos(glm::radians(std::clamp(l.spotAngle, 1.0f, 179.0f) * 0.5f))
+                                         : -2.0f;
+    }
+}
+
+void DrawList::Collect(engine::World& world, const DrawView& view) {
+    // Groups stay from frame to frame, emptied, so each mesh keeps its place in the draw order.
+    for (std::vector<DrawGroup>* list : {&groups, &lateGroups, &transparentGroups})
+        for (DrawGroup& g : *list) g.plain.clear(), g.lit.clear(), g.lights = 0;
+    billboards.clear();
+    const engine::Camera* wanted = view.camera == main ? nullptr : view.camera;
+    const Frustum frustum(view.viewProjection);
+    auto mine = [&](engine::GameObject& object) { return (rigs.empty() ? nullptr : OwnerCamera(object)) == wanted; };
+
+    engine::RenderState& state = world.Render();
+    for (engine::MeshRenderer* r : state.MeshRenderers()) {
+        if (!r->mesh || r->color.w <= 0.0f) continue;
+        engine::GameObject& object = r->GetGameObject();
+        if (!mine(object)) continue;
+        const MeshShape* shape = &Shape(r->mesh);
+        const Mat4& model = object.GetTransform().LocalToWorld();
+        const Vec3 center(model * Vec4(shape->center, 1.0f));
+        const float radius = shape->radius * MaxScale(model);
+        if (!frustum.Sees(center, radius)) continue;
+        const float distance = glm::length(center - view.position);
+        if (shape->coarse && radius * view.pixelsPerUnit < kCoarseBelowPixels * std::max(distance, 1e-3f))
+            shape = shape->coarse.get();
+        const bool transparent = r->color.w < 0.999f;
+        DrawGroup& g = GroupOf(transparent ? transparentGroups : radius > kLateRadius ? lateGroups : groups, shape);
+        Instance instance;
+        std::memcpy(instance.model, glm::value_ptr(model), sizeof instance.model);
+        std::memcpy(instance.color, glm::value_ptr(r->color), sizeof instance.color);
+        unsigned reach = 0;
+        for (std::size_t i = 0; i < pointLights.size(); ++i) {
+            const float d = radius + pointLights[i].range;
+            const Vec3 offset = center - pointLights[i].position;
+            if (glm::dot(offset, offset) < d * d) reach |= 1u << i;
+        }
+        (reach ? g.lit : g.plain).push_back(instance);
+        g.lights |= reach;
+    }
+
+    const Vec3 right = glm::inverse(view.view)[0];
+    const Vec3 up = glm::inverse(view.view)[1];
+    auto push = [&](Vec3 center, Vec3 ax, Vec3 ay, Vec4 color, bool round) {
+        Billboard b;
+        std::memcpy(b.center, &center, sizeof b.center);
+        std::memcpy(b.axisX, &ax, sizeof b.axisX);
+        std::memcpy(b.axisY, &ay, sizeof b.axisY);
+        std::memcpy(b.color, &color, sizeof b.color);
+        b.round = round ? 1.0f : 0.0f;
+        billboards.push_back(b);
+    };
+    for (engine::ParticleSystem* p : state.ParticleSystems()) {
+        if (!mine(p->GetGameObject())) continue;
+        for (const engine::Particle& particle : p->Particles()) {
+            const float life = particle.lifetime > 0.0f ? std::clamp(particle.age / particle.lifetime, 0.0f, 1.0f) : 1.0f;
+            // Fade out and swell a little over the lifetime: sparks and smoke both read better.
+            Vec4 color = particle.color;
+            color.w *= 1.0f - life * life;
+            const float half = particle.size * (0.5f + 0.25f * life);
+            if (!frustum.Sees(particle.position, half)) continue;
+            push(particle.position, right * half, up * half, color, true);
+        }
+    }
+    for (engine::SpriteRenderer* s : state.SpriteRenderers()) {
+        engine::GameObject& object = s->GetGameObject();
+        if (s->reticle || !mine(object)) continue;  // reticles go over the view, not into the world
+        const engine::Transform& t = object.GetTransform();
+        const Vec3 scale = t.LossyScale();
+        const Vec2 half = s->size * 0.5f * Vec2(scale.x, scale.y);
+        const Vec3 ax = s->billboard ? right : t.TransformDirection(Vec3(1, 0, 0));
+        const Vec3 ay = s->billboard ? up : t.TransformDirection(Vec3(0, 1, 0));
+        push(t.Position(), ax * half.x, ay * half.y, s->color, false);
+    }
+    for (engine::TrailRenderer* trail : state.Trails()) {
+        if (!mine(trail->GetGameObject())) continue;
+        const auto points = trail->Points();
+        const double now = world.Time().time;
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            const Vec3 a = points[i - 1].position, b = points[i].position;
+            const float age = trail->time > 0.0f ? static_cast<float>((now - points[i].time) / trail->time) : 1.0f;
+            const float fade = std::clamp(1.0f - age, 0.0f, 1.0f);
+            const Vec3 along = (b - a) * 0.5f;
+            Vec3 side = glm::cross(b - a, view.position - (a + b) * 0.5f);
+            if (glm::dot(side, side) < 1e-12f) continue;
+            side = glm::normalize(side) * (trail->width * 0.5f * fade);
+            Vec4 color = trail->color;
+            color.w *= fade;
+            push((a + b) * 0.5f, along, side, color, false);
+        }
+    }
+    std::sort(billboards.begin(), billboards.end(), [&](const Billboard& x, const Billboard& y) {
+        const Vec3 a(x.center[0], x.center[1], x.center[2]), b(y.center[0], y.center[1], y.center[2]);
+        return glm::dot(a - view.position, a - view.position) > glm::dot(b - view.position, b - view.position);
+    });
+}
+
+void DrawList::CollectCasters(engine::World& world, const Mat4& lightViewProjection) {
+    for (DrawGroup& g : casterGroups) g.plain.clear();
+    const Frustum frustum(lightViewProjection);
+    for (engine::MeshRenderer* r : world.Render().MeshRenderers()) {
+        if (!r->mesh || !r->castShadows || r->color.w < 0.999f) continue;
+        const MeshShape* shape = &Shape(r->mesh);
+        const Mat4& model = r->GetTransform().LocalToWorld();
+        if (!frustum.Sees(Vec3(model * Vec4(shape->center, 1.0f)), shape->radius * MaxScale(model))) continue;
+        if (shape->coarse) shape = shape->coarse.get();  // a shadow texel is several centimetres wide
+        Instance instance;
+        std::memcpy(instance.model, glm::value_ptr(model), sizeof instance.model);
+        std::memset(instance.color, 0, sizeof instance.color);
+        GroupOf(casterGroups, shape).plain.push_back(instance);
+    }
+    // Closed meshes first, then open ones (planes, quads), which cast from both sides.
+    std::stable_partition(casterGroups.begin(), casterGroups.end(), [](const DrawGroup& g) { return g.mesh->closed; });
+}
+
+bool DrawList::AnythingCollected() const {
+    for (const std::vector<DrawGroup>* list : {&groups, &lateGroups, &transparentGroups})
+        for (const DrawGroup& g : *list)
+            if (!g.plain.empty() || !g.lit.empty()) return true;
+    return !billboards.empty();
+}
+
+}  // namespace client

@@ -1,0 +1,150 @@
+#pragma once
+// The CPU half of drawing: from the World's render state to what one view draws, with no
+// OpenGL, so it runs (and is tested) without a display.
+//
+// Each frame, Begin finds the main camera, the other live cameras (weapon cameras) and what each
+// films, the sun and the scope reticles. Then, per view: ChooseLights keeps the point lights that
+// matter most, Collect gathers the mesh renderers that view sees into groups, one per mesh, and
+// the particles, sprites and trail segments into billboards sorted far to near. CollectCasters
+// gathers the shadow map's own groups. The GL half uploads and draws exactly these lists.
+//
+// Groups come in the order their mesh was first met and instances in render-state order; a
+// round built-in shape small on screen is grouped under its coarse version.
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/math/Math.h"
+
+namespace engine {
+class Camera;
+class GameObject;
+class Mesh;
+class World;
+}  // namespace engine
+
+namespace client {
+
+// What grouping and culling need of a mesh, made once per mesh.
+struct MeshShape {
+    std::shared_ptr<const engine::Mesh> mesh;  // held so the cache key stays valid
+    engine::Vec3 center{0.0f};  // of its bounds, in its own space
+    float radius = 0.0f;        // half the bounds' diagonal
+    bool closed = false;        // every edge joins two triangles: the shadow pass may cull
+    // Fewer segments, for the shadow map and small on screen (built-in round shapes only). Its
+    // bounds are the full shape's, so both versions are kept or dropped together.
+    std::unique_ptr<MeshShape> coarse;
+};
+
+// One instance as the mesh shader reads it: the model matrix (column-major) and the tint.
+struct Instance {
+    float model[16];
+    float color[4];
+};
+
+// One quad: centre, two half-axes, colour, round (1) or square (0).
+struct Billboard {
+    float center[3];
+    float axisX[3];
+    float axisY[3];
+    float color[4];
+    float round;
+};
+
+struct DrawGroup {
+    const MeshShape* mesh;
+    std::vector<Instance> plain;  // out of every point light's reach
+    std::vector<Instance> lit;    // within reach of one of `lights`
+    unsigned lights = 0;          // bit i: PointLights()[i] reaches an instance in `lit`
+};
+
+struct PointLight {
+    engine::Vec3 position;
+    float range;
+    engine::Vec4 color;  // rgb times intensity; w: cosine of the spot's half-angle, -2 for a point
+    engine::Vec3 direction;
+};
+
+struct DrawView {
+    const engine::Camera* camera;
+    engine::Mat4 view, projection, viewProjection;
+    engine::Vec3 position;
+    float pixelsPerUnit;  // on-screen radius in pixels of one metre at one metre's distance
+
+    // `camera` seen in a framebuffer of `width` × `height` pixels.
+    static DrawView Of(const engine::Camera& camera, int width, int height);
+};
+
+// The first live directional light, else a soft default so no scene is black.
+struct Sun {
+    engine::Vec3 direction{0.0f, -1.0f, 0.0f};  // unit, the way the light travels
+    engine::Vec3 color{1.0f};
+    bool shadows = false;
+};
+
+// A scope's reticle to draw over the whole view: a live sprite marked `reticle` (a texture
+// stands in for it in the data; the interface draws it from shapes, centred, as seen through the
+// scope's glass).
+struct ScopeReticle {
+    std::string style;  // the sprite name
+    engine::Vec4 tint{1.0f};
+};
+
+class DrawList {
+public:
+    static constexpr int kMaxLights = 8;  // the mesh shader's slots
+    // A round shape whose on-screen radius is below this many pixels is grouped as its coarse version.
+    static constexpr float kCoarseBelowPixels = 48.0f;
+    // Opaque meshes of more than this world radius (ground, walls) go to the late groups.
+    static constexpr float kLateRadius = 6.0f;
+
+    // The frame's cameras, sun and reticles; everything below reads them.
+    void Begin(engine::World& world);
+    engine::Camera* MainCamera() const { return main; }
+    std::span<engine::Camera* const> OverlayCameras() const { return overlayCameras; }  // by depth
+    const Sun& FrameSun() const { return sun; }
+    const std::vector<ScopeReticle>& Reticles() const { return reticles; }
+
+    // The point lights `view` uses, nearest the viewer first, at most kMaxLights.
+    void ChooseLights(engine::World& world, const DrawView& view);
+    // What `view` draws: for the main camera everything not filmed by another camera, for any
+    // other camera only the renderers below its object. Call ChooseLights for the view first.
+    void Collect(engine::World& world, const DrawView& view);
+    // Every shadow-casting opaque renderer `lightViewProjection` takes in, whichever camera draws
+    // it, as its coarse version where it has one; closed meshes' groups first.
+    void CollectCasters(engine::World& world, const engine::Mat4& lightViewProjection);
+    bool AnythingCollected() const;
+
+    // Opaque, drawn first; opaque and large (ground, walls), after the rest; blended, after the
+    // sky; the shadow pass's own.
+    const std::vector<DrawGroup>& Groups() const { return groups; }
+    const std::vector<DrawGroup>& LateGroups() const { return lateGroups; }
+    const std::vector<DrawGroup>& TransparentGroups() const { return transparentGroups; }
+    const std::vector<DrawGroup>& CasterGroups() const { return casterGroups; }
+    const std::vector<Billboard>& Billboards() const { return billboards; }  // far to near
+    const std::vector<PointLight>& PointLights() const { return pointLights; }
+
+    const MeshShape& Shape(const std::shared_ptr<const engine::Mesh>& mesh);
+
+private:
+    struct Rig {
+        engine::GameObject* root;
+        const engine::Camera* camera;
+    };
+    // The overlay camera whose rig holds `object`, or null for the main camera's.
+    const engine::Camera* OwnerCamera(engine::GameObject& object) const;
+
+    std::unordered_map<const engine::Mesh*, std::unique_ptr<MeshShape>> shapes;
+    engine::Camera* main = nullptr;
+    std::vector<engine::Camera*> overlayCameras;  // live cameras other than the main one, by depth
+    std::vector<Rig> rigs;                        // the object below which each of them films
+    Sun sun;
+    std::vector<ScopeReticle> reticles;
+    std::vector<DrawGroup> groups, lateGroups, transparentGroups, casterGroups;
+    std::vector<PointLight> pointLights;
+    std::vector<Billboard> billboards;
+};
+
+}  // namespace client

@@ -1,0 +1,225 @@
+// The CPU half of drawing, with no display and no OpenGL: what each view gathers from the
+// render state, in what groups and order.
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cstring>
+#include <string>
+
+#include "client/DrawList.h"
+#include "engine/assets/AssetDatabase.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Renderers.h"
+#include "engine/render/TrailRenderer.h"
+#include "support/TestWorld.h"
+
+namespace {
+
+using client::DrawGroup;
+using client::DrawList;
+using client::DrawView;
+using engine::GameObject;
+using engine::Vec3;
+using engine::Vec4;
+
+// A main camera at the origin looking along +Z, and helpers to place renderers before it.
+class DrawListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GameObject& eye = world.CreateObject("Eye");
+        eye.SetTag("MainCamera");
+        camera = &eye.AddComponent<engine::Camera>();
+    }
+    engine::MeshRenderer& Renderer(const char* name, const char* mesh, Vec3 at, Vec4 color = Vec4(1.0f),
+                                   GameObject* parent = nullptr) {
+        GameObject& o = world.CreateObject(name, parent);
+        o.GetTransform().SetPosition(at);
+        auto& r = o.AddComponent<engine::MeshRenderer>();
+        r.mesh = world.Assets().Find<engine::Mesh>(mesh);
+        r.color = color;
+        return r;
+    }
+    engine::SpriteRenderer& Sprite(const char* name, Vec3 at, const char* sprite = "", bool reticle = false) {
+        GameObject& o = world.CreateObject(name);
+        o.GetTransform().SetPosition(at);
+        auto& s = o.AddComponent<engine::SpriteRenderer>();
+        s.sprite = sprite;
+        s.reticle = reticle;
+        return s;
+    }
+    // Begin, then what `eye` sees in a 1280 × 720 frame.
+    DrawView Collect(const engine::Camera* eye = nullptr) {
+        list.Begin(world);
+        const DrawView view = DrawView::Of(eye ? *eye : *list.MainCamera(), 1280, 720);
+        list.ChooseLights(world, view);
+        list.Collect(world, view);
+        return view;
+    }
+    // The groups that hold instances, as "mesh:count" in order.
+    static std::vector<std::string> Filled(const std::vector<DrawGroup>& groups) {
+        std::vector<std::string> out;
+        for (const DrawGroup& g : groups)
+            if (!g.plain.empty() || !g.lit.empty())
+                out.push_back(g.mesh->mesh->Name() + ":" + std::to_string(g.plain.size() + g.lit.size()));
+        return out;
+    }
+    static bool SameModel(const client::Instance& instance, const engine::MeshRenderer& r) {
+        return std::memcmp(instance.model, &r.GetTransform().LocalToWorld()[0][0], sizeof instance.model) == 0;
+    }
+
+    test::HeadlessWorld world;
+    engine::Camera* camera = nullptr;
+    DrawList list;
+};
+
+TEST_F(DrawListTest, MeshesGroupPerMeshByKindAndWhatTheViewMissesIsLeftOut) {
+    auto& near = Renderer("Near", "Cube", {0, 0, 5}, {1, 0, 0, 1});
+    Renderer("Head", "Sphere", {0, 0, 6});
+    auto& far = Renderer("Far", "Cube", {1, 0, 8}, {0, 1, 0, 1});
+    Renderer("Behind", "Cube", {0, 0, -5});
+    Renderer("Aside", "Cube", {40, 0, 5});
+    Renderer("Invisible", "Cube", {0, 0, 7}, {1, 1, 1, 0});
+    Renderer("Glass", "Cube", {0, 1, 6}, {1, 1, 1, 0.5f});
+    auto& ground = Renderer("Ground", "Plane", {0, -1, 10});
+    ground.GetTransform().SetLocalScale(Vec3(3.0f));
+    Renderer("Distant", "Sphere", {0, 0, 300});
+    Collect();
+
+    // One group per mesh in the order first met, instances in render-state order; the small
+    // distant sphere under the coarse shape, the large ground after the rest, the glass apart.
+    EXPECT_EQ(Filled(list.Groups()), (std::vector<std::string>{"Cube:2", "Sphere:1", "Sphere (coarse):1"}));
+    EXPECT_EQ(Filled(list.LateGroups()), (std::vector<std::string>{"Plane:1"}));
+    EXPECT_EQ(Filled(list.TransparentGroups()), (std::vector<std::string>{"Cube:1"}));
+    const DrawGroup& cubes = list.Groups()[0];
+    ASSERT_EQ(cubes.plain.size(), 2u);
+    EXPECT_TRUE(SameModel(cubes.plain[0], near));
+    EXPECT_TRUE(SameModel(cubes.plain[1], far));
+    EXPECT_EQ(cubes.plain[1].color[1], 1.0f);
+    EXPECT_EQ(list.Groups()[2].mesh, list.Shape(world.Assets().Find<engine::Mesh>("Sphere")).coarse.get());
+    EXPECT_TRUE(list.AnythingCollected());
+
+    // Next frame the groups keep their places, emptied of what is no longer there.
+    near.GetGameObject().SetActive(false);
+    far.GetGameObject().SetActive(false);
+    Collect();
+    EXPECT_EQ(list.Groups()[0].mesh->mesh->Name(), "Cube");
+    EXPECT_EQ(Filled(list.Groups()), (std::vector<std::string>{"Sphere:1", "Sphere (coarse):1"}));
+}
+
+TEST_F(DrawListTest, PointLightsNearestFirstReachOnlyTheInstancesWithinTheirRange) {
+    auto& lamp = world.CreateObject("Lamp");
+    lamp.GetTransform().SetPosition({0, 0, 5});
+    lamp.AddComponent<engine::Light>().range = 1.0f;
+    for (int i = 0; i < 10; ++i) {  // more than the shader's slots, all farther than the lamp
+        auto& o = world.CreateObject("Torch");
+        o.GetTransform().SetPosition({0, 50.0f + static_cast<float>(i), 0});
+        o.AddComponent<engine::Light>().range = 1.0f;
+    }
+    auto& sun = world.CreateObject("Sun");
+    auto& directional = sun.AddComponent<engine::Light>();
+    directional.lightType = engine::LightType::Directional;
+    directional.shadows = engine::LightShadows::Hard;
+    directional.intensity = 0.5f;
+    Renderer("Lit", "Cube", {0, 0, 5.5f});
+    Renderer("Unlit", "Cube", {3, 0, 8});
+    Collect();
+
+    ASSERT_EQ(list.PointLights().size(), static_cast<std::size_t>(DrawList::kMaxLights));
+    EXPECT_EQ(list.PointLights()[0].position, Vec3(0, 0, 5));
+    EXPECT_EQ(list.PointLights()[0].color.w, -2.0f) << "a point light, not a spot";
+    EXPECT_EQ(list.PointLights()[7].position.y, 56.0f) << "the three farthest torches are left out";
+    const DrawGroup& cubes = list.Groups()[0];
+    EXPECT_EQ(cubes.lit.size(), 1u);
+    EXPECT_EQ(cubes.plain.size(), 1u);
+    EXPECT_EQ(cubes.lights, 1u) << "only the lamp reaches";
+    EXPECT_TRUE(list.FrameSun().shadows);
+    EXPECT_EQ(list.FrameSun().color, Vec3(0.5f));
+}
+
+TEST_F(DrawListTest, ParticlesSpritesAndTrailsBecomeBillboardsFarToNearAndReticlesGoOverTheView) {
+    auto& reticle = Sprite("Scope", {0, 0, 3}, "Reticle2", true);
+    reticle.color = {1, 0, 0, 1};
+    Sprite("Sign", {0, 0, 10}, "Reticle1");  // only the flag makes a reticle, not the name
+    Sprite("Plain", {0, 0, 4});
+
+    auto& staged = world.CreateStaged("Sparks", nullptr);
+    staged.GetTransform().SetPosition({0, 0, 20});
+    auto& sparks = staged.AddComponent<engine::ParticleSystem>();
+    sparks.playOnAwake = false;
+    sparks.startSpeed = 0.0f;
+    sparks.shapeRadius = 0.1f;
+    world.Commit(staged);
+    sparks.Emit(5);
+
+    auto& tracer = world.CreateObject("Tracer");
+    tracer.GetTransform().SetPosition({-1, 0, 15});
+    tracer.AddComponent<engine::TrailRenderer>().time = 10.0f;
+    for (int i = 1; i <= 4; ++i) {
+        world.Step();
+        tracer.GetTransform().SetPosition({-1.0f + 0.5f * static_cast<float>(i), 0, 15});
+    }
+    world.Step();
+    const DrawView view = Collect();
+
+    ASSERT_EQ(list.Reticles().size(), 1u);
+    EXPECT_EQ(list.Reticles()[0].style, "Reticle2");
+    EXPECT_EQ(list.Reticles()[0].tint, Vec4(1, 0, 0, 1));
+    const auto& billboards = list.Billboards();
+    ASSERT_EQ(billboards.size(), 2u + 5u + 4u) << "two sprites, five sparks, four trail segments";
+    int round = 0;
+    float last = 1e9f;
+    for (const client::Billboard& b : billboards) {
+        const float d = glm::length(Vec3(b.center[0], b.center[1], b.center[2]) - view.position);
+        EXPECT_LE(d, last + 1e-4f) << "far to near";
+        last = d;
+        round += b.round == 1.0f;
+    }
+    EXPECT_EQ(round, 5) << "particles are round, sprites and trails square";
+    EXPECT_NEAR(billboards.back().center[2], 4.0f, 1e-5f) << "the plain sprite nearest; the reticle is not here";
+}
+
+TEST_F(DrawListTest, AnOverlayCameraDrawsOnlyWhatItsObjectHoldsAndTheMainViewLeavesThatOut) {
+    auto& rig = world.CreateObject("WeaponCamera");
+    auto& weaponCamera = rig.AddComponent<engine::Camera>();
+    weaponCamera.depth = 1.0f;
+    auto& spare = world.CreateObject("SpareEye").AddComponent<engine::Camera>();
+    spare.depth = -1.0f;
+    Renderer("Gun", "Cube", {0.3f, -0.2f, 1.0f}, Vec4(1.0f), &rig);
+    Renderer("Crate", "Cube", {0, 0, 6});
+    Renderer("Barrel", "Cylinder", {1, 0, 6});
+
+    Collect();
+    ASSERT_EQ(list.OverlayCameras().size(), 2u);
+    EXPECT_EQ(list.OverlayCameras()[0], &spare) << "by depth";
+    EXPECT_EQ(list.OverlayCameras()[1], &weaponCamera);
+    EXPECT_EQ(Filled(list.Groups()), (std::vector<std::string>{"Cube:1", "Cylinder:1"})) << "the crate, not the gun";
+
+    Collect(&weaponCamera);
+    EXPECT_EQ(Filled(list.Groups()), (std::vector<std::string>{"Cube:1"}));
+    EXPECT_FLOAT_EQ(list.Groups()[0].plain[0].model[12], 0.3f) << "the gun";
+    Collect(&spare);
+    EXPECT_FALSE(list.AnythingCollected());
+}
+
+TEST_F(DrawListTest, ShadowCastersAreCoarseClosedFirstAndLeaveOutWhatCastsNone) {
+    Renderer("Ground", "Plane", {0, 0, 0});
+    Renderer("Ball", "Sphere", {0, 1, 0});
+    Renderer("Ghost", "Cube", {2, 1, 0}).castShadows = false;
+    Renderer("Glass", "Cube", {-2, 1, 0}, {1, 1, 1, 0.5f});
+    Renderer("Box", "Cube", {0, 1, 3});
+    Renderer("Far", "Cube", {500, 1, 0});
+    const engine::Mat4 sun = glm::ortho(-35.0f, 35.0f, -35.0f, 35.0f, 0.1f, 200.0f) *
+                             glm::lookAt(Vec3(0, 100, 0), Vec3(0), Vec3(0, 0, 1));
+    list.Begin(world);
+    list.CollectCasters(world, sun);
+    // The open plane casts from both sides, so it goes last.
+    EXPECT_EQ(Filled(list.CasterGroups()), (std::vector<std::string>{"Sphere (coarse):1", "Cube:1", "Plane:1"}));
+    EXPECT_TRUE(list.CasterGroups()[0].mesh->closed);
+    EXPECT_FALSE(list.CasterGroups()[2].mesh->closed);
+}
+
+}  // namespace
