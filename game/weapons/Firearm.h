@@ -126,8 +126,6 @@ protected:
     virtual void OnAutoReloadStarted() {}
     virtual void OnAim(bool in) { (void)in; }
 
-    engine::Ref<engine::GameObject> SpawnAt(const TemplateAsset& templ, const engine::Ref<engine::Transform>& at,
-                                            const char* what);
     // A bullet or projectile from `at`, sent along its own forward axis at `speed`.
     void SendBody(const TemplateAsset& templ, const engine::Ref<engine::Transform>& at, float speed, const char* what);
 
@@ -151,6 +149,8 @@ private:
     void StepAmmunition();
     bool WantsToFire() const;
     void FireOneShot();
+    engine::Ref<engine::GameObject> SpawnAt(const TemplateAsset& templ, const engine::Ref<engine::Transform>& at,
+                                            const char* what);
     void DropCasing();
     void Reload();
     void ReloadOutOfAmmoStep();
