@@ -227,7 +227,7 @@ GameObject& World::CreateStaged(std::string name, GameObject* parent) {
     object->Attach(std::make_shared<Transform>());
     GameObject& ref = *object;
     // The staged tree is owned by its root's transform children until commit; keep roots alive here.
-    stagedObjects.push_back(std::move(object));
+    stagedObjects.emplace(&ref, std::move(object));
     if (parent) ref.transform->SetParent(parent->transform, false);
     return ref;
 }
@@ -242,9 +242,9 @@ void World::Commit(const std::vector<GameObject*>& roots) {
             stack.pop_back();
             const auto& kids = o->transform->Children();
             for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(&(*it)->GetGameObject());
-            auto staged = std::find_if(stagedObjects.begin(), stagedObjects.end(), [o](const auto& p) { return p.get() == o; });
+            auto staged = stagedObjects.find(o);
             if (staged == stagedObjects.end()) continue;
-            objects.push_back(std::move(*staged));
+            objects.push_back(std::move(staged->second));
             stagedObjects.erase(staged);
             o->staged = false;
             o->instanceId = nextInstanceId++;
@@ -273,7 +273,7 @@ void World::DiscardStaged(GameObject& root) {
         for (const auto& c : o->components) c->destroyed = true;
         o->ReleaseComponents();
     }
-    std::erase_if(stagedObjects, [&](const auto& p) { return std::find(tree.begin(), tree.end(), p.get()) != tree.end(); });
+    for (GameObject* o : tree) stagedObjects.erase(o);
 }
 
 GameObject& World::CreateObject(std::string name, GameObject* parent) {
