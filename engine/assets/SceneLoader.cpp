@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <filesystem>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/assets/AssetDatabase.h"
@@ -27,30 +28,61 @@ struct PlacedError {
 
 // What one load shares across the file and every template it nests.
 struct Expansion {
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     struct Place {
-        std::string file;
+        std::uint32_t file;  // in `files`
         int line;
     };
-    // A component built for a scene, and which of its fields data wrote (for checks and for
-    // the report of references left unset).
+    // A component built for a scene, for the checks and the report of references left unset.
     struct Built {
         Component* component;
-        Place place;  // its {"type": ...} entry
-        std::vector<std::pair<std::string, Place>> written;
+        Place place;                  // its {"type": ...} entry
+        std::size_t lastWrite = kNone;  // its latest entry in `writes`
+    };
+    // A field that data wrote; each points back at the same component's previous one.
+    struct Write {
+        const FieldInfo* field;
+        Place place;
+        std::size_t previous;
     };
 
     Expansion(const LoadLimits& limits, bool forScene) : limits(limits), forScene(forScene) {}
 
-    static constexpr std::size_t kUntracked = static_cast<std::size_t>(-1);
-    // The component's entry (made on first sight), or kUntracked outside scene loads.
-    std::size_t Track(Component& component, const Place& place) {
-        if (!forScene) return kUntracked;
-        const auto [it, added] = index.emplace(&component, built.size());
-        if (added) built.push_back({&component, place, {}});
+    std::uint32_t FileId(const std::string& file) {
+        if (!forScene) return 0;
+        const auto [it, added] = fileIds.emplace(file, static_cast<std::uint32_t>(files.size()));
+        if (added) files.push_back(file);
         return it->second;
     }
-    void Wrote(std::size_t entry, const std::string& field, const Place& place) {
-        if (entry != kUntracked) built[entry].written.push_back({field, place});
+
+    // A new component's entry, or kNone outside scene loads.
+    std::size_t Track(Component& component, const Place& place) {
+        if (!forScene) return kNone;
+        if (!index.empty()) index.emplace(&component, built.size());
+        built.push_back({&component, place});
+        return built.size() - 1;
+    }
+    // The entry of a component that data already built (or a new one); the index behind it is
+    // made the first time an override asks, so plain loads never pay for it.
+    std::size_t Find(Component& component, const Place& place) {
+        if (!forScene) return kNone;
+        if (index.empty())
+            for (std::size_t i = 0; i < built.size(); ++i) index.emplace(built[i].component, i);
+        if (const auto it = index.find(&component); it != index.end()) return it->second;
+        index.emplace(&component, built.size());
+        built.push_back({&component, place});
+        return built.size() - 1;
+    }
+    void Wrote(std::size_t entry, const FieldInfo& field, const Place& place) {
+        if (entry == kNone) return;
+        writes.push_back({&field, place, built[entry].lastWrite});
+        built[entry].lastWrite = writes.size() - 1;
+    }
+    // Where data last wrote the field, or null.
+    const Place* Written(const Built& b, const std::string& field) const {
+        for (std::size_t w = b.lastWrite; w != kNone; w = writes[w].previous)
+            if (writes[w].field->name == field) return &writes[w].place;
+        return nullptr;
     }
 
     // " (in templates A > B > C)" while templates are being expanded.
@@ -66,6 +98,9 @@ struct Expansion {
     std::size_t objects = 0;
     std::vector<std::string> chain;  // templates being expanded, outermost first
     std::vector<Built> built;
+    std::vector<Write> writes;
+    std::vector<std::string> files;
+    std::unordered_map<std::string, std::uint32_t> fileIds;
     std::unordered_map<const Component*, std::size_t> index;
 };
 
@@ -74,13 +109,27 @@ public:
     // `templateDepth` counts the templates this file is nested in; `baseLevel` is the hierarchy
     // level of the object its root goes under (0 for a root of the load).
     FileBuild(World& world, Expansion& expansion, std::string file, int templateDepth, int baseLevel)
-        : world(world), expansion(expansion), file(std::move(file)), templateDepth(templateDepth), baseLevel(baseLevel) {}
+        : world(world),
+          expansion(expansion),
+          file(std::move(file)),
+          fileId(expansion.FileId(this->file)),
+          templateDepth(templateDepth),
+          baseLevel(baseLevel) {}
 
     GameObject& BuildRoot(const JsonValue& node) { return BuildObject(node, nullptr, "", baseLevel); }
 
     void ResolveReferences() {
-        rootsByName.clear();
-        for (GameObject* r : roots) rootsByName[r->Name()].push_back(r);
+        // Roots by name, chained in file order, so each reference costs one lookup.
+        firstRootNamed.clear();
+        firstRootNamed.reserve(roots.size());
+        nextRootSameName.assign(roots.size(), kNoRoot);
+        for (std::size_t i = roots.size(); i-- > 0;) {
+            const auto [it, added] = firstRootNamed.emplace(roots[i]->Name(), i);
+            if (!added) {
+                nextRootSameName[i] = it->second;
+                it->second = i;
+            }
+        }
         for (const Deferred& d : deferred) {
             const std::string& text = d.value->string;
             const std::size_t hash = text.find('#');
@@ -115,6 +164,7 @@ public:
     World& world;
     Expansion& expansion;
     std::string file;
+    std::uint32_t fileId;
     std::vector<GameObject*> roots;
 
 private:
@@ -219,7 +269,7 @@ private:
             Fail(typeValue->line, path, "type", fmt::format("unknown component type '{}'", typeValue->string));
         std::shared_ptr<Component> component = type->Create();
         object.Attach(component);
-        LoadFields(*type, *component, node, path, expansion.Track(*component, {file, node.line}), true);
+        LoadFields(*type, *component, node, path, expansion.Track(*component, {fileId, node.line}), true);
     }
 
     void LoadFields(const TypeInfo& type, Component& component, const JsonValue& node, const std::string& path,
@@ -236,7 +286,7 @@ private:
             } catch (const DataError& e) {
                 Fail(e.line ? e.line : value.line, path, field, e.what());
             }
-            expansion.Wrote(tracked, key, {file, value.line});
+            expansion.Wrote(tracked, *info, {fileId, value.line});
         }
     }
 
@@ -273,7 +323,7 @@ private:
                 }
             if (!component)
                 Fail(value.line, targetPath, "overrides", fmt::format("'{}' has no component '{}'", targetPath, typeName));
-            LoadFields(component->Type(), *component, value, targetPath, expansion.Track(*component, {file, value.line}),
+            LoadFields(component->Type(), *component, value, targetPath, expansion.Find(*component, {fileId, value.line}),
                        false);
         }
     }
@@ -308,11 +358,11 @@ private:
 
     GameObject* FindByPath(const std::string& objectPath) const {
         const std::size_t slash = objectPath.find('/');
-        const auto it = rootsByName.find(objectPath.substr(0, slash));
-        if (it == rootsByName.end()) return nullptr;
-        for (GameObject* r : it->second) {
-            if (slash == std::string::npos) return r;
-            if (Transform* t = r->GetTransform().Find(objectPath.substr(slash + 1))) return &t->GetGameObject();
+        const auto it = firstRootNamed.find(std::string_view(objectPath).substr(0, slash));
+        if (it == firstRootNamed.end()) return nullptr;
+        for (std::size_t i = it->second; i != kNoRoot; i = nextRootSameName[i]) {
+            if (slash == std::string::npos) return roots[i];
+            if (Transform* t = roots[i]->GetTransform().Find(objectPath.substr(slash + 1))) return &t->GetGameObject();
         }
         return nullptr;
     }
@@ -320,8 +370,9 @@ private:
     int templateDepth;
     int baseLevel;
     std::vector<Deferred> deferred;
-    // Roots by name, in file order, for resolving references in one lookup each.
-    std::unordered_map<std::string, std::vector<GameObject*>> rootsByName;
+    static constexpr std::size_t kNoRoot = static_cast<std::size_t>(-1);
+    std::unordered_map<std::string_view, std::size_t> firstRootNamed;  // views of the roots' names
+    std::vector<std::size_t> nextRootSameName;
     std::string currentPath;
     std::string currentField;
 };
@@ -339,11 +390,11 @@ void RunChecks(const Expansion& expansion, const std::string& scene) {
         try {
             type.RunChecks(*b.component, scene);
         } catch (const InvalidField& e) {
-            Expansion::Place place = b.place;  // the component's entry, unless data wrote the field
-            for (const auto& [field, at] : b.written)
-                if (field == e.field) place = at;
+            // At the value that set the field, or at the component's entry when data never did.
+            const Expansion::Place* written = expansion.Written(b, e.field);
+            const Expansion::Place& place = written ? *written : b.place;
             throw PlacedError{place.line, b.component->GetGameObject().Path(), type.Name() + "." + e.field, e.what(),
-                              place.file, false};
+                              expansion.files[place.file], false};
         }
     }
 }
@@ -351,14 +402,12 @@ void RunChecks(const Expansion& expansion, const std::string& scene) {
 std::vector<UnwrittenReferences> Unwritten(const Expansion& expansion) {
     std::vector<UnwrittenReferences> out;
     for (const Expansion::Built& b : expansion.built) {
-        UnwrittenReferences entry{b.component->weak_from_this(), {}};
-        for (const FieldInfo& f : b.component->Type().Fields()) {
-            if (!f.unsetReference) continue;
-            bool written = false;
-            for (const auto& w : b.written) written = written || w.first == f.name;
-            if (!written) entry.fields.push_back(&f);
-        }
-        if (!entry.fields.empty()) out.push_back(std::move(entry));
+        UnwrittenReferences entry{{}, {}};
+        for (const FieldInfo& f : b.component->Type().Fields())
+            if (f.unsetReference && !expansion.Written(b, f.name)) entry.fields.push_back(&f);
+        if (entry.fields.empty()) continue;
+        entry.component = b.component->weak_from_this();
+        out.push_back(std::move(entry));
     }
     return out;
 }

@@ -4,7 +4,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/assets/LoadLimits.h"
@@ -150,6 +149,7 @@ private:
     };
 
     void ReportError(const Component* component, const char* hook, const std::exception& e);
+    std::shared_ptr<GameObject> Unstage(GameObject& object);
     void Wake(Component& component);
     void Switch(Component& component, bool live);
     void RunStarts();
@@ -184,9 +184,9 @@ private:
     std::vector<Subsystem*> subsystems;
 
     std::vector<std::shared_ptr<GameObject>> objects;  // creation order
-    // Built by a loader, not yet committed; by address, so committing or discarding a tree of
-    // any size costs one lookup per object.
-    std::unordered_map<const GameObject*, std::shared_ptr<GameObject>> stagedObjects;
+    // Built by a loader, not yet committed. Each knows its slot, so committing or discarding a
+    // tree of any size costs a constant per object.
+    std::vector<std::shared_ptr<GameObject>> stagedObjects;
     // Behaviours in creation order, with a parallel byte per behaviour saying which of its
     // per-frame hooks run now; the dispatch loops read the bytes, not the scattered behaviours.
     std::vector<Behaviour*> behaviours;
