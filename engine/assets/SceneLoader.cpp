@@ -331,8 +331,8 @@ private:
     GameObject& BuildNested(const JsonValue& nameValue, GameObject* parent, const std::string& path, int level) {
         if (!nameValue.IsString()) Fail(nameValue.line, path, "template", "expected a template name");
         if (templateDepth > kMaxTemplateNesting)
-            Fail(nameValue.line, path, "template",
-                 fmt::format("templates nest more than {} deep (a template that contains itself?)", kMaxTemplateNesting));
+            FailLimit(nameValue.line, path,
+                      fmt::format("templates nest more than {} deep (a template that contains itself?)", kMaxTemplateNesting));
         std::string error;
         auto templ = world.Assets().FindTemplate(nameValue.string, &error);
         if (!templ) Fail(nameValue.line, path, "template", error);
