@@ -83,6 +83,6 @@ void BM_SceneLoadRootsRatio(benchmark::State& state) {
     state.counters["large_ms"] = largeSeconds / n * 1e3;
     state.counters["ratio"] = smallSeconds > 0 ? largeSeconds / smallSeconds : 0.0;
 }
-BENCHMARK(BM_SceneLoadRootsRatio)->ArgName("roots")->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SceneLoadRootsRatio)->ArgName("roots")->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
