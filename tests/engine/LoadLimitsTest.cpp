@@ -11,6 +11,7 @@
 
 #include "engine/assets/LoadLimits.h"
 #include "engine/core/SceneManager.h"
+#include "support/HostileShapes.h"
 #include "support/TempDir.h"
 #include "support/TestWorld.h"
 
@@ -18,46 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A template `name` that is `depth` objects deep ("name" > n2 > ... > n<depth>); the deepest one
-// holds a copy of `next` when given, else a Probe labelled "leaf".
-std::string Chain(const std::string& name, int depth, const std::string& next = "") {
-    std::string open, close;
-    for (int level = 1; level <= depth; ++level) {
-        open += "{\"name\": \"" + (level == 1 ? name : "n" + std::to_string(level)) + "\"";
-        if (level < depth) {
-            open += ", \"children\": [\n";
-            close = "]}" + close;
-        } else if (!next.empty()) {
-            open += ", \"children\": [{\"name\": \"next\", \"template\": \"" + next + "\"}]}";
-        } else {
-            open += ", \"components\": [{\"type\": \"Probe\", \"label\": \"leaf\"}]}";
-        }
-    }
-    return open + close + "\n";
-}
-
-// A template `name` with `width` children, each a copy of `child` (or a plain object).
-std::string Fan(const std::string& name, int width, const std::string& child = "") {
-    std::string s = "{\"name\": \"" + name + "\", \"children\": [\n";
-    for (int i = 0; i < width; ++i) {
-        s += "{\"name\": \"c" + std::to_string(i) + "\"";
-        if (!child.empty()) s += ", \"template\": \"" + child + "\"";
-        s += i + 1 < width ? "},\n" : "}\n";
-    }
-    return s + "]}\n";
-}
-
-std::string Scene(const std::string& objects) { return "{\"objects\": [\n" + objects + "\n]}\n"; }
-
-std::string Roots(int count, const std::string& templ = "") {
-    std::string s;
-    for (int i = 0; i < count; ++i) {
-        s += (i ? ",\n" : "") + std::string("{\"name\": \"R") + std::to_string(i) + "\"";
-        if (!templ.empty()) s += ", \"template\": \"" + templ + "\"";
-        s += "}";
-    }
-    return s;
-}
+using test::Chain;
+using test::Fan;
+using test::Roots;
+using test::Scene;
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 
