@@ -1,26 +1,52 @@
 // libFuzzer target: arbitrary bytes as a scene file, as a template, and as an input script.
 // Every input must be either built or refused with a message; nothing may crash or leak.
+//
+// Expansion shapes need templates to nest: the fuzz World holds a stack of deep templates
+// ("FuzzDeep0" ... reaching the depth limit) and a fan-out ("FuzzFan0" ... ten copies a level),
+// and each input is also the template "Fuzz", so it can nest itself. scripts/fuzz seeds the
+// corpus with scenes that use them.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "engine/assets/AssetDatabase.h"
 #include "engine/assets/Json.h"
+#include "engine/assets/LoadLimits.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/assets/Template.h"
 #include "engine/core/World.h"
 #include "engine/input/InputScript.h"
 #include "game/GameTypes.h"
+#include "tests/support/HostileShapes.h"
 
 namespace {
+
+constexpr int kDeepTemplates = 16, kDeepEach = engine::kMaxHierarchyDepth / kDeepTemplates;
+constexpr int kFanTemplates = 8, kFanWidth = 10;
+// Low enough that an expansion refused at the cap costs milliseconds, not seconds, per input.
+constexpr std::size_t kFuzzMaxObjects = 20'000;
+
+void AddTemplate(engine::World& world, const std::string& name, const std::string& text) {
+    engine::JsonParseResult parsed = engine::ParseJson(text);
+    world.Assets().Add<engine::Template>(name, std::make_shared<const engine::Template>(name, name + ".json", parsed.value));
+}
 
 engine::World& FuzzWorld() {
     static engine::World* world = [] {
         engine::WorldOptions options;
         options.echoLog = false;
+        options.loadLimits.maxObjects = kFuzzMaxObjects;
         game::UseGame(options);
         auto* w = new engine::World(options);  // lives for the whole run
         w->Log().capture = false;
+        for (int k = 0; k < kDeepTemplates; ++k)
+            AddTemplate(*w, "FuzzDeep" + std::to_string(k),
+                        test::Chain("FuzzDeep" + std::to_string(k), kDeepEach,
+                                    k + 1 < kDeepTemplates ? "FuzzDeep" + std::to_string(k + 1) : "", "[]"));
+        for (int k = 0; k < kFanTemplates; ++k)
+            AddTemplate(*w, "FuzzFan" + std::to_string(k),
+                        test::Fan("FuzzFan" + std::to_string(k), kFanWidth, k ? "FuzzFan" + std::to_string(k - 1) : ""));
         return w;
     }();
     return *world;
@@ -38,9 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     engine::JsonParseResult parsed = engine::ParseJson(text);
     if (parsed.ok) {
+        auto self = std::make_shared<const engine::Template>("Fuzz", "fuzz.json", parsed.value);
+        world.Assets().Add<engine::Template>("Fuzz", self);
         Discard(world, engine::BuildScene(world, "fuzz.json", parsed.value));
-        const engine::Template templ("Fuzz", "fuzz.json", parsed.value);
-        Discard(world, engine::BuildTemplate(world, templ));
+        Discard(world, engine::BuildTemplate(world, *self));
     }
 
     engine::InputScript script;

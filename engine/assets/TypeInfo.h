@@ -48,6 +48,9 @@ struct FieldInfo {
     std::function<std::string(const Component&)> dump;
     // Empties the references the field holds; null when it holds none.
     std::function<void(Component&)> clearReferences;
+    // Whether the field holds no object or component reference at all; null for fields that
+    // cannot hold one. After a scene loads, such a field that no data wrote is reported.
+    std::function<bool(const Component&)> unsetReference;
 };
 
 struct OperationInfo {
@@ -172,6 +175,7 @@ struct FieldCodec<Ref<T>> {
         else return fmt::format("\"{}#{}\"", r.Get()->Name(), typeid(T).name());
     }
     static void Clear(Ref<T>& r) { r.Reset(); }
+    static bool Unset(const Ref<T>& r) { return r.IsEmpty(); }
 };
 
 // Assets (templates, clips, meshes, controllers) are shared, immutable and named.
@@ -204,6 +208,11 @@ struct FieldCodec<std::vector<T>> {
     static void Clear(std::vector<T>& list) {
         if constexpr (requires(T& t) { FieldCodec<T>::Clear(t); })
             for (T& t : list) FieldCodec<T>::Clear(t);
+    }
+    static bool Unset(const std::vector<T>& list)
+        requires requires(const T& t) { FieldCodec<T>::Unset(t); }
+    {
+        return list.empty();
     }
 };
 
@@ -244,10 +253,21 @@ public:
         return info;
     }
 
-    // Takes the base type's fields and operations first.
+    // Takes the base type's fields, operations and checks first.
     TypeInfo& Inherit(const TypeInfo& base) {
         fields.insert(fields.begin(), base.fields.begin(), base.fields.end());
         operations.insert(operations.begin(), base.operations.begin(), base.operations.end());
+        checks.insert(checks.begin(), base.checks.begin(), base.checks.end());
+        return *this;
+    }
+
+    // A check of a component's loaded values, run by the loader for every component a scene
+    // file builds (its templates' included) once the file's references are resolved, with the
+    // scene's name. It refuses the scene by throwing InvalidField, which the loader places.
+    // Components made in code are never checked.
+    template <class C>
+    TypeInfo& Check(void (*check)(const C&, const std::string& scene)) {
+        checks.push_back([check](const Component& c, const std::string& scene) { check(static_cast<const C&>(c), scene); });
         return *this;
     }
 
@@ -263,6 +283,8 @@ public:
         f.dump = [member](const Component& c) { return Codec::Dump(static_cast<const C&>(c).*member); };
         if constexpr (requires(M& m) { Codec::Clear(m); })
             f.clearReferences = [member](Component& c) { Codec::Clear(static_cast<C&>(c).*member); };
+        if constexpr (requires(const M& m) { Codec::Unset(m); })
+            f.unsetReference = [member](const Component& c) { return Codec::Unset(static_cast<const C&>(c).*member); };
         fields.push_back(std::move(f));
         return *this;
     }
@@ -323,6 +345,11 @@ public:
 
     // Empties every reference field of `component` (a destroyed component must not keep others alive).
     void ClearReferences(Component& component) const;
+    bool HasChecks() const { return !checks.empty(); }
+    // Runs the checks in order; the first refusal throws InvalidField.
+    void RunChecks(const Component& component, const std::string& scene) const {
+        for (const auto& check : checks) check(component, scene);
+    }
     // "name: value" lines, one per field.
     std::string Dump(const Component& component) const;
 
@@ -332,6 +359,7 @@ private:
     std::function<bool(const Component&)> isInstance;
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
+    std::vector<std::function<void(const Component&, const std::string&)>> checks;
 };
 
 // Every component type that data may name, by name.

@@ -98,6 +98,7 @@ private:
     bool activeSelf = true;
     bool activeInHierarchy = false;  // set when the object joins the World
     bool staged = true;              // built by a loader, not yet in the World
+    std::size_t stagedSlot = 0;      // its place in the World's staged list while staged
     bool surviveLoads = false;
     Transform* transform = nullptr;  // always components[0]
     std::vector<std::shared_ptr<Component>> components;

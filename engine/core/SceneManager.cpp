@@ -53,6 +53,7 @@ bool SceneManager::LoadSceneNow(const std::string& name) {
     const JsonValue* s = parsed.value.Find("settings");
     settings = s ? std::optional<JsonValue>(*s) : std::nullopt;
     world.Commit(built.roots);
+    WarnUnsetReferences(world, name, built);
     world.NotifySceneLoaded(name);
     return true;
 }

@@ -228,6 +228,7 @@ GameObject& World::CreateStaged(std::string name, GameObject* parent) {
     object->Attach(std::make_shared<Transform>());
     GameObject& ref = *object;
     // The staged tree is owned by its root's transform children until commit; keep roots alive here.
+    ref.stagedSlot = stagedObjects.size();
     stagedObjects.push_back(std::move(object));
     if (parent) ref.transform->SetParent(parent->transform, false);
     return ref;
@@ -243,11 +244,8 @@ void World::Commit(const std::vector<GameObject*>& roots) {
             stack.pop_back();
             const auto& kids = o->transform->Children();
             for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(&(*it)->GetGameObject());
-            auto staged = std::find_if(stagedObjects.begin(), stagedObjects.end(), [o](const auto& p) { return p.get() == o; });
-            if (staged == stagedObjects.end()) continue;
-            objects.push_back(std::move(*staged));
-            stagedObjects.erase(staged);
-            o->staged = false;
+            if (!o->staged) continue;
+            objects.push_back(Unstage(*o));
             o->instanceId = nextInstanceId++;
             for (const auto& c : o->components) RegisterComponent(*c);
         }
@@ -256,6 +254,17 @@ void World::Commit(const std::vector<GameObject*>& roots) {
         const Transform* parent = root->transform->Parent();
         SetActiveInHierarchy(*root, parent ? parent->GetGameObject().activeInHierarchy : true);
     }
+}
+
+std::shared_ptr<GameObject> World::Unstage(GameObject& object) {
+    std::shared_ptr<GameObject> owned = std::move(stagedObjects[object.stagedSlot]);
+    if (object.stagedSlot + 1 != stagedObjects.size()) {
+        stagedObjects[object.stagedSlot] = std::move(stagedObjects.back());
+        stagedObjects[object.stagedSlot]->stagedSlot = object.stagedSlot;
+    }
+    stagedObjects.pop_back();
+    object.staged = false;
+    return owned;
 }
 
 void World::DiscardStaged(GameObject& root) {
@@ -274,7 +283,8 @@ void World::DiscardStaged(GameObject& root) {
         for (const auto& c : o->components) c->destroyed = true;
         o->ReleaseComponents();
     }
-    std::erase_if(stagedObjects, [&](const auto& p) { return std::find(tree.begin(), tree.end(), p.get()) != tree.end(); });
+    for (GameObject* o : tree)
+        if (o->staged) Unstage(*o);
 }
 
 GameObject& World::CreateObject(std::string name, GameObject* parent) {

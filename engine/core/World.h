@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/LoadLimits.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -40,6 +41,8 @@ struct WorldOptions {
     std::function<void(TypeRegistry&)> registerTypes;
     // Runs once every service exists: the game adds the assets it makes in code (its sounds).
     std::function<void(World&)> install;
+    // Bounds on what one scene load or template copy may build.
+    engine::LoadLimits loadLimits;
 };
 
 class World {
@@ -92,6 +95,7 @@ public:
     engine::AudioSystem& Audio() { return *audio; }
     engine::UiSystem& Ui() { return *ui; }
     engine::RenderState& Render() { return *render; }
+    const engine::LoadLimits& LoadLimits() const { return options.loadLimits; }
 
     // Runs `step`, catching a missing reference (or any error) and logging one line that names
     // the behaviour, the hook and the object. Returns false when it caught one.
@@ -145,6 +149,7 @@ private:
     };
 
     void ReportError(const Component* component, const char* hook, const std::exception& e);
+    std::shared_ptr<GameObject> Unstage(GameObject& object);
     void Wake(Component& component);
     void Switch(Component& component, bool live);
     void RunStarts();
@@ -179,7 +184,9 @@ private:
     std::vector<Subsystem*> subsystems;
 
     std::vector<std::shared_ptr<GameObject>> objects;  // creation order
-    std::vector<std::shared_ptr<GameObject>> stagedObjects;  // built by a loader, not yet committed
+    // Built by a loader, not yet committed. Each knows its slot, so committing or discarding a
+    // tree of any size costs a constant per object.
+    std::vector<std::shared_ptr<GameObject>> stagedObjects;
     // Behaviours in creation order, with a parallel byte per behaviour saying which of its
     // per-frame hooks run now; the dispatch loops read the bytes, not the scattered behaviours.
     std::vector<Behaviour*> behaviours;

@@ -51,8 +51,25 @@ const engine::TypeInfo& GameManager::Reflect() {
                                  .Operation("Restart", &GameManager::Restart)
                                  .Operation("Restart2", &GameManager::Restart2)
                                  .Operation("Quit", &GameManager::Quit)
-                                 .Operation("PlayerHit", &GameManager::PlayerHit);
+                                 .Operation("PlayerHit", &GameManager::PlayerHit)
+                                 .Check(&GameManager::CheckSpawnPoints);
     return info;
+}
+
+bool GameManager::RunsMap2Schedule(const std::string& scene) { return scene == "Map2"; }
+
+// A director that draws from a list with no spawn point in it would stop at its first spawn, and
+// its restart chain with it, so a scene file with such a manager is refused when it loads.
+void GameManager::CheckSpawnPoints(const GameManager& manager, const std::string& scene) {
+    const auto check = [&](const std::vector<engine::Ref<engine::GameObject>>& points, const char* field,
+                           const char* kind) {
+        for (const auto& p : points)
+            if (p) return;
+        throw engine::InvalidField(field, fmt::format("{}: the wave director of scene '{}' places {} at these spawn points",
+                                                      points.empty() ? "is empty" : "holds only null", scene, kind));
+    };
+    check(manager.spawnpoints, "spawnpoints", "zombies");
+    if (RunsMap2Schedule(scene)) check(manager.wolfSpawnPoints, "wolfSpawnPoints", "wolves");
 }
 
 void GameManager::Awake() {
@@ -71,7 +88,7 @@ void GameManager::Start() {
     rhinoLevel = 20;
     GunLevel = 6;
     PauseMenu->SetActive(false);
-    if (World().Scenes().ActiveSceneName() == "Map2") StartRoutine(spawn());
+    if (RunsMap2Schedule(World().Scenes().ActiveSceneName())) StartRoutine(spawn());
     else StartRoutine(spawn2());
     audio = GetGameObject().GetComponent<engine::AudioSource>();
     Level = 1;

@@ -110,6 +110,7 @@ public:
     // The wave directors: the Map2 schedule and the Map1 one (any other scene).
     engine::Routine spawn();
     engine::Routine spawn2();
+    static bool RunsMap2Schedule(const std::string& scene);
 
 protected:
     void Awake() override;
@@ -127,6 +128,7 @@ private:
         list.push_back(std::move(member));
         ++total;
     }
+    static void CheckSpawnPoints(const GameManager& manager, const std::string& scene);
     engine::Routine DirectorPass(const DirectorSchedule& schedule);
     void RestartIn(const std::string& arena);
     engine::Ref<engine::GameObject> Create(const std::shared_ptr<const engine::Template>& templ,

@@ -1,6 +1,8 @@
 // One director pass of either wave schedule; see DirectorSchedule for what differs.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "engine/audio/AudioSource.h"
 #include "engine/core/World.h"
 #include "engine/ui/Graphics.h"
@@ -21,12 +23,29 @@ int Count(const List& list) {
     return static_cast<int>(list.size());
 }
 
-// A spawn point in [0, n - 1): the last point is never used; with one point, that one.
-const engine::Ref<engine::GameObject>& SpawnPoint(engine::World& world,
-                                                  const std::vector<engine::Ref<engine::GameObject>>& points,
-                                                  const char* field) {
-    if (points.empty()) throw engine::MissingReference(fmt::format("GameManager.{} is empty", field));
-    return points[static_cast<std::size_t>(world.Random().Range(0, Count(points) - 1))];
+// A spawn point in [0, n - 1): the last point is never used; with one point, that one. A point
+// whose object has gone since the scene loaded is passed over (one warning per run): the draw
+// then goes over the live points of that range, or every live point when none is left there;
+// with no live point at all nothing is placed this pass. While every point of the range is
+// alive the draw is the rule's own, so runs and replays are unchanged.
+engine::Ref<engine::GameObject> SpawnPoint(engine::World& world, const std::vector<engine::Ref<engine::GameObject>>& points,
+                                           const char* field) {
+    const int n = Count(points);
+    const int reach = std::max(n - 1, 1);
+    std::vector<int> live;
+    for (int i = 0; i < std::min(reach, n); ++i)
+        if (points[static_cast<std::size_t>(i)]) live.push_back(i);
+    if (n > 0 && Count(live) == reach) return points[static_cast<std::size_t>(world.Random().Range(0, n - 1))];
+
+    const auto gone = std::count_if(points.begin(), points.end(), [](const auto& p) { return !p; });
+    world.Log().WarningOnce(fmt::format("GameManager.{} gone", field),
+                            fmt::format("GameManager.{}: {} of its {} spawn points are gone; placing at the live ones",
+                                        field, gone, n));
+    if (live.empty())
+        for (int i = 0; i < n; ++i)
+            if (points[static_cast<std::size_t>(i)]) live.push_back(i);
+    if (live.empty()) return {};
+    return points[static_cast<std::size_t>(live[static_cast<std::size_t>(world.Random().Range(0, Count(live)))])];
 }
 
 }  // namespace
@@ -58,11 +77,11 @@ engine::Routine GameManager::DirectorPass(const DirectorSchedule& schedule) {
 
         // 3. A zombie (in Map2 only while wolves are below the level's count as well).
         if (Count(enemies) < zombiesPerLevel && (!schedule.wolves || Count(wolfs) < currentLevel))
-            Create(zombie, SpawnPoint(world, spawnpoints, "spawnpoints"));
+            if (auto at = SpawnPoint(world, spawnpoints, "spawnpoints")) Create(zombie, at);
 
         // 4. A wolf.
         if (schedule.wolves && Level == wolfLevel && Count(wolfs) < wolfLevel)
-            Create(wolf, SpawnPoint(world, wolfSpawnPoints, "wolfSpawnPoints"));
+            if (auto at = SpawnPoint(world, wolfSpawnPoints, "wolfSpawnPoints")) Create(wolf, at);
 
         // 5. The wave ends when every member is reported dead and no boss is registered.
         const bool waveOver = Count(killedEnemies) == zombiesPerLevel &&

@@ -132,6 +132,7 @@ struct FieldCodec<game::spawnpoints> {
         s.casingSpawnPoint.Reset();
         s.bulletSpawnPoint.Reset();
     }
+    static bool Unset(const game::spawnpoints& s) { return s.casingSpawnPoint.IsEmpty() && s.bulletSpawnPoint.IsEmpty(); }
 };
 
 }  // namespace engine

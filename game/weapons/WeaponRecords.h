@@ -50,6 +50,18 @@ struct RecordCodec {
             if constexpr (requires(M& m) { engine::FieldCodec<M>::Clear(m); }) engine::FieldCodec<M>::Clear(member);
         });
     }
+    // A record holds no reference when every reference member is empty (and it has one).
+    static bool Unset(const R& record) {
+        int references = 0, unset = 0;
+        R::Visit(const_cast<R&>(record), [&](const char*, auto& member) {
+            using M = std::remove_reference_t<decltype(member)>;
+            if constexpr (requires(const M& m) { engine::FieldCodec<M>::Unset(m); }) {
+                ++references;
+                if (engine::FieldCodec<M>::Unset(member)) ++unset;
+            }
+        });
+        return references > 0 && unset == references;
+    }
 };
 
 using TemplateAsset = std::shared_ptr<const engine::Template>;

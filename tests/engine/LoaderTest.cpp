@@ -42,6 +42,22 @@ const engine::TypeInfo& Holder::Reflect() {
     return info;
 }
 
+// Fills its reference itself when it wakes, as behaviours that look up their own parts do.
+class Finder : public engine::Behaviour {
+    ENGINE_REFLECT()
+public:
+    engine::Ref<engine::GameObject> self;
+
+protected:
+    void Awake() override { self = engine::Ref<engine::GameObject>(&GetGameObject()); }
+};
+
+const engine::TypeInfo& Finder::Reflect() {
+    static const auto info =
+        engine::TypeInfo::For<Finder>("Finder").Inherit(engine::Behaviour::Reflect()).Field("self", &Finder::self);
+    return info;
+}
+
 // A throwaway assets root with scenes/ and templates/ written by each test.
 class Fixture {
 public:
@@ -55,6 +71,7 @@ public:
         o.registerTypes = [](engine::TypeRegistry& r) {
             r.Register(test::Probe::Reflect());
             r.Register(Holder::Reflect());
+            r.Register(Finder::Reflect());
         };
         return o;
     }
@@ -66,6 +83,16 @@ const char* kGoodTemplate = R"({
   "name": "Zombie", "tag": "Target",
   "components": [{"type": "Holder", "target": "Zombie/Hand", "probe": "Zombie/Hand#Probe", "points": ["Zombie", "Zombie/Hand"]}],
   "children": [{"name": "Hand", "position": [0, 1, 0], "components": [{"type": "Probe", "label": "hand"}]}]
+})";
+
+// A rig that holds a gun template two levels down, as the player's rig holds its weapons.
+const char* kGunTemplate = R"({
+  "name": "Gun", "components": [{"type": "Holder", "label": "gun", "target": "Gun/Muzzle"}],
+  "children": [{"name": "Muzzle"}]
+})";
+const char* kRigTemplate = R"({
+  "name": "Rig", "components": [{"type": "Holder", "label": "rig", "target": null, "probe": null, "points": []}],
+  "children": [{"name": "Arms", "children": [{"name": "Gun", "template": "Gun"}]}]
 })";
 
 TEST(Loader, SceneFieldsAndReferencesResolve) {
@@ -134,11 +161,31 @@ TEST(Loader, RejectsBadFilesWholeWithOneMessageNamingFileLineObjectAndField) {
         {"unknown object field", "{\"objects\": [{\"name\": \"A\", \"colour\": 1}]}", {"A", "colour", "unknown object field"}},
         {"broken template used by the scene", "{\"objects\": [{\"name\": \"A\", \"template\": \"Broken\"}]}",
          {"Bad.json:1", "A", "template", "Broken.json:2", "Holder.count"}},
+        {"override of an object the template lacks",
+         "{\"objects\": [{\"name\": \"A\", \"template\": \"Rig\",\n\"overrides\": {\"Legs#Holder\": {\"count\": 1}}}]}",
+         {"Bad.json:2", "A", "overrides", "no object 'Legs' below 'A'"}},
+        {"override of a component the object lacks",
+         "{\"objects\": [{\"name\": \"A\", \"template\": \"Rig\", \"overrides\": {\"Arms#Probe\": {\"label\": \"x\"}}}]}",
+         {"A/Arms", "overrides", "'A/Arms' has no component 'Probe'"}},
+        {"override of an unknown field",
+         "{\"objects\": [{\"name\": \"A\", \"template\": \"Rig\", \"overrides\": {\"Arms/Gun#Holder\": {\n\"sped\": 1}}}]}",
+         {"Bad.json:2", "A/Arms/Gun", "Holder.sped", "no field"}},
+        {"override whose reference does not resolve",
+         "{\"objects\": [{\"name\": \"A\", \"template\": \"Rig\", \"overrides\": {\"Arms/Gun#Holder\": {\"target\": \"Gun/Muzzle\"}}}]}",
+         {"A/Arms/Gun", "Holder.target", "no object 'Gun/Muzzle' in this file"}},
+        {"override of an object field that is not one",
+         "{\"objects\": [{\"name\": \"A\", \"template\": \"Rig\", \"overrides\": {\"Arms\": {\"name\": \"Legs\"}}}]}",
+         {"A/Arms", "name", "an override sets tag, active, position, rotation or scale"}},
+        {"overrides on an object not built from a template",
+         "{\"objects\": [{\"name\": \"A\", \"overrides\": {\"#Holder\": {}}}]}",
+         {"A", "overrides", "only an object built from a template"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Fixture f;
         f.Write("templates/Broken.json", "{\"name\": \"Broken\", \"components\": [\n{\"type\": \"Holder\", \"count\": true}]}");
+        f.Write("templates/Gun.json", kGunTemplate);
+        f.Write("templates/Rig.json", kRigTemplate);
         f.Write("scenes/Good.json", R"({"objects": [{"name": "Keeper", "components": [{"type": "Probe"}]}]})");
         f.Write("scenes/Bad.json", c.scene);
         test::HeadlessWorld world(f.Options());
@@ -154,6 +201,71 @@ TEST(Loader, RejectsBadFilesWholeWithOneMessageNamingFileLineObjectAndField) {
         EXPECT_NE(world.Find("Keeper"), nullptr);
         EXPECT_EQ(world.Find("A"), nullptr);
     }
+}
+
+// A scene reaches into what a template built by child path and sets values there; references
+// in the override resolve in the scene, and the template itself is left as it was.
+TEST(Loader, OverridesSetValuesOnObjectsATemplateBuilt) {
+    Fixture f;
+    f.Write("templates/Gun.json", kGunTemplate);
+    f.Write("templates/Rig.json", kRigTemplate);
+    f.Write("scenes/Arena.json", R"({"objects": [
+      {"name": "Button"},
+      {"name": "Player", "template": "Rig", "overrides": {
+        "Arms/Gun#Holder": {"target": "Button", "count": 4},
+        "#Holder": {"label": "player"},
+        "Arms": {"active": false, "position": [0, 2, 0]}}}
+    ]})");
+    test::HeadlessWorld world(f.Options());
+    ASSERT_TRUE(world.Scenes().LoadSceneNow("Arena")) << world.Log().Entries().back().text;
+    engine::GameObject& player = *world.Find("Player");
+    engine::GameObject& arms = player.GetTransform().GetChild(0).GetGameObject();
+    auto* gun = arms.GetTransform().Find("Gun")->GetGameObject().GetComponent<Holder>();
+    EXPECT_EQ(gun->target.Get(), world.Find("Button"));
+    EXPECT_EQ(gun->count, 4);
+    EXPECT_EQ(gun->label, "gun");  // what the override leaves alone keeps the template's value
+    EXPECT_EQ(player.GetComponent<Holder>()->label, "player");
+    EXPECT_FALSE(arms.ActiveSelf());
+    EXPECT_EQ(arms.GetTransform().LocalPosition(), engine::Vec3(0, 2, 0));
+
+    auto copy = world.Instantiate("Gun", {0, 0, 0}, engine::math::kIdentity);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->GetComponent<Holder>()->target.Get(), &copy->GetTransform().GetChild(0).GetGameObject());
+    EXPECT_EQ(copy->GetComponent<Holder>()->count, 0);
+    EXPECT_EQ(world.Log().Count(engine::LogLevel::Error), 0);
+}
+
+// After a scene loads, each object whose reference fields no data wrote (not even null) and that
+// are still empty gets one warning naming them; null, a value, or a fill at wake-up quiets it.
+TEST(Loader, ReferencesNoDataSetsAreReportedOncePerObjectAfterTheSceneLoads) {
+    Fixture f;
+    f.Write("templates/Gun.json", kGunTemplate);
+    f.Write("scenes/Arena.json", R"({"objects": [
+      {"name": "Quiet", "components": [{"type": "Holder", "target": "Quiet", "probe": null, "points": []}]},
+      {"name": "Loud", "components": [{"type": "Holder", "label": "x"}, {"type": "Finder"}]},
+      {"name": "Armed", "children": [{"name": "Gun", "template": "Gun", "overrides": {"#Holder": {"probe": null}}}]},
+      {"name": "Asleep", "active": false, "components": [{"type": "Finder"}]}
+    ]})");
+    test::HeadlessWorld world(f.Options());
+    ASSERT_TRUE(world.Scenes().LoadSceneNow("Arena"));
+    std::vector<std::string> warnings;
+    for (const auto& e : world.Log().Entries())
+        if (e.level == engine::LogLevel::Warning) warnings.push_back(e.text);
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_NE(warnings[0].find("'Loud' has references that no data sets"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find(": Holder.target, Holder.probe, Holder.points"), std::string::npos) << warnings[0];
+    EXPECT_EQ(warnings[0].find("Finder"), std::string::npos) << "filled when it woke";
+    EXPECT_NE(warnings[1].find("'Armed/Gun' has references that no data sets"), std::string::npos) << warnings[1];
+    EXPECT_NE(warnings[1].find(": Holder.points"), std::string::npos) << warnings[1];
+    EXPECT_EQ(warnings[1].find("Holder.target"), std::string::npos) << "set in the template";
+    EXPECT_NE(warnings[2].find("'Asleep' has references that no data sets (null leaves one empty on purpose): Finder.self"),
+              std::string::npos)
+        << "an object that has not woken has not filled it";
+
+    // Copies made during play are not scene loads.
+    world.Log().Clear();
+    world.Instantiate("Gun", {0, 0, 0}, engine::math::kIdentity);
+    EXPECT_EQ(world.Log().Count(engine::LogLevel::Warning), 0);
 }
 
 TEST(Loader, ADiscardedBuildFreesObjectsThatReferToEachOther) {

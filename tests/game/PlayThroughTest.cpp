@@ -106,6 +106,34 @@ TEST_F(Play, TheRigShowsOneWeaponAndOneViewAndSwitchesWithTheVirtualButtons) {
     EXPECT_EQ(Problems(), "");
 }
 
+// The aim buttons are the arena's own objects, bound by each arena into every weapon of the rig:
+// aiming in hides "Aiming" and shows "NotAiming", aiming out swaps them back.
+TEST_F(Play, TheArenasAimButtonsSwapAsTheHeldWeaponAimsInAndOut) {
+    for (const char* scene : {"Map2", "Map1"}) {
+        SCOPED_TRACE(scene);
+        game::GameManager::instance = {};
+        Load(scene);
+        GameObject& aiming = Under(Object("Canvas"), "Aiming");
+        GameObject& notAiming = Under(Object("Canvas"), "NotAiming");
+        std::vector<game::Firearm*> weapons;
+        Player().GetComponentsInChildren(weapons, true);
+        ASSERT_EQ(weapons.size(), 7u);
+        for (const game::Firearm* w : weapons) {
+            EXPECT_EQ(w->Aiming.Get(), &aiming) << w->Name();
+            EXPECT_EQ(w->notAiming.Get(), &notAiming) << w->Name();
+        }
+        EXPECT_TRUE(aiming.ActiveSelf());
+        EXPECT_FALSE(notAiming.ActiveSelf());
+        Press("Aiming");
+        EXPECT_FALSE(aiming.ActiveSelf());
+        EXPECT_TRUE(notAiming.ActiveSelf());
+        Press("NotAiming");
+        EXPECT_TRUE(aiming.ActiveSelf());
+        EXPECT_FALSE(notAiming.ActiveSelf());
+        EXPECT_EQ(Problems(), "");
+    }
+}
+
 // A pick-up shown right where the held weapon reaches, as the director would show it.
 struct TouchCase {
     const char* name;

@@ -176,6 +176,63 @@ TEST_F(Arena, Map1WavesAreTwoZombiesThenFourAndNoWolves) {
     EXPECT_EQ(Problems(), "");
 }
 
+// Spawn points that go during play are passed over, with one warning for the whole run: while
+// one of the drawn range is left the zombies come there, then at the last point, and with none
+// the director still runs (the wolves keep coming). Before, the pass and its restart chain ended.
+TEST(WaveDirector, SpawnPointsThatAreGoneArePassedOverAndTheWavesGoOn) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> gone;  // of Spawn0 ... Spawn3; the draw reaches Spawn0 ... Spawn2
+        const char* expected;           // where the zombies come, or null for nowhere
+    };
+    const std::vector<Case> cases = {
+        {"one of the drawn range left", {"Spawn0", "Spawn1"}, "Spawn2"},
+        {"only the last point left", {"Spawn0", "Spawn1", "Spawn2"}, "Spawn3"},
+        {"every point gone", {"Spawn0", "Spawn1", "Spawn2", "Spawn3"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameManager::instance = {};
+        test::HeadlessWorld world;
+        ASSERT_TRUE(world.Scenes().LoadSceneNow("Map2"));
+        world.Step();
+        GameManager& gm = *GameManager::instance;
+        engine::Vec3 expected{0.0f};
+        if (c.expected) expected = world.Find(std::string("SpawnPoints/") + c.expected)->GetTransform().Position();
+        for (const char* name : c.gone) world.Destroy(*world.Find(std::string("SpawnPoints/") + name));
+        world.Step();
+
+        const auto warnings = [&] {
+            int n = 0;
+            for (const auto& e : world.Log().Entries())
+                n += e.level == engine::LogLevel::Warning && e.text.find("GameManager.spawnpoints") != std::string::npos;
+            return n;
+        };
+        // The newest zombie, seen in the frame after it was placed (before it walks off).
+        const auto newestAtExpected = [&] {
+            return glm::length(gm.enemies.back()->GetTransform().Position() - expected) < 1.0f;
+        };
+        if (!c.expected) {
+            world.Step(20 * 60);
+            EXPECT_TRUE(gm.enemies.empty());
+            EXPECT_EQ(gm.wolfs.size(), 1u) << "the wolf step still runs";
+            EXPECT_LT(gm.currentSpawnTime, 5.0f) << "passes still reset the spawn clock";
+        } else {
+            ASSERT_GT(test::FramesUntil(world, [&] { return gm.enemies.size() == 1; }, 6 * 60), 0);
+            EXPECT_TRUE(newestAtExpected());
+            KillAll(gm);
+            // Level 2 draws twice more.
+            ASSERT_GT(test::FramesUntil(world, [&] { return gm.Level == 2 && gm.enemies.size() == 1; }, 30 * 60), 0);
+            EXPECT_TRUE(newestAtExpected());
+            ASSERT_GT(test::FramesUntil(world, [&] { return gm.enemies.size() == 2; }, 6 * 60), 0);
+            EXPECT_TRUE(newestAtExpected());
+        }
+        EXPECT_EQ(warnings(), 1);
+        EXPECT_EQ(world.Log().Count(engine::LogLevel::Error), 0);
+    }
+    GameManager::instance = {};
+}
+
 // Each boss comes at its first level, at its own spawn point. The wave's zombies and wolves are
 // taken as already counted so that only the boss step acts.
 TEST_F(Arena, BossesComeAtTheirLevels) {
