@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
+#include <unordered_set>
+
 namespace engine {
 namespace {
 
@@ -46,42 +49,47 @@ public:
         last->boolean = v;
         return true;
     }
-    bool number_integer(number_integer_t v) override { return Number(static_cast<double>(v), true); }
-    bool number_unsigned(number_unsigned_t v) override { return Number(static_cast<double>(v), true); }
-    bool number_float(number_float_t v, const string_t&) override { return Number(v, false); }
+    bool number_integer(number_integer_t v) override {
+        Number(static_cast<double>(v), true);
+        last->exact = true;
+        last->negative = v < 0;
+        // |v| without overflowing at the most negative value.
+        last->magnitude = v < 0 ? static_cast<std::uint64_t>(-(v + 1)) + 1 : static_cast<std::uint64_t>(v);
+        return true;
+    }
+    bool number_unsigned(number_unsigned_t v) override {
+        Number(static_cast<double>(v), true);
+        last->exact = true;
+        last->magnitude = v;
+        return true;
+    }
+    bool number_float(number_float_t v, const string_t& text) override {
+        // An integer too long for 64 bits arrives here; it stays an integer, one no field can hold.
+        return Number(v, text.find_first_of(".eE") == string_t::npos);
+    }
     bool string(string_t& v) override {
         Add(JsonValue::Kind::String);
         last->string = std::move(v);
         return true;
     }
     bool binary(binary_t&) override { return false; }
-    bool start_object(std::size_t) override {
-        Add(JsonValue::Kind::Object);
-        stack.push_back(last);
-        return true;
-    }
+    bool start_object(std::size_t) override { return Open(JsonValue::Kind::Object); }
     bool key(string_t& k) override {
-        JsonValue* object = stack.back();
-        for (const auto& m : object->members)
-            if (m.first == k) {
-                error = fmt::format("duplicate key \"{}\"", k);
-                errorLine = line;
-                return false;
-            }
+        if (!open.back().NewKey(k)) {
+            error = fmt::format("duplicate key \"{}\"", k);
+            errorLine = line;
+            return false;
+        }
         pendingKey = std::move(k);
         return true;
     }
     bool end_object() override {
-        stack.pop_back();
+        open.pop_back();
         return true;
     }
-    bool start_array(std::size_t) override {
-        Add(JsonValue::Kind::Array);
-        stack.push_back(last);
-        return true;
-    }
+    bool start_array(std::size_t) override { return Open(JsonValue::Kind::Array); }
     bool end_array() override {
-        stack.pop_back();
+        open.pop_back();
         return true;
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
@@ -96,6 +104,36 @@ public:
     }
 
 private:
+    // An array or object being filled; its storage no longer grows above it, so the pointer holds.
+    struct Container {
+        JsonValue* value;
+        // An object's keys once it has more than a few, so checking for duplicates stays linear.
+        std::unique_ptr<std::unordered_set<std::string>> keys;
+
+        bool NewKey(const std::string& k) {
+            static constexpr std::size_t kScanned = 16;  // below this a scan is cheaper than a set
+            const auto& members = value->members;
+            if (!keys) {
+                for (const auto& m : members)
+                    if (m.first == k) return false;
+                if (members.size() < kScanned) return true;
+                keys = std::make_unique<std::unordered_set<std::string>>();
+                for (const auto& m : members) keys->insert(m.first);
+            }
+            return keys->insert(k).second;
+        }
+    };
+
+    bool Open(JsonValue::Kind kind) {
+        if (open.size() >= static_cast<std::size_t>(kMaxJsonDepth)) {
+            error = fmt::format("arrays and objects nest more than {} deep", kMaxJsonDepth);
+            errorLine = line;
+            return false;
+        }
+        Add(kind);
+        open.push_back(Container{last, nullptr});
+        return true;
+    }
     bool Number(double v, bool integer) {
         Add(JsonValue::Kind::Number);
         last->number = v;
@@ -106,20 +144,20 @@ private:
         JsonValue value;
         value.kind = kind;
         value.line = line;
-        if (stack.empty()) {
+        if (open.empty()) {
             root = std::move(value);
             last = &root;
-        } else if (stack.back()->IsArray()) {
-            stack.back()->items.push_back(std::move(value));
-            last = &stack.back()->items.back();
+        } else if (JsonValue* container = open.back().value; container->IsArray()) {
+            container->items.push_back(std::move(value));
+            last = &container->items.back();
         } else {
-            stack.back()->members.push_back(JsonMember{std::move(pendingKey), std::move(value)});
-            last = &stack.back()->members.back().second;
+            container->members.push_back(JsonMember{std::move(pendingKey), std::move(value)});
+            last = &container->members.back().second;
         }
         return true;
     }
     const int& line;
-    std::vector<JsonValue*> stack;  // containers being filled; their storage no longer grows above them
+    std::vector<Container> open;
     JsonValue* last = nullptr;
     std::string pendingKey;
 };
@@ -142,6 +180,11 @@ const char* ToString(JsonValue::Kind kind) {
         case JsonValue::Kind::Object: return "an object";
     }
     return "?";
+}
+
+std::string NumberText(const JsonValue& v) {
+    if (v.integer && v.exact) return fmt::format("{}{}", v.negative ? "-" : "", v.magnitude);
+    return fmt::format("{}", v.number);
 }
 
 JsonParseResult ParseJson(const std::string& text) {
