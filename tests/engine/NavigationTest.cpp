@@ -6,6 +6,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/Navigation.h"
+#include "support/TempDir.h"
 #include "support/TestWorld.h"
 
 namespace {
@@ -337,9 +338,9 @@ TEST_F(NavigationTest, AFullCrowdWarnsAndTheAgentLeftOutStandsStill) {
 
 class NavigationSceneTest : public ::testing::Test {
 protected:
-    std::filesystem::path root = std::filesystem::temp_directory_path() / ("horde_nav_" + std::to_string(::getpid()));
+    test::TempDir temp{"nav"};
+    std::filesystem::path root = temp.Path();
     void SetUp() override { std::filesystem::create_directories(root / "scenes"); }
-    void TearDown() override { std::filesystem::remove_all(root); }
     void Scene(const std::string& name, const std::string& settings) {
         std::ofstream(root / "scenes" / (name + ".json")) << "{\n  \"settings\": " << settings << ",\n  \"objects\": []\n}\n";
     }
@@ -368,13 +369,15 @@ TEST_F(NavigationSceneTest, ASceneLoadBuildsFromTheGeometrySourceWithTheScenesSe
     EXPECT_NEAR(nearest.x, 14.0f, 0.25f) << "the wider agent keeps 1 m from the edge";
     EXPECT_EQ(world.Log().Count(engine::LogLevel::Error), 0);
 
-    ASSERT_TRUE(world.Scenes().LoadSceneNow("Typo"));
-    EXPECT_TRUE(world.Log().Contains(engine::LogLevel::Error, "Typo.json: settings.navigation line 3: \"agentRadius\" must be a number"));
-    EXPECT_EQ(world.Navigation().Settings().agentRadius, 0.5f) << "defaults, not half the block";
-    EXPECT_TRUE(world.Navigation().HasMesh());
-
-    ASSERT_TRUE(world.Scenes().LoadSceneNow("Unknown"));
+    // Bad settings refuse the scene like a bad field, and the one loaded stays with its mesh.
+    EXPECT_FALSE(world.Scenes().LoadSceneNow("Typo"));
+    EXPECT_TRUE(world.Log().Contains(engine::LogLevel::Error,
+                                     "Typo.json:3: (file): settings.navigation: \"agentRadius\" must be a number"));
+    EXPECT_FALSE(world.Scenes().LoadSceneNow("Unknown"));
     EXPECT_TRUE(world.Log().Contains(engine::LogLevel::Error, "unknown navigation setting \"radius\""));
+    EXPECT_EQ(world.Scenes().ActiveSceneName(), "Wide");
+    EXPECT_EQ(world.Navigation().Settings().agentRadius, 1.0f);
+    EXPECT_TRUE(world.Navigation().HasMesh());
 
     world.Log().Clear();
     empty = true;
