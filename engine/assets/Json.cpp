@@ -4,8 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
-#include <unordered_set>
 
 namespace engine {
 namespace {
@@ -34,6 +35,48 @@ struct LineCountingIterator {
     }
     bool operator==(const LineCountingIterator& o) const { return at == o.at; }
     bool operator!=(const LineCountingIterator& o) const { return at != o.at; }
+};
+
+// An object's keys by hash, once it has more than a few, so checking for duplicates stays
+// linear: open addressing over member indices (flat, no allocation per key), at most half full.
+class KeyTable {
+public:
+    // Holds the keys of `members`, distinct already.
+    explicit KeyTable(const std::vector<JsonMember>& members) {
+        slots.resize(64);
+        while (members.size() * 2 >= slots.size()) slots.resize(slots.size() * 2);
+        for (std::size_t m = 0; m < members.size(); ++m) Place(Slot{static_cast<std::uint32_t>(m + 1), Hash(members[m].first)});
+    }
+    // False if `k` is a key of `members` already; else it is noted as the next member's key.
+    bool Insert(const std::vector<JsonMember>& members, const std::string& k) {
+        if ((members.size() + 1) * 2 > slots.size()) Grow();
+        const std::uint32_t hash = Hash(k);
+        std::size_t i = hash & (slots.size() - 1);
+        for (; slots[i].member != 0; i = (i + 1) & (slots.size() - 1))
+            if (slots[i].hash == hash && members[slots[i].member - 1].first == k) return false;
+        slots[i] = Slot{static_cast<std::uint32_t>(members.size() + 1), hash};
+        return true;
+    }
+
+private:
+    struct Slot {
+        std::uint32_t member = 0;  // index + 1; 0 is empty
+        std::uint32_t hash = 0;    // the key's hash: places the slot, and skips most comparisons
+    };
+    static std::uint32_t Hash(const std::string& k) { return static_cast<std::uint32_t>(std::hash<std::string>{}(k)); }
+    void Place(Slot slot) {
+        std::size_t i = slot.hash & (slots.size() - 1);
+        while (slots[i].member != 0) i = (i + 1) & (slots.size() - 1);
+        slots[i] = slot;
+    }
+    // Doubles the table, placing each slot again by its stored hash (the keys are not read).
+    void Grow() {
+        std::vector<Slot> old(slots.size() * 2);
+        old.swap(slots);
+        for (const Slot& s : old)
+            if (s.member != 0) Place(s);
+    }
+    std::vector<Slot> slots;
 };
 
 class Builder : public nlohmann::json_sax<nlohmann::json> {
@@ -107,20 +150,18 @@ private:
     // An array or object being filled; its storage no longer grows above it, so the pointer holds.
     struct Container {
         JsonValue* value;
-        // An object's keys once it has more than a few, so checking for duplicates stays linear.
-        std::unique_ptr<std::unordered_set<std::string>> keys;
+        std::unique_ptr<KeyTable> keys;  // made once the object outgrows a scan
 
         bool NewKey(const std::string& k) {
-            static constexpr std::size_t kScanned = 16;  // below this a scan is cheaper than a set
+            static constexpr std::size_t kScanned = 16;  // below this a scan is cheaper than a table
             const auto& members = value->members;
             if (!keys) {
                 for (const auto& m : members)
                     if (m.first == k) return false;
                 if (members.size() < kScanned) return true;
-                keys = std::make_unique<std::unordered_set<std::string>>();
-                for (const auto& m : members) keys->insert(m.first);
+                keys = std::make_unique<KeyTable>(members);
             }
-            return keys->insert(k).second;
+            return keys->Insert(members, k);
         }
     };
 
