@@ -1,8 +1,10 @@
 #include "app/HeadlessRun.h"
 
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include "engine/assets/AssetDatabase.h"
+#include "engine/assets/DataFile.h"
 #include "engine/core/AtomicFile.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
@@ -26,7 +28,15 @@ int RunHeadless(const HeadlessOptions& options) {
     engine::InputScript script;
     if (options.inputFile) {
         std::string error;
-        if (!engine::InputScript::Load(*options.inputFile, script, error)) {
+        bool loaded = false;
+        if (*options.inputFile == "-") {
+            std::string text;
+            loaded = engine::ReadDataStream(STDIN_FILENO, "standard input", text, error) &&
+                     engine::InputScript::Parse(text, "standard input", script, error);
+        } else {
+            loaded = engine::InputScript::Load(*options.inputFile, script, error);
+        }
+        if (!loaded) {
             fmt::print(stderr, "horde: {}\n", error);
             return 2;
         }

@@ -10,7 +10,7 @@ struct HeadlessOptions {
     std::string scene = "Demo";
     double seconds = 10.0;
     std::uint64_t seed = 1;
-    std::optional<std::string> inputFile;
+    std::optional<std::string> inputFile;   // "-" reads the input script from standard input
     std::optional<std::string> recordFile;  // the run's input, written as an input script at the end
     bool autoplay = false;                  // the bot plays, through the virtual input
     bool failOnError = false;  // exit status 1 when any error was logged

@@ -78,7 +78,9 @@ int main(int argc, char** argv) {
                    fmt::format("seed of the World's random source, 0 to {}", std::numeric_limits<std::uint64_t>::max()))
         ->check(SeedNumber())
         ->capture_default_str();
-    cli.add_option("--input", inputFile, "headless: input script to replay")->check(CLI::ExistingFile);
+    // Not CLI::ExistingFile: "-" is standard input, and whether a path is a readable regular file
+    // is for the reader to say (CLI11 would pass a FIFO, whose open then waits for a writer).
+    cli.add_option("--input", inputFile, "headless: input script to replay (- for standard input)");
     std::string recordFile;
     cli.add_option("--record", recordFile, "headless: write the run's input to FILE as an input script");
     cli.add_flag("--autoplay", headless.autoplay, "the bot plays: moves, aims, fires, reloads, throws grenades");

@@ -64,8 +64,7 @@ ClipEvent ReadEvent(const JsonValue& e, float length) {
     event.function = String(Required(e, "function", "an event"), "an event's function");
     int args = 0;
     if (const JsonValue* v = e.Find("int")) {
-        Expect(v->IsNumber() && v->integer, *v, "an event's int must be a whole number");
-        event.arg = static_cast<int>(v->number);
+        event.arg = Int(*v, "an event's int");
         ++args;
     }
     if (const JsonValue* v = e.Find("float")) {

@@ -60,13 +60,13 @@ AnimationSystem::AnimationSystem(World& world) : world(world) {
     assets.RegisterKind<AnimationClip>("clip", [&assets](const std::string& name, std::string& error) {
         const std::string path = assets.PathOf("clips", name, ".json");
         std::string text;
-        if (!AssetDatabase::ReadFile(path, text, error)) {
+        if (!assets.ReadFile(path, text, error)) {
             error = fmt::format("no clip named '{}' ({})", name, error);
             return std::shared_ptr<const AnimationClip>();
         }
         JsonParseResult parsed = ParseJson(text);
         if (!parsed.ok) {
-            error = fmt::format("{}:{}", path, parsed.error);
+            error = fmt::format("{}:{}: {}", path, parsed.errorLine, parsed.error);
             return std::shared_ptr<const AnimationClip>();
         }
         ClipLoadResult loaded = LoadClip(name, path, parsed.value);
@@ -76,13 +76,13 @@ AnimationSystem::AnimationSystem(World& world) : world(world) {
     assets.RegisterKind<AnimatorController>("animator controller", [this, &assets](const std::string& name, std::string& error) {
         const std::string path = assets.PathOf("animators", name, ".json");
         std::string text;
-        if (!AssetDatabase::ReadFile(path, text, error)) {
+        if (!assets.ReadFile(path, text, error)) {
             error = fmt::format("no animator controller named '{}' ({})", name, error);
             return std::shared_ptr<const AnimatorController>();
         }
         JsonParseResult parsed = ParseJson(text);
         if (!parsed.ok) {
-            error = fmt::format("{}:{}", path, parsed.error);
+            error = fmt::format("{}:{}: {}", path, parsed.errorLine, parsed.error);
             return std::shared_ptr<const AnimatorController>();
         }
         ControllerLoadResult loaded = LoadController(name, path, parsed.value, assets, *this);

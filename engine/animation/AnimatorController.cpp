@@ -54,10 +54,7 @@ AnimatorParameter ReadParameter(const JsonValue& p, const AnimatorController& co
             case ParameterType::Bool:
             case ParameterType::Trigger: param.defaultBool = Bool(*d, "a bool or trigger default"); break;
             case ParameterType::Float: param.defaultFloat = Number(*d, "a float default"); break;
-            case ParameterType::Int:
-                Expect(d->IsNumber() && d->integer, *d, "an int default must be a whole number");
-                param.defaultInt = static_cast<int>(d->number);
-                break;
+            case ParameterType::Int: param.defaultInt = Int(*d, "an int default"); break;
         }
     }
     return param;

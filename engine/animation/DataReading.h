@@ -41,7 +41,16 @@ inline std::string String(const JsonValue& v, const char* what) {
 
 inline float Number(const JsonValue& v, const char* what) {
     Expect(v.IsNumber(), v, fmt::format("{} must be a number, found {}", what, ToString(v.kind)));
-    return static_cast<float>(v.number);
+    float out = 0.0f;
+    Expect(ToFinite(v, out), v, fmt::format("{} {} is outside the range of a float", what, NumberText(v)));
+    return out;
+}
+
+inline int Int(const JsonValue& v, const char* what) {
+    Expect(v.IsNumber() && v.integer, v, fmt::format("{} must be a whole number", what));
+    int out = 0;
+    Expect(ToInteger(v, out), v, fmt::format("{} {} is outside the range of an int", what, NumberText(v)));
+    return out;
 }
 
 inline bool Bool(const JsonValue& v, const char* what) {

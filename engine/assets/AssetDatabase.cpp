@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "engine/assets/SceneLoader.h"
 #include "engine/assets/Template.h"
@@ -53,16 +51,8 @@ bool AssetDatabase::Exists(const std::string& folder, const std::string& name, c
     return IsSafeName(name) && std::filesystem::is_regular_file(PathOf(folder, name, extension), ec);
 }
 
-bool AssetDatabase::ReadFile(const std::string& path, std::string& text, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = fmt::format("cannot read '{}'", path);
-        return false;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    text = buffer.str();
-    return true;
+bool AssetDatabase::ReadFile(const std::string& path, std::string& text, std::string& error) const {
+    return ReadDataFile(path, text, error, maxFileBytes);
 }
 
 void AssetDatabase::RegisterKind(std::type_index kind, std::string kindName, Loader loader) {
@@ -108,7 +98,8 @@ std::shared_ptr<const void> AssetDatabase::LoadTemplate(const std::string& name,
     Kind& k = kinds[typeid(Template)];
     std::string text;
     if (!ReadFile(path, text, error)) {
-        error = fmt::format("no template named '{}' ({})", name, error);
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) error = fmt::format("no template named '{}' ({})", name, error);
         return nullptr;
     }
     JsonParseResult parsed = ParseJson(text);

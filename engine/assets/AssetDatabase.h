@@ -11,6 +11,8 @@
 #include <typeindex>
 #include <vector>
 
+#include "engine/assets/DataFile.h"
+
 namespace engine {
 
 class Template;
@@ -27,7 +29,10 @@ public:
     const std::string& Root() const { return root; }
     // assetsRoot/folder/name + extension
     std::string PathOf(const std::string& folder, const std::string& name, const std::string& extension) const;
-    static bool ReadFile(const std::string& path, std::string& text, std::string& error);
+    // Reads a data file through ReadDataFile, under this database's size limit.
+    bool ReadFile(const std::string& path, std::string& text, std::string& error) const;
+    // Lowers (or raises) that limit, so a test needs no large file to meet it.
+    void SetMaxFileBytes(std::size_t bytes) { maxFileBytes = bytes; }
 
     void RegisterKind(std::type_index kind, std::string kindName, Loader loader);
     template <class A>
@@ -71,6 +76,7 @@ private:
 
     World& world;
     std::string root;
+    std::size_t maxFileBytes = kMaxDataFileBytes;
     std::map<std::type_index, Kind> kinds;
 };
 

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -66,6 +67,15 @@ struct FieldCodec;
 
 [[noreturn]] void ThrowWrongKind(const JsonValue& value, const char* expected);
 
+// Reads a number into a float or double field; throws DataError when it is not finite in that type.
+template <class T>
+void LoadFinite(T& out, const JsonValue& v) {
+    if (!v.IsNumber()) ThrowWrongKind(v, "number");
+    if (!ToFinite(v, out))
+        throw DataError(v.line, fmt::format("{} is outside the range of a {} (largest {})", NumberText(v),
+                                            sizeof(T) == sizeof(float) ? "float" : "double", std::numeric_limits<T>::max()));
+}
+
 template <>
 struct FieldCodec<bool> {
     static constexpr const char* kName = "bool";
@@ -81,7 +91,9 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
     static constexpr const char* kName = "integer";
     static void Load(T& out, const JsonValue& v, LoadContext&) {
         if (!v.IsNumber() || !v.integer) ThrowWrongKind(v, kName);
-        out = static_cast<T>(v.number);
+        if (!ToInteger(v, out))
+            throw DataError(v.line, fmt::format("{} is outside the field's range ({} to {})", NumberText(v),
+                                                +std::numeric_limits<T>::min(), +std::numeric_limits<T>::max()));
     }
     static std::string Dump(const T& v) { return fmt::format("{}", v); }
 };
@@ -89,10 +101,7 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static constexpr const char* kName = "number";
-    static void Load(T& out, const JsonValue& v, LoadContext&) {
-        if (!v.IsNumber()) ThrowWrongKind(v, kName);
-        out = static_cast<T>(v.number);
-    }
+    static void Load(T& out, const JsonValue& v, LoadContext&) { LoadFinite(out, v); }
     static std::string Dump(const T& v) { return fmt::format("{}", v); }
 };
 
@@ -111,8 +120,7 @@ template <int N>
 void LoadNumbers(float* out, const JsonValue& v, const char* name) {
     if (!v.IsArray() || v.items.size() != N) ThrowWrongKind(v, name);
     for (int i = 0; i < N; ++i) {
-        if (!v.items[i].IsNumber()) ThrowWrongKind(v.items[i], "number");
-        out[i] = static_cast<float>(v.items[i].number);
+        LoadFinite(out[i], v.items[i]);
     }
 }
 

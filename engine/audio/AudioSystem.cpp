@@ -16,7 +16,7 @@ AudioSystem::AudioSystem(World& w) : world(w) {
     assets.RegisterKind<AudioClip>("sound", [&assets](const std::string& name, std::string& error) -> std::shared_ptr<const AudioClip> {
         const std::string path = assets.PathOf("sounds", name, ".wav");
         std::string bytes;
-        if (!AssetDatabase::ReadFile(path, bytes, error)) {
+        if (!assets.ReadFile(path, bytes, error)) {
             error = fmt::format("no sound named '{}' ({})", name, error);
             return nullptr;
         }

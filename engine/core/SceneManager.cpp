@@ -1,10 +1,38 @@
 #include "engine/core/SceneManager.h"
 
+#include <fmt/format.h>
+
 #include "engine/assets/AssetDatabase.h"
+#include "engine/assets/DataError.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/World.h"
+#include "engine/nav/NavSettings.h"
 
 namespace engine {
+namespace {
+
+// The scene's "settings" block, checked as strictly as its objects and before any is built; empty
+// when sound, else the one-line error.
+std::string CheckSettings(const std::string& path, const JsonValue& document) {
+    const JsonValue* settings = document.IsObject() ? document.Find("settings") : nullptr;
+    if (!settings) return {};
+    auto placed = [&path](int line, const std::string& field, const std::string& what) {
+        return fmt::format("{}:{}: (file): {}: {}", path, line, field, what);
+    };
+    if (!settings->IsObject())
+        return placed(settings->line, "settings", fmt::format("expected an object, found {}", ToString(settings->kind)));
+    for (const auto& [key, value] : settings->members) {
+        if (key != "navigation") return placed(value.line, "settings." + key, "unknown setting (expected navigation)");
+        try {
+            ReadNavSettings(value);
+        } catch (const DataError& e) {
+            return placed(e.line ? e.line : value.line, "settings.navigation", e.what());
+        }
+    }
+    return {};
+}
+
+}  // namespace
 
 SceneManager::SceneManager(World& world) : world(world) {}
 
@@ -33,13 +61,17 @@ bool SceneManager::LoadSceneNow(const std::string& name) {
     }
     const std::string path = world.Assets().PathOf("scenes", name, ".json");
     std::string text, error;
-    if (!AssetDatabase::ReadFile(path, text, error)) {
+    if (!world.Assets().ReadFile(path, text, error)) {
         world.Log().Error("LoadScene '{}': {}", name, error);
         return false;
     }
     JsonParseResult parsed = ParseJson(text);
     if (!parsed.ok) {
         world.Log().Error("LoadScene '{}': {}:{}: {}", name, path, parsed.errorLine, parsed.error);
+        return false;
+    }
+    if (std::string problem = CheckSettings(path, parsed.value); !problem.empty()) {
+        world.Log().Error("LoadScene '{}': {}", name, problem);
         return false;
     }
     // Build the new scene before touching the old one, so a broken file leaves the game as it was.

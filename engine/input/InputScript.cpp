@@ -6,9 +6,9 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
-#include <sstream>
 #include <string_view>
 
+#include "engine/assets/DataFile.h"
 #include "engine/core/AtomicFile.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -163,14 +163,8 @@ bool InputScript::Parse(const std::string& text, const std::string& file, InputS
 }
 
 bool InputScript::Load(const std::string& path, InputScript& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = fmt::format("{}: cannot read the input script", path);
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return Parse(text.str(), path, out, error);
+    std::string text;
+    return ReadDataFile(path, text, error) && Parse(text, path, out, error);
 }
 
 void InputScript::Apply(std::uint64_t frame, Input& input, VirtualInput& virtualInput, UiSystem& ui) const {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <variant>
 
+#include "engine/assets/DataError.h"
 #include "engine/assets/Json.h"
 
 namespace engine {
@@ -55,13 +56,10 @@ std::string NavSettings::Validate() const {
     return {};
 }
 
-bool ReadNavSettings(const JsonValue& block, NavSettings& settings, std::string* error) {
-    auto fail = [error](int line, std::string text) {
-        if (error) *error = fmt::format("line {}: {}", line, text);
-        return false;
-    };
-    if (!block.IsObject()) return fail(block.line, fmt::format("\"navigation\" must be an object, not {}", ToString(block.kind)));
-    NavSettings read = settings;  // all or nothing
+NavSettings ReadNavSettings(const JsonValue& block, const NavSettings& base) {
+    if (!block.IsObject())
+        throw DataError(block.line, fmt::format("\"navigation\" must be an object, not {}", ToString(block.kind)));
+    NavSettings read = base;
     for (const auto& [key, value] : block.members) {
         const Member* member = nullptr;
         for (const Member& m : kMembers)
@@ -69,21 +67,19 @@ bool ReadNavSettings(const JsonValue& block, NavSettings& settings, std::string*
         if (!member) {
             std::string known;
             for (const Member& m : kMembers) known += (known.empty() ? "" : ", ") + std::string(m.name);
-            return fail(value.line, fmt::format("unknown navigation setting \"{}\" (expected one of {})", key, known));
+            throw DataError(value.line, fmt::format("unknown navigation setting \"{}\" (expected one of {})", key, known));
         }
         if (auto* f = std::get_if<float NavSettings::*>(&member->field)) {
-            if (!value.IsNumber()) return fail(value.line, fmt::format("\"{}\" must be a number, not {}", key, ToString(value.kind)));
-            read.*(*f) = static_cast<float>(value.number);
-        } else {
-            auto* i = std::get_if<int NavSettings::*>(&member->field);
-            if (!value.IsNumber() || !value.integer || std::abs(value.number) > 1e9)
-                return fail(value.line, fmt::format("\"{}\" must be an integer", key));
-            read.*(*i) = static_cast<int>(value.number);
+            if (!value.IsNumber())
+                throw DataError(value.line, fmt::format("\"{}\" must be a number, not {}", key, ToString(value.kind)));
+            if (!ToFinite(value, read.*(*f)))
+                throw DataError(value.line, fmt::format("\"{}\" is {}, outside the range of a float", key, NumberText(value)));
+        } else if (!ToInteger(value, read.*std::get<int NavSettings::*>(member->field))) {
+            throw DataError(value.line, fmt::format("\"{}\" must be an integer within an int's range", key));
         }
     }
-    if (std::string problem = read.Validate(); !problem.empty()) return fail(block.line, problem);
-    settings = read;
-    return true;
+    if (std::string problem = read.Validate(); !problem.empty()) throw DataError(block.line, problem);
+    return read;
 }
 
 }  // namespace engine

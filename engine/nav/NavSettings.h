@@ -27,8 +27,8 @@ struct NavSettings {
     std::string Validate() const;
 };
 
-// Applies the members of a scene's "navigation" block over `settings`. On an unknown member or a
-// value of the wrong kind it returns false with "line N: ..." in `error` and leaves `settings` as it was.
-bool ReadNavSettings(const JsonValue& block, NavSettings& settings, std::string* error);
+// The members of a scene's "navigation" block applied over `base`. Throws DataError, with the
+// line, on an unknown member, a value of the wrong kind or out of range, or settings Validate refuses.
+NavSettings ReadNavSettings(const JsonValue& block, const NavSettings& base = {});
 
 }  // namespace engine

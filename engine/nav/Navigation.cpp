@@ -257,13 +257,9 @@ void Navigation::AfterUpdate(float dt) {
 void Navigation::SceneLoaded(const std::string& name) {
     reportedMissingMesh = false;
     NavSettings sceneSettings;
+    // The scene manager refused the scene had these been bad; read again here, they are sound.
     if (const JsonValue* block = world.Scenes().Settings())
-        if (const JsonValue* nav = block->Find("navigation")) {
-            std::string problem;
-            if (!ReadNavSettings(*nav, sceneSettings, &problem))
-                world.Log().Error("{}: settings.navigation {}; building with the default navigation settings",
-                                  world.Assets().PathOf("scenes", name, ".json"), problem);
-        }
+        if (const JsonValue* nav = block->Find("navigation")) sceneSettings = ReadNavSettings(*nav);
     if (!geometrySource) {
         Clear();
         settings = sceneSettings;

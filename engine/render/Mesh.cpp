@@ -143,12 +143,11 @@ std::shared_ptr<const Mesh> Mesh::FromJson(std::string name, const std::string& 
             }
             typename std::remove_reference_t<decltype(out)>::value_type value{};
             for (int k = 0; k < size; ++k) {
-                if (!item.items[k].IsNumber()) {
+                if (!ToFinite(item.items[k], value[k])) {
                     badLine = item.items[k].line;
-                    why = "expected a number";
+                    why = "expected a number within a float's range";
                     return false;
                 }
-                value[k] = static_cast<float>(item.items[k].number);
             }
             out.push_back(value);
         }
@@ -169,9 +168,9 @@ std::shared_ptr<const Mesh> Mesh::FromJson(std::string name, const std::string& 
             haveIndices = true;
             if (!value.IsArray()) return fail(value.line, "indices: expected an array");
             for (const JsonValue& i : value.items) {
-                if (!i.IsNumber() || !i.integer || i.number < 0 || i.number > 4294967295.0)
-                    return fail(i.line, "indices: expected a whole number from 0");
-                data.indices.push_back(static_cast<std::uint32_t>(i.number));
+                std::uint32_t index = 0;
+                if (!ToInteger(i, index)) return fail(i.line, "indices: expected a whole number from 0 to 4294967295");
+                data.indices.push_back(index);
             }
         } else {
             return fail(value.line, fmt::format("unknown key \"{}\" (positions, normals, colors, indices)", key));

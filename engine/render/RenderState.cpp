@@ -16,7 +16,7 @@ RenderState::RenderState(World& w) : world(w) {
     assets.RegisterKind<Mesh>("mesh", [&assets](const std::string& name, std::string& error) -> std::shared_ptr<const Mesh> {
         const std::string path = assets.PathOf("meshes", name, ".json");
         std::string text;
-        if (!AssetDatabase::ReadFile(path, text, error)) {
+        if (!assets.ReadFile(path, text, error)) {
             error = fmt::format("no mesh named '{}' ({})", name, error);
             return nullptr;
         }

@@ -69,9 +69,17 @@ void FieldCodec<ButtonBinding>::Load(ButtonBinding& out, const JsonValue& v, Loa
         } else if (key == "argument") {
             if (value.IsBool()) out.argument = value.boolean;
             else if (value.IsString()) out.argument = value.string;
-            else if (value.IsNumber() && value.integer) out.argument = static_cast<int>(value.number);
-            else if (value.IsNumber()) out.argument = static_cast<float>(value.number);
-            else ThrowWrongKind(value, "number, bool or string");
+            else if (value.IsNumber() && value.integer) {
+                int n = 0;
+                FieldCodec<int>::Load(n, value, context);
+                out.argument = n;
+            } else if (value.IsNumber()) {
+                float f = 0.0f;
+                LoadFinite(f, value);
+                out.argument = f;
+            } else {
+                ThrowWrongKind(value, "number, bool or string");
+            }
         } else {
             throw DataError(value.line, fmt::format("unknown button binding key '{}' (expected target, operation, argument)", key));
         }

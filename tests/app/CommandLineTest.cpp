@@ -1,5 +1,6 @@
 // The built `horde` run with arguments: what it refuses, what it says, and what it leaves on disk.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -34,18 +35,19 @@ struct Outcome {
     std::string out, err;
 };
 
-// Runs the game in `dir` (relative paths land there), its output captured.
-Outcome Horde(const test::TempDir& dir, const std::vector<std::string>& args) {
-    std::string command = "cd " + Quoted(dir.Path().string()) + " && " + Quoted(HORDE_EXECUTABLE);
+// Runs the game in `dir` (relative paths land there), its output captured and `input` on its
+// standard input, under a time limit so that a hang fails instead of waiting.
+Outcome Horde(const test::TempDir& dir, const std::vector<std::string>& args, const std::string& input = "") {
+    std::ofstream(dir / ".in", std::ios::binary) << input;
+    std::string command = "cd " + Quoted(dir.Path().string()) + " && timeout 60 " + Quoted(HORDE_EXECUTABLE);
     for (const std::string& a : args) command += " " + Quoted(a);
-    command += " >.out 2>.err";
+    command += " <.in >.out 2>.err";
     const int raw = std::system(command.c_str());
     Outcome run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     run.out = Read(dir / ".out");
     run.err = Read(dir / ".err");
-    fs::remove(dir / ".out");
-    fs::remove(dir / ".err");
+    for (const char* name : {".in", ".out", ".err"}) fs::remove(dir / name);
     return run;
 }
 
@@ -132,6 +134,38 @@ TEST(CommandLine, ARecordingIsReplacedOnlyByARunThatEnds) {
     EXPECT_EQ(taken.rfind("# input script", 0), 0u);
     EXPECT_NE(taken, old);
     EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"old.txt"}) << "no temporary left beside it";
+}
+
+TEST(CommandLine, InputDashReadsTheScriptFromStandardInput) {
+    test::TempDir dir("cli");
+    const std::vector<std::string> args = {"--headless", "--quiet", "--scene", "Menu", "--seconds", "0.1", "--input", "-"};
+    const Outcome good = Horde(dir, args, "1 key W down\n3 key W up\n");
+    EXPECT_EQ(good.status, 0) << good.err;
+    const Outcome bad = Horde(dir, args, "1 key W down\n2 key W sideways\n");
+    EXPECT_EQ(bad.status, 2) << bad.err;
+    EXPECT_NE(bad.err.find("standard input:2: expected 'down' or 'up', found 'sideways'"), std::string::npos) << bad.err;
+}
+
+TEST(CommandLine, AnInputThatIsNotARegularFileIsRefusedAtOnce) {
+    test::TempDir dir("cli");
+    const std::string fifo = (dir / "pipe.txt").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {fifo, fifo + ": not a regular file"},  // no writer: opening it the usual way waits for ever
+        {"/dev/zero", "/dev/zero: not a regular file"},  // never ends
+        {dir.Path().string(), ": not a regular file"},
+        {(dir / "none.txt").string(), "none.txt: cannot read: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Outcome run = Horde(dir, {"--headless", "--quiet", "--scene", "Menu", "--seconds", "0.1", "--input", c.path});
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
 }
 
 }  // namespace

@@ -341,13 +341,15 @@ TEST_F(NavigationSceneTest, ASceneLoadBuildsFromTheGeometrySourceWithTheScenesSe
     EXPECT_NEAR(nearest.x, 14.0f, 0.25f) << "the wider agent keeps 1 m from the edge";
     EXPECT_EQ(world.Log().Count(engine::LogLevel::Error), 0);
 
-    ASSERT_TRUE(world.Scenes().LoadSceneNow("Typo"));
-    EXPECT_TRUE(world.Log().Contains(engine::LogLevel::Error, "Typo.json: settings.navigation line 3: \"agentRadius\" must be a number"));
-    EXPECT_EQ(world.Navigation().Settings().agentRadius, 0.5f) << "defaults, not half the block";
-    EXPECT_TRUE(world.Navigation().HasMesh());
-
-    ASSERT_TRUE(world.Scenes().LoadSceneNow("Unknown"));
+    // Bad settings refuse the scene like a bad field, and the one loaded stays with its mesh.
+    EXPECT_FALSE(world.Scenes().LoadSceneNow("Typo"));
+    EXPECT_TRUE(world.Log().Contains(engine::LogLevel::Error,
+                                     "Typo.json:3: (file): settings.navigation: \"agentRadius\" must be a number"));
+    EXPECT_FALSE(world.Scenes().LoadSceneNow("Unknown"));
     EXPECT_TRUE(world.Log().Contains(engine::LogLevel::Error, "unknown navigation setting \"radius\""));
+    EXPECT_EQ(world.Scenes().ActiveSceneName(), "Wide");
+    EXPECT_EQ(world.Navigation().Settings().agentRadius, 1.0f);
+    EXPECT_TRUE(world.Navigation().HasMesh());
 
     world.Log().Clear();
     empty = true;
