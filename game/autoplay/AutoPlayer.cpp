@@ -102,6 +102,7 @@ std::string NameOf(const Firearm& gun) {
 
 }  // namespace
 
+// Mixed so the bot's stream is not a copy of the World's, which the same run seed seeds.
 AutoPlayer::AutoPlayer(std::uint64_t seed) : random(seed ^ 0x9e3779b97f4a7c15ull) {}
 
 // --- Input --------------------------------------------------------------------------------
@@ -507,8 +508,8 @@ Vec3 AutoPlayer::Move(engine::World& w, engine::GameObject& player, const Enemy*
     const engine::Transform& body = player.GetTransform();
     const Vec3 position = body.Position();
     if (now >= nextStrafeFlip) {
-        strafeSign = std::uniform_int_distribution<int>(0, 1)(random) ? 1.0f : -1.0f;
-        nextStrafeFlip = now + std::uniform_real_distribution<double>(2.0, 5.0)(random);
+        strafeSign = random.Range(0, 2) != 0 ? 1.0f : -1.0f;
+        nextStrafeFlip = now + random.Range(2.0f, 5.0f);
     }
     const Crowd crowd = CrowdAround(position);
     // A shown weapon is there for a few seconds only: the bot goes for it unless cornered, with

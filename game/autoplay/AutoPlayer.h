@@ -13,11 +13,11 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/Random.h"
 #include "engine/math/Math.h"
 #include "game/flow/GameManager.h"
 
@@ -126,7 +126,10 @@ private:
     engine::InputRecorder* recorder = nullptr;
     std::uint64_t feedFrame = 0;  // the frame this Drive's writes land in
 
-    std::mt19937_64 random;  // the bot's own, so it never draws from the World's
+    // The bot's own source, never the World's: a replay runs without the bot, so any draw the bot
+    // took from the World's stream would shift the game's draws and part the replay from the run.
+    // The engine's source draws the same on every standard library, unlike std distributions.
+    engine::Random random;
     AutoPlayReport report;
     std::unordered_map<std::uint64_t, Seen> seen;  // by instance id; dropped when the object goes
     const GameManager* manager = nullptr;
