@@ -102,6 +102,7 @@ std::string NameOf(const Firearm& gun) {
 
 }  // namespace
 
+// Mixed so the bot's stream is not a copy of the World's, which the same run seed seeds.
 AutoPlayer::AutoPlayer(std::uint64_t seed) : random(seed ^ 0x9e3779b97f4a7c15ull) {}
 
 // --- Input --------------------------------------------------------------------------------
@@ -363,15 +364,26 @@ void AutoPlayer::TapRestart(engine::World& w, const GameManager& gm) {
     ++report.restarts;
 }
 
+// --- Playing: one step per concern, in the order they act within a frame --------------------
+
 void AutoPlayer::Play(engine::World& w, engine::GameObject& player) {
     auto* controller = player.GetComponent<FPSControllerVorn::FpsControllerVorn>();
     if (!controller || !controller->IsEnabled() || !controller->arms) return;
-    const engine::Transform& body = player.GetTransform();
-    const engine::Transform& arms = *controller->arms.Get();
-    const Vec3 eye = arms.Position();
-    const Vec3 position = body.Position();
+    const Vec3 eye = controller->arms->Position();
     const double now = w.Time().time;
 
+    const Enemy* target = ChooseTarget(w, eye, player);
+    const AimError aim = Aim(w, *controller, target, eye);
+    const Firearm* gun = player.GetComponentInChildren<Firearm>();
+    const bool firing = Fire(gun, target, aim);
+    Reload(gun, target);
+    Throw(target, firing, now);
+    const Vec3 move = Move(w, player, target, now);
+    Unstick(*controller, move);
+}
+
+const AutoPlayer::Enemy* AutoPlayer::ChooseTarget(engine::World& w, Vec3 eye, const engine::GameObject& player) {
+    // The nearest enemy in range that the bot can see.
     FindEnemies(w, eye);
     const Enemy* target = nullptr;
     for (const Enemy& e : enemies) {
@@ -389,27 +401,33 @@ void AutoPlayer::Play(engine::World& w, engine::GameObject& player) {
     } else {
         targetId = 0;
     }
+    return target;
+}
 
-    // Look: a proportional turn toward the target through the look axes, scaled by the
-    // controller's current sensitivity (a quarter of a degree per unit per physics step).
-    float yawError = 0.0f, pitchError = 0.0f;
-    const Vec3 forward = arms.Forward();
+AutoPlayer::AimError AutoPlayer::Aim(engine::World& w, const FPSControllerVorn::FpsControllerVorn& controller,
+                                     const Enemy* target, Vec3 eye) {
+    // A proportional turn toward the target through the look axes, scaled by the controller's
+    // current sensitivity (a quarter of a degree per unit per physics step).
+    AimError error;
+    const Vec3 forward = controller.arms->Forward();
     if (target) {
         const Vec3 to = glm::normalize(target->aimPoint - eye);
-        yawError = WrapDegrees(Yaw(to) - Yaw(forward));
-        pitchError = Pitch(to) - Pitch(forward);
+        error.yaw = WrapDegrees(Yaw(to) - Yaw(forward));
+        error.pitch = Pitch(to) - Pitch(forward);
     } else {
-        pitchError = -Pitch(forward);  // level the view while searching
-        yawError = 6.0f * strafeSign;  // and sweep round
+        error.pitch = -Pitch(forward);  // level the view while searching
+        error.yaw = 6.0f * strafeSign;  // and sweep round
     }
-    const float degreesPerUnit = std::max(0.1f, controller->mouseSensitivity * 0.25f * (60.0f * w.Time().fixedDeltaTime));
+    const float degreesPerUnit = std::max(0.1f, controller.mouseSensitivity * 0.25f * (60.0f * w.Time().fixedDeltaTime));
     const float kTurnShare = 0.3f;  // of the error closed per frame; more overshoots through the smoothing
-    Axis("Mouse X", std::clamp(yawError * kTurnShare / degreesPerUnit, -60.0f, 60.0f), true);
-    Axis("Mouse Y", std::clamp(-pitchError * kTurnShare / degreesPerUnit, -60.0f, 60.0f), true);
+    Axis("Mouse X", std::clamp(error.yaw * kTurnShare / degreesPerUnit, -60.0f, 60.0f), true);
+    Axis("Mouse Y", std::clamp(-error.pitch * kTurnShare / degreesPerUnit, -60.0f, 60.0f), true);
+    return error;
+}
 
-    // Fire in bursts of four frames so semi-automatic guns see fresh presses too. With a firearm
-    // in hand, shots are what left its magazine; without one, trigger presses.
-    const Firearm* gun = player.GetComponentInChildren<Firearm>();
+bool AutoPlayer::Fire(const Firearm* gun, const Enemy* target, AimError aim) {
+    // Bursts of four frames so semi-automatic guns see fresh presses too. With a firearm in hand,
+    // shots are what left its magazine; without one, trigger presses.
     if (gun && gunId == gun->GetGameObject().InstanceId() && gun->currentAmmo < gunAmmo) {
         report.shots += gunAmmo - gun->currentAmmo;
         report.shotsByWeapon[NameOf(*gun)] += gunAmmo - gun->currentAmmo;
@@ -421,7 +439,7 @@ void AutoPlayer::Play(engine::World& w, engine::GameObject& player) {
     bool firing = false;
     if (target && !reloading && !empty) {
         const float tolerance = std::max(2.0f, std::atan2(0.5f, target->distance) * kDegrees);
-        firing = std::abs(yawError) < tolerance && std::abs(pitchError) < tolerance * 1.5f;
+        firing = std::abs(aim.yaw) < tolerance && std::abs(aim.pitch) < tolerance * 1.5f;
     }
     if (firing) {
         const bool down = fireCycle % 5 != 4;
@@ -435,8 +453,13 @@ void AutoPlayer::Play(engine::World& w, engine::GameObject& player) {
         Hold("Fire", false);
         fireCycle = 0;
     }
+    return firing;
+}
 
-    // Reload when the magazine is empty, or in a lull once some of it is spent.
+void AutoPlayer::Reload(const Firearm* gun, const Enemy* target) {
+    // When the magazine is empty, or in a lull once some of it is spent.
+    const bool reloading = gun && gun->isReloading;
+    const bool empty = gun && gun->currentAmmo <= 0;
     const bool wantReload = gun ? !reloading && (empty || (!target && gun->currentAmmo < gun->ammo))
                                 : (!target && pullsSinceReload > 0) || pullsSinceReload >= kPullsPerMagazine;
     // One press, then a second's grace for the reload to begin before pressing again.
@@ -448,38 +471,47 @@ void AutoPlayer::Play(engine::World& w, engine::GameObject& player) {
         pullsSinceReload = 0;
         reloadWait = 60;
     }
+}
 
+void AutoPlayer::Throw(const Enemy* target, bool firing, double now) {
     // A grenade into a group at throwing range.
-    if (target && target->ground && firing && now >= nextGrenadeTime && target->distance > 7.0f && target->distance < 25.0f) {
-        int group = 0;
-        for (const Enemy& e : enemies)
-            if (e.ground && glm::length(e.aimPoint - target->aimPoint) < kGrenadeSplash) ++group;
-        if (group >= kCrowdCount) {
-            Press("Grenade");
-            ++report.grenades;
-            nextGrenadeTime = now + kGrenadeCooldown;
-        }
+    if (!(target && target->ground && firing && now >= nextGrenadeTime && target->distance > 7.0f && target->distance < 25.0f))
+        return;
+    int group = 0;
+    for (const Enemy& e : enemies)
+        if (e.ground && glm::length(e.aimPoint - target->aimPoint) < kGrenadeSplash) ++group;
+    if (group >= kCrowdCount) {
+        Press("Grenade");
+        ++report.grenades;
+        nextGrenadeTime = now + kGrenadeCooldown;
     }
+}
 
-    // Move: away from a crowd or anything too close, else to a shown weapon when it is quiet,
-    // else hold a fighting distance and circle.
-    if (now >= nextStrafeFlip) {
-        strafeSign = std::uniform_int_distribution<int>(0, 1)(random) ? 1.0f : -1.0f;
-        nextStrafeFlip = now + std::uniform_real_distribution<double>(2.0, 5.0)(random);
-    }
-    Vec3 away(0.0f);
-    int near = 0;
-    float nearest = 1e9f;
+AutoPlayer::Crowd AutoPlayer::CrowdAround(Vec3 position) const {
+    Crowd crowd;
     for (const Enemy& e : enemies) {
         if (!e.ground) continue;
         const Vec3 d = Flat(position - e.object->GetTransform().Position());
         const float distance = glm::length(d);
-        nearest = std::min(nearest, distance);
+        crowd.nearest = std::min(crowd.nearest, distance);
         if (distance < kCrowdRadius) {
-            ++near;
-            away += d / std::max(distance * distance, 0.25f);
+            ++crowd.near;
+            crowd.away += d / std::max(distance * distance, 0.25f);
         }
     }
+    return crowd;
+}
+
+Vec3 AutoPlayer::Move(engine::World& w, engine::GameObject& player, const Enemy* target, double now) {
+    // Away from a crowd or anything too close, else to a shown weapon when it is quiet, else hold
+    // a fighting distance and circle.
+    const engine::Transform& body = player.GetTransform();
+    const Vec3 position = body.Position();
+    if (now >= nextStrafeFlip) {
+        strafeSign = random.Range(0, 2) != 0 ? 1.0f : -1.0f;
+        nextStrafeFlip = now + random.Range(2.0f, 5.0f);
+    }
+    const Crowd crowd = CrowdAround(position);
     // A shown weapon is there for a few seconds only: the bot goes for it unless cornered, with
     // the kind of weapon in hand that takes it.
     if (now >= nextSlotChange) {
@@ -488,8 +520,8 @@ void AutoPlayer::Play(engine::World& w, engine::GameObject& player) {
     }
     Vec3 move(0.0f);
     const PlayerPickUp* pickUp = nullptr;
-    if ((near >= kCrowdCount || nearest < kTooClose) && glm::dot(away, away) > 1e-8f) {
-        move = glm::normalize(away);
+    if ((crowd.near >= kCrowdCount || crowd.nearest < kTooClose) && glm::dot(crowd.away, crowd.away) > 1e-8f) {
+        move = glm::normalize(crowd.away);
     } else if ((pickUp = NearestShownPickUp(position)) != nullptr) {
         if (pickUp->GetGameObject().InstanceId() != pickUpId) {
             pickUpId = pickUp->GetGameObject().InstanceId();
@@ -510,14 +542,15 @@ void AutoPlayer::Play(engine::World& w, engine::GameObject& player) {
     WantSlot(player, pickUp ? SlotFor(*pickUp) : fightSlot);
     if (glm::dot(move, move) > 1e-6f) move = SteerAroundWalls(w, player, glm::normalize(move));
 
-    const Vec3 right = body.Right();
-    const Vec3 ahead = body.Forward();
-    Axis("Horizontal", std::clamp(glm::dot(move, Flat(right)), -1.0f, 1.0f), false);
-    Axis("Vertical", std::clamp(glm::dot(move, Flat(ahead)), -1.0f, 1.0f), false);
+    Axis("Horizontal", std::clamp(glm::dot(move, Flat(body.Right())), -1.0f, 1.0f), false);
+    Axis("Vertical", std::clamp(glm::dot(move, Flat(body.Forward())), -1.0f, 1.0f), false);
+    return move;
+}
 
+void AutoPlayer::Unstick(const FPSControllerVorn::FpsControllerVorn& controller, Vec3 move) {
     // Stuck against something the wall casts missed: jump and change sides.
-    const engine::Rigidbody* body2 = controller->_rigidbody.Get();
-    const float speed = body2 ? glm::length(Flat(body2->Velocity())) : 0.0f;
+    const engine::Rigidbody* rigidbody = controller._rigidbody.Get();
+    const float speed = rigidbody ? glm::length(Flat(rigidbody->Velocity())) : 0.0f;
     if (glm::dot(move, move) > 0.25f && speed < 0.5f) {
         if (++stuckFrames > 45) {
             Press("Jump");

@@ -13,11 +13,11 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/Random.h"
 #include "engine/math/Math.h"
 #include "game/flow/GameManager.h"
 
@@ -29,7 +29,11 @@ class World;
 
 namespace game {
 
+class Firearm;
 class PlayerPickUp;
+namespace FPSControllerVorn {
+class FpsControllerVorn;
+}
 
 // What a run looked like from the player's side. The counts per kind are the bot's own tally of
 // enemies it saw come alive and die, kept apart from the manager's so the two can be compared.
@@ -82,11 +86,30 @@ private:
         float distance = 0.0f;
         bool ground = true;
     };
+    struct AimError {  // degrees from the view to the target
+        float yaw = 0.0f;
+        float pitch = 0.0f;
+    };
+    struct Crowd {  // the ground enemies around the player
+        engine::Vec3 away{0.0f};  // summed pushes away from those within the crowd radius
+        int near = 0;
+        float nearest = 1e9f;
+    };
 
     void Observe(engine::World& world);
     void FindEnemies(engine::World& world, engine::Vec3 from);
     bool LineOfSight(engine::World& world, engine::Vec3 eye, const Enemy& enemy, const engine::GameObject& player) const;
+    // One frame of play, in steps that act in this order.
     void Play(engine::World& world, engine::GameObject& player);
+    const Enemy* ChooseTarget(engine::World& world, engine::Vec3 eye, const engine::GameObject& player);
+    AimError Aim(engine::World& world, const FPSControllerVorn::FpsControllerVorn& controller, const Enemy* target,
+                 engine::Vec3 eye);
+    bool Fire(const Firearm* gun, const Enemy* target, AimError aim);  // true while firing
+    void Reload(const Firearm* gun, const Enemy* target);
+    void Throw(const Enemy* target, bool firing, double now);
+    engine::Vec3 Move(engine::World& world, engine::GameObject& player, const Enemy* target, double now);
+    void Unstick(const FPSControllerVorn::FpsControllerVorn& controller, engine::Vec3 move);
+    Crowd CrowdAround(engine::Vec3 position) const;
     void TapRestart(engine::World& world, const GameManager& manager);
     engine::Vec3 SteerAroundWalls(engine::World& world, const engine::GameObject& player, engine::Vec3 direction);
     void FindShownPickUps(engine::World& world);
@@ -103,7 +126,10 @@ private:
     engine::InputRecorder* recorder = nullptr;
     std::uint64_t feedFrame = 0;  // the frame this Drive's writes land in
 
-    std::mt19937_64 random;  // the bot's own, so it never draws from the World's
+    // The bot's own source, never the World's: a replay runs without the bot, so any draw the bot
+    // took from the World's stream would shift the game's draws and part the replay from the run.
+    // The engine's source draws the same on every standard library, unlike std distributions.
+    engine::Random random;
     AutoPlayReport report;
     std::unordered_map<std::uint64_t, Seen> seen;  // by instance id; dropped when the object goes
     const GameManager* manager = nullptr;

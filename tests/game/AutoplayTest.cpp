@@ -134,6 +134,8 @@ TEST(Autoplay, BotTakesAShownWeaponAndReportsTheShotsOfEach) {
     EXPECT_EQ(world.Log().Count(engine::LogLevel::Error), 0);
 }
 
+// The replay runs without the bot, so this also holds the bot to its own random source: one draw
+// from the World's would shift the game's draws from the first frame on.
 TEST(Autoplay, RecordedInputReplaysToTheSameHashEveryFrame) {
     constexpr int kFrames = 40 * 60;
     engine::InputRecorder recorder;
