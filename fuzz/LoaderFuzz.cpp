@@ -17,6 +17,7 @@ namespace {
 engine::World& FuzzWorld() {
     static engine::World* world = [] {
         engine::WorldOptions options;
+        options.assetsRoot = HORDE_ASSETS_DIR;  // the shipped templates that fuzzed scenes name
         options.echoLog = false;
         game::UseGame(options);
         auto* w = new engine::World(options);  // lives for the whole run
