@@ -6,8 +6,10 @@ set(CPACK_PACKAGE_NAME horde)
 set(CPACK_PACKAGE_VERSION 0.1.0)
 set(CPACK_PACKAGE_CONTACT "Horde developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "first-person wave-survival shooter")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Hold an arena against ever larger waves of zombies and wolves, with bosses at chosen levels, seven firearms, grenades and explosive props. Made for touch screens; keyboard, mouse and gamepads drive the same controls.")
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Hold an arena against ever larger waves of zombies and wolves, with bosses at"
+  "chosen levels, seven firearms, hand grenades and explosive props. Made for"
+  "touch screens; keyboard, mouse and gamepads drive the same controls.")
 set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}/package")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
