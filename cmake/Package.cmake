@@ -1,6 +1,7 @@
 # The Debian package, built by `cpack` in the build folder (scripts/package): the install rules
 # under /usr, its dependencies the runtime libraries dpkg-shlibdeps finds the executable linked
-# to (dpkg-dev), and the font the interface looks up.
+# to (dpkg-dev), plus what it opens at run time and so no scan can see: the font the interface
+# looks up, and OpenGL, which SDL2 and libepoxy load only when the window opens.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME horde)
 set(CPACK_PACKAGE_VERSION 0.1.0)
@@ -17,5 +18,5 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, libgl1")
 include(CPack)
