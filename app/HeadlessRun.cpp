@@ -18,6 +18,7 @@ namespace app {
 
 int RunHeadless(const HeadlessOptions& options) {
     engine::WorldOptions worldOptions;
+    worldOptions.assetsRoot = options.assetsRoot;
     worldOptions.seed = options.seed;
     game::UseGame(worldOptions);
     engine::World world(worldOptions);

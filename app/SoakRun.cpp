@@ -76,6 +76,7 @@ const char* VisitName(Visit v) {
 
 int RunSoak(const SoakOptions& options) {
     engine::WorldOptions worldOptions;
+    worldOptions.assetsRoot = options.assetsRoot;
     worldOptions.seed = options.seed;
     worldOptions.echoLog = true;
     game::UseGame(worldOptions);

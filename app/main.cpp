@@ -17,6 +17,7 @@
 #include "app/HeadlessRun.h"
 #include "app/SoakRun.h"
 #include "engine/assets/AssetDatabase.h"
+#include "engine/assets/AssetLocator.h"
 #include "engine/core/World.h"
 #include "game/GameTypes.h"
 #include "game/autoplay/AutoPlayer.h"
@@ -54,10 +55,11 @@ CLI::Validator SeedNumber() {
         "SEED");
 }
 
-// The scenes shipped in the assets folder, for the help.
-std::string ShippedScenes() {
-    const std::vector<std::string> names = engine::AssetDatabase::NamesIn(engine::WorldOptions{}.assetsRoot, "scenes", ".json");
-    return names.empty() ? "none found" : fmt::format("{}", fmt::join(names, ", "));
+// The help of --scene, with the scenes in the assets folder (none when there is no folder).
+std::string SceneHelp(const std::string& assetsRoot) {
+    const std::vector<std::string> names = engine::AssetDatabase::NamesIn(assetsRoot, "scenes", ".json");
+    return fmt::format("scene to load ({}); default Menu in a window, Demo headless",
+                       names.empty() ? "none found" : fmt::format("{}", fmt::join(names, ", ")));
 }
 
 }  // namespace
@@ -69,8 +71,19 @@ int main(int argc, char** argv) {
     std::string inputFile;
     std::string scene;
     cli.add_flag("--headless", runHeadless, "run without a window or sound device");
-    cli.add_option("--scene", scene,
-                   fmt::format("scene to load ({}); default Menu in a window, Demo headless", ShippedScenes()));
+    auto* sceneOption = cli.add_option("--scene", scene, SceneHelp(""));
+    std::string assetsDir;
+    auto* assetsOption = cli.add_option("--assets", assetsDir,
+                                        "the game's data, a folder holding scenes/ and templates/ (default: the "
+                                        "installed ../share/horde beside bin/, or the source tree's from a build)")
+                             ->type_name("DIR");
+    // --assets when given, else found from the executable's own path; empty with `error` if none.
+    auto locateAssets = [&](std::string& error) {
+        engine::AssetSearch search;
+        if (*assetsOption) search.given = assetsDir;
+        search.executable = engine::RunningExecutable();
+        return engine::LocateAssets(search, error);
+    };
     cli.add_option("--seconds", headless.seconds, "headless: seconds of real time to run at 1/60 s per frame")
         ->check(FiniteIn(0.0, 1.0e6))
         ->capture_default_str();
@@ -116,6 +129,8 @@ int main(int argc, char** argv) {
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
+        std::string ignored;
+        sceneOption->description(SceneHelp(locateAssets(ignored)));
         return cli.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
         return cli.exit(e);
@@ -130,9 +145,20 @@ int main(int argc, char** argv) {
         fmt::print(stderr, "horde: --autoplay and --input both drive the player; give one of them\n");
         return 2;
     }
+    std::string assetsError;
+    const std::string assets = locateAssets(assetsError);
+    if (assets.empty()) {
+        if (*assetsOption)
+            fmt::print(stderr, "horde: --assets: {}\n", assetsError);
+        else
+            fmt::print(stderr, "horde: {}\nName the game's assets folder with --assets DIR.\n", assetsError);
+        return 2;
+    }
+    headless.assetsRoot = assets;
 
     if (*soak) {
         app::SoakOptions options;
+        options.assetsRoot = assets;
         options.minutes = soakMinutes;
         options.seed = headless.seed;
         return app::RunSoak(options);
@@ -149,7 +175,10 @@ int main(int argc, char** argv) {
             bot = std::make_shared<game::AutoPlayer>(headless.seed);
             window.beforeFrame = [bot](engine::World& world) { bot->Drive(world); };
         }
-        return client::RunClient(window, [](engine::WorldOptions& o) { game::UseGame(o); });
+        return client::RunClient(window, [&assets](engine::WorldOptions& o) {
+            o.assetsRoot = assets;
+            game::UseGame(o);
+        });
     }
 #else
     if (hasWindowQuery) return 1;  // built without the window (HORDE_BUILD_CLIENT=OFF)

@@ -51,6 +51,7 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 engine::WorldOptions GameOptions() {
     engine::WorldOptions o;
+    o.assetsRoot = HORDE_ASSETS_DIR;
     o.echoLog = false;
     game::UseGame(o);
     return o;

@@ -9,6 +9,7 @@
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
+#include "client/FontLookup.h"
 #include "client/SceneRenderer.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -43,10 +44,15 @@ std::unique_ptr<UiRenderer> UiRenderer::Create(SDL_Window* window, void* glConte
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // nothing of the interface is saved between runs
     io.LogFilename = nullptr;
-    ui->font = io.Fonts->AddFontFromFileTTF(HORDE_FONT_FILE, kFontPixels);
+    std::string looked;
+    const std::string fontFile = FindInterfaceFont(looked);
+    if (!fontFile.empty()) ui->font = io.Fonts->AddFontFromFileTTF(fontFile.c_str(), kFontPixels);
     if (!ui->font) {
         // The game stays playable with ImGui's own font; say why the text looks different.
-        SDL_Log("horde: warning: font %s could not be loaded; using the built-in font", HORDE_FONT_FILE);
+        if (fontFile.empty())
+            SDL_Log("horde: warning: no DejaVu Sans font found (looked in %s); using the built-in font", looked.c_str());
+        else
+            SDL_Log("horde: warning: font %s could not be loaded; using the built-in font", fontFile.c_str());
         ui->font = io.Fonts->AddFontDefault();
     }
     if (!ImGui_ImplSDL2_InitForOpenGL(window, glContext) || !ImGui_ImplOpenGL3_Init("#version 330 core")) {

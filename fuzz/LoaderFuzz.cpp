@@ -35,6 +35,7 @@ void AddTemplate(engine::World& world, const std::string& name, const std::strin
 engine::World& FuzzWorld() {
     static engine::World* world = [] {
         engine::WorldOptions options;
+        options.assetsRoot = HORDE_ASSETS_DIR;  // the shipped templates that fuzzed scenes name
         options.echoLog = false;
         options.loadLimits.maxObjects = kFuzzMaxObjects;
         game::UseGame(options);

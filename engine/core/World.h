@@ -34,7 +34,9 @@ class VirtualInput;
 struct OperationInfo;
 
 struct WorldOptions {
-    std::string assetsRoot = HORDE_ASSETS_DIR;  // holds scenes/, templates/, animators/, clips/ ...
+    // Holds scenes/, templates/, animators/, clips/ ...: found at run time (engine/assets/AssetLocator.h).
+    // Empty: no assets folder, for a world built in code.
+    std::string assetsRoot;
     std::uint64_t seed = 1;
     bool echoLog = true;
     // Registers the game's component types; the engine's own are always registered.

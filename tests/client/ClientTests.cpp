@@ -5,10 +5,12 @@
 #include <stb_image.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "client/Client.h"
+#include "client/FontLookup.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
@@ -88,6 +90,14 @@ protected:
     std::unique_ptr<test::HeadlessWorld> world;
     std::unique_ptr<client::Client> client;
 };
+
+// Found on the system at run time, as an installed game must (fonts-dejavu-core is installed).
+TEST(Font, TheInterfaceFontIsFoundOnTheSystem) {
+    std::string looked;
+    const std::string file = client::FindInterfaceFont(looked);
+    EXPECT_EQ(std::filesystem::path(file).filename(), "DejaVuSans.ttf") << looked;
+    EXPECT_TRUE(std::filesystem::is_regular_file(file));
+}
 
 // The shipped command: sky above, ground below, the on-screen controls where the canvas puts
 // them, written as a PNG at the window's size.
