@@ -133,12 +133,10 @@ void UiRenderer::DrawObject(engine::World& world, engine::GameObject& object) {
             draw->AddRectFilled(a, b, Colour(image->color), rounding);
 
         if (auto* slider = Live<engine::Slider>(object)) {
-            const float v = slider->NormalizedValue();
-            draw->AddRectFilled(a, b, IM_COL32(20, 20, 24, 170), rounding);
+            const float v = slider->FillFraction();
+            draw->AddRectFilled(a, b, Colour(SliderBackColour()), rounding);
             const ImVec2 fill(a.x + rect.size.x * v, b.y);
-            // Full reads green, empty red: a health bar needs no legend.
-            const engine::Vec4 colour(std::min(1.0f, 2.0f * (1.0f - v)), std::min(1.0f, 2.0f * v), 0.15f, 0.95f);
-            if (v > 0.0f) draw->AddRectFilled(a, fill, Colour(colour), rounding);
+            if (v > 0.0f) draw->AddRectFilled(a, fill, Colour(SliderFillColour(v)), rounding);
             draw->AddRect(a, b, IM_COL32(0, 0, 0, 200), rounding, 0, std::max(1.0f, scale));
         }
 

@@ -10,6 +10,7 @@
 #include "game/enemies/HelicopterController.h"
 #include "game/enemies/EnemyAttack.h"
 #include "game/enemies/EnemyHealth.h"
+#include "game/enemies/EnemyHealthBar.h"
 #include "game/enemies/EnemyMove.h"
 #include "game/flow/GameManager.h"
 #include "game/frontend/FrontendSounds.h"
@@ -61,6 +62,7 @@ void RegisterGameTypes(engine::TypeRegistry& registry) {
     registry.Register(RhinoHealth::Reflect());
     registry.Register(BullHealth::Reflect());
     registry.Register(DevilHealth::Reflect());
+    registry.Register(EnemyHealthBar::Reflect());
     registry.Register(EnemyAttack::Reflect());
     registry.Register(WolfAttack::Reflect());
     registry.Register(RhinoAttack::Reflect());

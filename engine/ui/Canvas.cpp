@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/ui/UiSystem.h"
 
 namespace engine {
 namespace {
@@ -15,7 +17,7 @@ struct LayoutBox {
 
 bool Layout(const GameObject& object, Vec2 screen, LayoutBox& box, float& scale, const Canvas*& canvas) {
     if (const Canvas* c = object.GetComponent<Canvas>()) {
-        box = {Vec2(0.0f), screen};
+        box = {Vec2(0.0f), c->worldSpace ? glm::max(Vec2(0.0f), c->referenceResolution) : screen};
         scale = c->ScaleFactor(screen);
         canvas = c;
         return true;
@@ -39,11 +41,17 @@ const TypeInfo& Canvas::Reflect() {
                                  .Inherit(Behaviour::Reflect())
                                  .Field("referenceResolution", &Canvas::referenceResolution)
                                  .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
-                                 .Field("sortOrder", &Canvas::sortOrder);
+                                 .Field("sortOrder", &Canvas::sortOrder)
+                                 .Field("worldSpace", &Canvas::worldSpace)
+                                 .Field("worldSize", &Canvas::worldSize);
     return info;
 }
 
+void Canvas::OnEnable() { World().Ui().Register(*this); }
+void Canvas::OnDisable() { World().Ui().Unregister(*this); }
+
 float Canvas::ScaleFactor(Vec2 screen) const {
+    if (worldSpace) return 1.0f;
     if (referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f || screen.x <= 0.0f || screen.y <= 0.0f)
         return 1.0f;
     const float match = math::Clamp(matchWidthOrHeight, 0.0f, 1.0f);
@@ -66,10 +74,22 @@ bool ComputeScreenRect(const GameObject& object, Vec2 screen, ScreenRect& out, f
     LayoutBox box;
     float factor = 1.0f;
     const Canvas* found = nullptr;
-    if (!Layout(object, screen, box, factor, found)) return false;
+    if (!Layout(object, screen, box, factor, found) || found->worldSpace) return false;
     out.min = Vec2(box.min.x, screen.y - (box.min.y + box.size.y));
     out.size = box.size;
     if (scale) *scale = factor;
+    if (canvas) *canvas = found;
+    return true;
+}
+
+bool ComputeWorldCanvasRect(const GameObject& object, ScreenRect& out, const Canvas** canvas) {
+    LayoutBox box;
+    float factor = 1.0f;
+    const Canvas* found = nullptr;
+    // A world-space canvas's layout does not depend on the screen.
+    if (!Layout(object, Vec2(1.0f), box, factor, found) || !found->worldSpace) return false;
+    out.min = Vec2(box.min.x, found->referenceResolution.y - (box.min.y + box.size.y));
+    out.size = box.size;
     if (canvas) *canvas = found;
     return true;
 }

@@ -20,16 +20,31 @@ struct ScreenRect {
     Vec2 Center() const { return min + size * 0.5f; }
 };
 
-// The root of an interface: covers the whole screen.
+// The root of an interface. A screen-space canvas covers the whole screen. A world-space one is
+// a panel in the scene (an enemy's health bar): a rectangle of `referenceResolution` reference
+// pixels, shown `worldSize` metres across, centred on its object and turned to face the camera,
+// hidden by what stands in front of it. World-space canvases show their images and sliders; they
+// take no pointers and are not part of the screen's draw order.
 class Canvas final : public Behaviour {
     ENGINE_REFLECT()
 public:
     Vec2 referenceResolution{1280.0f, 720.0f};
     float matchWidthOrHeight = 0.5f;  // 0 scales with the width, 1 with the height, between: blend in log space
     int sortOrder = 0;                // higher draws above and takes pointers first
+    bool worldSpace = false;
+    Vec2 worldSize{1.0f, 0.1f};       // metres, width and height, of a world-space canvas
 
-    // Screen pixels per reference pixel.
+    // Screen pixels per reference pixel (1 for a world-space canvas: it has no screen).
     float ScaleFactor(Vec2 screenSize) const;
+
+protected:
+    // Live canvases are on the interface's list (UiSystem::Canvases).
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    friend class UiSystem;
+    bool registered = false;
 };
 
 // An anchored rectangle inside the parent's (or the canvas's) rectangle. The object's Transform
@@ -46,8 +61,13 @@ public:
 
 // The object's rectangle: its own UiRect inside its parent's rectangle, up to the nearest Canvas
 // on it or above it (the whole screen). Objects without a UiRect take their parent's. False when
-// no canvas is on it or above it. `scale` and `canvas` receive the canvas's factor and itself.
+// no canvas is on it or above it, or the nearest is world-space. `scale` and `canvas` receive the
+// canvas's factor and itself.
 bool ComputeScreenRect(const GameObject& object, Vec2 screenSize, ScreenRect& out, float* scale = nullptr,
                        const Canvas** canvas = nullptr);
+
+// The same layout inside the nearest world-space canvas, in its reference pixels from its top left
+// (+y down); false when the nearest canvas is not world-space, or there is none.
+bool ComputeWorldCanvasRect(const GameObject& object, ScreenRect& out, const Canvas** canvas = nullptr);
 
 }  // namespace engine

@@ -37,10 +37,10 @@ T* LiveOn(const GameObject& object) {
     return t && t->IsActiveAndEnabled() ? t : nullptr;
 }
 
-// A switched-off canvas hides its whole tree, nested or not.
+// A switched-off canvas hides its whole tree, nested or not; a world-space one is drawn in the scene.
 void AppendShown(GameObject& object, std::vector<GameObject*>& out) {
     if (!object.ActiveInHierarchy()) return;
-    if (const auto* canvas = object.GetComponent<Canvas>(); canvas && !canvas->IsEnabled()) return;
+    if (const auto* canvas = object.GetComponent<Canvas>(); canvas && (!canvas->IsEnabled() || canvas->worldSpace)) return;
     out.push_back(&object);
     for (Transform* child : object.GetTransform().Children()) AppendShown(child->GetGameObject(), out);
 }
@@ -51,7 +51,9 @@ void UiSystem::DrawOrder(std::vector<GameObject*>& out) const {
     out.clear();
     std::vector<GameObject*> roots;
     for (const auto& object : world.Objects()) {
-        if (object->IsDestroyRequested() || !object->ActiveInHierarchy() || !LiveOn<Canvas>(*object)) continue;
+        if (object->IsDestroyRequested()) continue;
+        const Canvas* canvas = LiveOn<Canvas>(*object);
+        if (!canvas || canvas->worldSpace) continue;
         const Transform* parent = object->GetTransform().Parent();
         if (parent && parent->GetGameObject().GetComponentInParent<Canvas>()) continue;  // drawn with its root
         roots.push_back(object.get());
@@ -132,6 +134,18 @@ void UiSystem::Register(UiControl& control) {
     if (control.registered) return;
     control.registered = true;
     controls.push_back(&control);
+}
+
+void UiSystem::Register(Canvas& canvas) {
+    if (canvas.registered) return;
+    canvas.registered = true;
+    canvases.push_back(&canvas);
+}
+
+void UiSystem::Unregister(Canvas& canvas) {
+    if (!canvas.registered) return;
+    canvas.registered = false;
+    std::erase(canvases, &canvas);
 }
 
 void UiSystem::Unregister(UiControl& control) {

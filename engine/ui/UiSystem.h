@@ -12,6 +12,9 @@
 // one, depth first, a parent before its children and children in sibling order. A pointer goes
 // to whatever is topmost under it among controls and images: a control takes it, an image that
 // belongs to no control (a panel's background) swallows it, so a panel covers what lies below.
+//
+// World-space canvases (health bars over enemies) are drawn in the scene, not here: they and
+// their trees are left out of the draw order and take no pointers.
 #include <vector>
 
 #include "engine/core/Subsystem.h"
@@ -40,8 +43,10 @@ public:
     // The live control that a pointer going down here reaches, or null: none there, or the
     // topmost thing there is an image covering what is below.
     UiControl* ControlAt(Vec2 position) const;
-    // Every object shown on the interface, in the order it is drawn (later over earlier).
+    // Every object shown on the screen's interface, in the order it is drawn (later over earlier).
     void DrawOrder(std::vector<GameObject*>& out) const;
+    // Live canvases, in the order they went live; world-space ones included.
+    const std::vector<Canvas*>& Canvases() const { return canvases; }
     // The control that pointer `id` is captured by, or null.
     UiControl* CapturedBy(int id) const;
     // Live controls, in the order they went live.
@@ -51,6 +56,8 @@ public:
     void ProcessPointers();  // the input step's first act (see the top of this file)
     void Register(UiControl& control);
     void Unregister(UiControl& control);
+    void Register(Canvas& canvas);
+    void Unregister(Canvas& canvas);
 
 private:
     enum class Phase { Down, Move, Up };
@@ -70,6 +77,7 @@ private:
     std::vector<PointerEvent> events;
     std::vector<Capture> captures;
     std::vector<UiControl*> controls;
+    std::vector<Canvas*> canvases;
 };
 
 }  // namespace engine

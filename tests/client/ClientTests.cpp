@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "client/Client.h"
+#include "client/DrawList.h"
 #include "client/FontLookup.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/core/SceneManager.h"
@@ -20,6 +22,9 @@
 #include "engine/render/RenderState.h"
 #include "engine/render/Renderers.h"
 #include "engine/ui/UiSystem.h"
+#include "game/enemies/EnemyHealth.h"
+#include "game/enemies/HeliHealth.h"
+#include "game/enemies/HelicopterController.h"
 #include "game/weapons/Firearms.h"
 #include "support/TestWorld.h"
 
@@ -33,12 +38,14 @@ struct Rgb {
 Rgb Mean(const std::vector<std::uint8_t>& rgba, int w, int h, float x0, float y0, float x1, float y1) {
     Rgb sum;
     int n = 0;
-    for (int y = static_cast<int>(y0 * h); y < static_cast<int>(y1 * h); ++y)
-        for (int x = static_cast<int>(x0 * w); x < static_cast<int>(x1 * w); ++x) {
+    const auto clamp = [](float f, int size) { return std::clamp(static_cast<int>(f * static_cast<float>(size)), 0, size); };
+    for (int y = clamp(y0, h); y < clamp(y1, h); ++y)
+        for (int x = clamp(x0, w); x < clamp(x1, w); ++x) {
             const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
             sum.r += p[0], sum.g += p[1], sum.b += p[2];
             ++n;
         }
+    if (n == 0) return {};
     return {sum.r / n, sum.g / n, sum.b / n};
 }
 
@@ -255,7 +262,97 @@ protected:
         Frames(3);
     }
     engine::Camera* View() { return world->Render().MainCamera(); }
+    // Where the main view puts a point in a `w` × `h` picture, in fractions from the top left.
+    engine::Vec2 OnScreen(engine::Vec3 point, int w, int h) {
+        const client::DrawView view = client::DrawView::Of(*View(), w, h);
+        const engine::Vec4 clip = view.viewProjection * engine::Vec4(point, 1.0f);
+        const engine::Vec2 at(clip.x / clip.w * 0.5f + 0.5f, 0.5f - clip.y / clip.w * 0.5f);
+        EXPECT_TRUE(clip.w > 0.0f && at.x > 0.0f && at.y > 0.0f && at.x < 1.0f && at.y < 1.0f) << "in the picture";
+        return at;
+    }
+    // The mean colour of a few pixels around a point given in fractions.
+    static Rgb Around(const std::vector<std::uint8_t>& rgba, int w, int h, engine::Vec2 at, int pixels = 2) {
+        const float dx = static_cast<float>(pixels) / static_cast<float>(w), dy = static_cast<float>(pixels) / static_cast<float>(h);
+        return Mean(rgba, w, h, at.x - dx, at.y - dy, at.x + dx, at.y + dy);
+    }
+    // The bright green of a bar's fill with most of its health left.
+    static bool BarColour(const Rgb& c) { return c.g > 170 && c.g > c.r + 80 && c.g > c.b + 120; }
+    // A point on a shown bar's fill: left of its centre, where a hurt enemy's bar is full.
+    engine::Vec3 OnFill(engine::GameObject& enemy) {
+        const engine::Transform* bar = enemy.GetTransform().Find("HealthBar");
+        EXPECT_TRUE(bar);
+        const float width = bar->GetGameObject().GetComponent<engine::Canvas>()->worldSize.x;
+        return bar->Position() - View()->GetTransform().Right() * (width * 0.2f);
+    }
+    // The touch controls and the HUD, so only the scene and its bars are in the picture.
+    void HideInterface() {
+        world->Find("Canvas")->SetActive(false);
+        world->Find("Player/HUD")->SetActive(false);
+    }
+    void Picture(const char* name, std::vector<std::uint8_t>& rgba, int& w, int& h) {
+        client->ReadPixels(rgba, w, h);
+        std::string error;
+        EXPECT_TRUE(client->SaveScreenshot(std::string(HORDE_TEST_OUTPUT) + "/" + name, error)) << error;
+    }
 };
+
+// The helicopter fight: the bar rides small above the hurt helicopter and the view stays clear.
+TEST_F(Arena, AHurtHelicopterShowsASmallBarAboveItAndTheViewBehind) {
+    HideInterface();
+    const engine::Transform& eye = View()->GetTransform();
+    engine::Ref<engine::GameObject> heli = world->Instantiate(
+        "Helicopter", eye.Position() + eye.Forward() * 20.0f + eye.Right() * 4.0f + eye.Up() * 3.0f, engine::math::kIdentity);
+    ASSERT_TRUE(heli);
+    Frames(1);
+    heli->GetComponent<game::HelicopterController>()->SetEnabled(false);  // holds still for the pictures
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    Frames(1);
+    Picture("helicopter-unhurt.png", rgba, w, h);
+    EXPECT_FALSE(BarColour(Around(rgba, w, h, OnScreen(OnFill(*heli), w, h)))) << "no bar before a hit";
+
+    heli->GetComponent<game::HeliHealth>()->takeHit();
+    Frames(1);
+    Picture("helicopter-hurt.png", rgba, w, h);
+    const Rgb bar = Around(rgba, w, h, OnScreen(OnFill(*heli), w, h));
+    EXPECT_TRUE(BarColour(bar)) << bar.r << " " << bar.g << " " << bar.b;
+    const Rgb centre = Mean(rgba, w, h, 0.45f, 0.45f, 0.55f, 0.55f);
+    EXPECT_FALSE(BarColour(centre)) << "the view behind, not a bar over it: " << centre.r << " " << centre.g << " " << centre.b;
+    const Rgb body = Around(rgba, w, h, OnScreen(heli->GetTransform().Position(), w, h), 3);
+    const Rgb sky = Mean(rgba, w, h, 0.05f, 0.05f, 0.15f, 0.1f);
+    EXPECT_LT(body.b, sky.b - 40) << "the helicopter's dark body against the sky";
+    EXPECT_LT(OnScreen(OnFill(*heli), w, h).y, OnScreen(heli->GetTransform().Position(), w, h).y) << "above it";
+}
+
+// A wall between the player and a hurt zombie hides the zombie's bar.
+TEST_F(Arena, AnEnemyBehindAWallShowsNoBar) {
+    HideInterface();
+    const engine::Transform& eye = View()->GetTransform();
+    const engine::Vec3 ahead = eye.Position() + eye.Forward() * 12.0f - eye.Right() * 2.0f;
+    engine::Ref<engine::GameObject> zombie = world->Instantiate("Zombie", ahead - engine::Vec3(0, 1.8f, 0), engine::math::kIdentity);
+    ASSERT_TRUE(zombie);
+    Frames(1);
+    zombie->GetComponent<game::EnemyHealth>()->takeHit2();
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    Frames(1);
+    Picture("zombie-in-view.png", rgba, w, h);
+    const Rgb open = Around(rgba, w, h, OnScreen(OnFill(*zombie), w, h));
+    EXPECT_TRUE(BarColour(open)) << "in plain view the bar shows: " << open.r << " " << open.g << " " << open.b;
+
+    engine::GameObject& wall = world->CreateObject("Wall");
+    wall.GetTransform().SetPosition(eye.Position() + eye.Forward() * 6.0f - eye.Right() * 1.0f);
+    wall.GetTransform().SetRotation(eye.Rotation());
+    wall.GetTransform().SetLocalScale(engine::Vec3(4.0f, 4.0f, 0.3f));
+    auto& renderer = wall.AddComponent<engine::MeshRenderer>();
+    renderer.mesh = world->Assets().Find<engine::Mesh>("Cube");
+    renderer.color = engine::Vec4(0.3f, 0.3f, 0.85f, 1.0f);
+    Frames(1);
+    Picture("zombie-behind-wall.png", rgba, w, h);
+    const Rgb hidden = Around(rgba, w, h, OnScreen(OnFill(*zombie), w, h));
+    EXPECT_FALSE(BarColour(hidden)) << hidden.r << " " << hidden.g << " " << hidden.b;
+    EXPECT_GT(hidden.b, hidden.g + 40) << "the wall's blue where the bar would be";
+}
 
 TEST_F(Arena, RightButtonAimsTheWeaponCameraAndReleasingItStepsBack) {
     ASSERT_TRUE(View());

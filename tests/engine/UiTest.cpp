@@ -343,3 +343,90 @@ TEST(Ui, SliderClampsAndRoundsWhateverTheFieldOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A world-space canvas lays out in its own reference pixels, whatever the screen, and is none of
+// the screen's: not drawn there, taking no pointers, whether a root or inside a screen canvas.
+TEST(Ui, WorldSpaceCanvasesAreLaidOutInTheirOwnPixelsAndLeftOffTheScreen) {
+    test::HeadlessWorld world(UiOptions());
+    world.Ui().SetScreenSize(1280, 720);
+    auto canvasOn = [&](engine::GameObject& o, bool worldSpace) -> engine::Canvas& {
+        auto& c = o.AddComponent<engine::Canvas>();
+        c.worldSpace = worldSpace;
+        if (worldSpace) c.referenceResolution = Vec2(100, 20);
+        return c;
+    };
+    auto child = [&](const char* name, engine::GameObject& parent) -> engine::GameObject& {
+        engine::GameObject& o = world.CreateObject(name, &parent);
+        auto& r = o.AddComponent<engine::UiRect>();
+        r.anchorMin = Vec2(0, 0), r.anchorMax = Vec2(0, 1), r.pivot = Vec2(0, 0.5f), r.sizeDelta = Vec2(30, -4);
+        return o;
+    };
+    engine::GameObject& bar = world.CreateObject("Bar");
+    canvasOn(bar, true);
+    engine::GameObject& fill = child("Fill", bar);
+    fill.AddComponent<engine::Button>();
+    engine::GameObject& hud = world.CreateObject("Hud");
+    canvasOn(hud, false);
+    engine::GameObject& label = child("Label", hud);
+    label.AddComponent<engine::Button>();
+    engine::GameObject& tag = world.CreateObject("Tag", &label);
+    canvasOn(tag, true);
+    engine::GameObject& tagFill = child("TagFill", tag);
+
+    std::vector<engine::GameObject*> shown;
+    world.Ui().DrawOrder(shown);
+    EXPECT_EQ(shown, (std::vector<engine::GameObject*>{&hud, &label}));
+    EXPECT_EQ(world.Ui().Canvases().size(), 3u);
+    engine::ScreenRect r;
+    EXPECT_FALSE(world.Ui().GetScreenRect(fill, r));
+    EXPECT_FALSE(world.Ui().GetScreenRect(tagFill, r));
+    ASSERT_TRUE(world.Ui().GetScreenRect(label, r));
+    EXPECT_NEAR(r.size.y, 720 - 4, 1e-3) << "a screen canvas still spans the screen";
+
+    // Left edge, 30 wide, 2 in from the top and bottom of the 100 x 20 rectangle (+y down).
+    for (engine::GameObject* o : {&fill, &tagFill}) {
+        const engine::Canvas* on = nullptr;
+        ASSERT_TRUE(engine::ComputeWorldCanvasRect(*o, r, &on)) << o->Name();
+        EXPECT_TRUE(on && on->worldSpace);
+        EXPECT_NEAR(r.min.x, 0, 1e-4);
+        EXPECT_NEAR(r.min.y, 2, 1e-4);
+        EXPECT_NEAR(r.size.x, 30, 1e-4);
+        EXPECT_NEAR(r.size.y, 16, 1e-4);
+    }
+    EXPECT_FALSE(engine::ComputeWorldCanvasRect(label, r));
+
+    // A finger on the middle of the screen reaches only the screen's own button.
+    world.Step();
+    EXPECT_EQ(world.Ui().ControlAt(Vec2(10, 360)), label.GetComponent<engine::UiControl>());
+    bar.GetComponent<engine::Canvas>()->SetEnabled(false);
+    EXPECT_EQ(world.Ui().Canvases().size(), 2u) << "a switched-off canvas leaves the list";
+}
+
+TEST(Ui, SliderFillsFromItsMinimumOrFromZero) {
+    struct Case {
+        float min, max, value;
+        bool fromZero;
+        float fill;
+    };
+    const Case cases[] = {
+        {-100, 100, 80, false, 0.9f},  // the range's own share
+        {-100, 100, 80, true, 0.8f},   // what is left of the health
+        {-100, 100, -60, true, 0.0f},  // empty at zero and below
+        {-200, 100, 100, true, 1.0f},
+        {0, 100, 30, true, 0.3f},      // a range from zero is the same either way
+        {20, 100, 60, true, 0.5f},     // zero outside the range: from the minimum
+        {50, 50, 50, true, 0.0f},      // an empty range
+    };
+    for (const Case& c : cases) {
+        engine::Slider s;
+        s.SetMaxValue(c.max);
+        s.SetMinValue(c.min);
+        s.fillFromZero = c.fromZero;
+        s.SetValue(c.value);
+        EXPECT_NEAR(s.FillFraction(), c.fill, 1e-5) << c.min << ".." << c.max << " at " << c.value;
+    }
+}
+
+}  // namespace
