@@ -11,11 +11,11 @@
 #include <string>
 
 #include "engine/assets/AssetDatabase.h"
-#include "engine/assets/Json.h"
-#include "engine/assets/LoadLimits.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/assets/Template.h"
 #include "engine/core/World.h"
+#include "engine/data/Json.h"
+#include "engine/data/LoadLimits.h"
 #include "engine/input/InputScript.h"
 #include "game/GameTypes.h"
 #include "tests/support/HostileShapes.h"

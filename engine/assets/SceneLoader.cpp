@@ -7,11 +7,11 @@
 #include <unordered_map>
 
 #include "engine/assets/AssetDatabase.h"
-#include "engine/assets/DataError.h"
-#include "engine/assets/LoadLimits.h"
 #include "engine/assets/Template.h"
 #include "engine/assets/TypeInfo.h"
 #include "engine/core/World.h"
+#include "engine/data/DataError.h"
+#include "engine/data/LoadLimits.h"
 
 namespace engine {
 namespace {

@@ -21,12 +21,12 @@
 #include <variant>
 #include <vector>
 
-#include "engine/assets/DataError.h"
-#include "engine/assets/Json.h"
 #include "engine/assets/LoadContext.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
+#include "engine/data/DataError.h"
+#include "engine/data/Json.h"
 #include "engine/math/Math.h"
 
 namespace engine {

@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "engine/assets/AssetDatabase.h"
-#include "engine/assets/DataError.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/World.h"
+#include "engine/data/DataError.h"
 #include "engine/nav/NavSettings.h"
 
 namespace engine {

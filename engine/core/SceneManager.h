@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/assets/Json.h"
+#include "engine/data/Json.h"
 
 namespace engine {
 

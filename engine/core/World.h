@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/LoadLimits.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -14,6 +13,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Time.h"
+#include "engine/data/LoadLimits.h"
 
 namespace engine {
 

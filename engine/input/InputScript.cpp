@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string_view>
 
-#include "engine/assets/DataFile.h"
-#include "engine/core/AtomicFile.h"
 #include "engine/core/World.h"
+#include "engine/data/AtomicFile.h"
+#include "engine/data/DataFile.h"
 #include "engine/input/Input.h"
 #include "engine/input/VirtualInput.h"
 #include "engine/ui/UiSystem.h"

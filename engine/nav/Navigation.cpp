@@ -9,11 +9,11 @@
 #include <cmath>
 
 #include "engine/assets/AssetDatabase.h"
-#include "engine/assets/Json.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/data/Json.h"
 #include "engine/nav/NavMeshAgent.h"
 
 namespace engine {

@@ -3,9 +3,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/assets/Json.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/World.h"
+#include "engine/data/Json.h"
 #include "game/flow/GameManager.h"
 #include "support/TestWorld.h"
 
