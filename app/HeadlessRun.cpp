@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "engine/assets/AssetDatabase.h"
-#include "engine/core/SceneManager.h"
+#include "engine/assets/SceneManager.h"
 #include "engine/core/World.h"
 #include "engine/data/AtomicFile.h"
 #include "engine/data/DataFile.h"

@@ -25,8 +25,8 @@
 
 #include "Allocations.h"
 #include "RawRecast.h"
+#include "engine/assets/SceneManager.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/SceneManager.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavMeshAgent.h"

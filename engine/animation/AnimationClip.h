@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/TypeInfo.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/data/Json.h"
 #include "engine/math/Math.h"
 

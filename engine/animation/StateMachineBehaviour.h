@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/assets/LoadContext.h"
+#include "engine/core/LoadContext.h"
 #include "engine/data/DataError.h"
 #include "engine/data/Json.h"
 

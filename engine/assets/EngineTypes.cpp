@@ -1,8 +1,8 @@
 #include "engine/assets/EngineTypes.h"
 
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Transform.h"
+#include "engine/core/TypeInfo.h"
 
 namespace engine {
 

@@ -8,7 +8,7 @@
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/Template.h"
-#include "engine/assets/TypeInfo.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/core/World.h"
 #include "engine/data/DataError.h"
 #include "engine/data/LoadLimits.h"

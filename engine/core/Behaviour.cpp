@@ -1,6 +1,6 @@
 #include "engine/core/Behaviour.h"
 
-#include "engine/assets/TypeInfo.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 

@@ -1,6 +1,6 @@
 #include "engine/core/GameObject.h"
 
-#include "engine/assets/TypeInfo.h"
+#include "engine/core/TypeInfo.h"
 
 #include <fmt/format.h>
 

@@ -1,5 +1,5 @@
 #include "engine/assets/EngineTypes.h"
-#include "engine/assets/TypeInfo.h"
+#include "engine/core/TypeInfo.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Moves its object over the navigation mesh toward a destination, as one agent of the crowd.
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/math/Math.h"
 
 namespace engine {

@@ -8,9 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/assets/AssetDatabase.h"
+#include "engine/assets/SceneManager.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/SceneManager.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/data/Json.h"
@@ -43,7 +42,10 @@ constexpr int kQueryNodes = 2048;
 void Navigation::CrowdDeleter::operator()(dtCrowd* c) const { dtFreeCrowd(c); }
 void Navigation::QueryDeleter::operator()(dtNavMeshQuery* q) const { dtFreeNavMeshQuery(q); }
 
-Navigation::Navigation(World& world) : world(world), meshProblem("no navigation mesh has been built") {}
+Navigation::Navigation(World& world) : world(world), meshProblem("no navigation mesh has been built") {
+    // Scenes may set the mesh and the crowd up in their "navigation" settings block.
+    world.Scenes().AddSettings("navigation", [](const JsonValue& block) { ReadNavSettings(block); });
+}
 
 Navigation::~Navigation() {
     for (NavMeshAgent* a : agents) {

@@ -10,7 +10,7 @@
 
 #include "client/Client.h"
 #include "engine/assets/AssetDatabase.h"
-#include "engine/core/SceneManager.h"
+#include "engine/assets/SceneManager.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/VirtualInput.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/SceneManager.h"
+#include "engine/assets/SceneManager.h"
 #include "engine/data/LoadLimits.h"
 #include "support/HostileShapes.h"
 #include "support/TempDir.h"

@@ -5,8 +5,9 @@
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/SceneLoader.h"
+#include "engine/assets/SceneManager.h"
 #include "engine/assets/Template.h"
-#include "engine/core/SceneManager.h"
+#include "engine/core/FieldCodec.h"
 #include "support/TempDir.h"
 #include "support/TestWorld.h"
 

@@ -1,4 +1,4 @@
-#include "engine/core/SceneManager.h"
+#include "engine/assets/SceneManager.h"
 
 #include <fmt/format.h>
 
@@ -6,14 +6,18 @@
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/World.h"
 #include "engine/data/DataError.h"
-#include "engine/nav/NavSettings.h"
 
 namespace engine {
-namespace {
+
+SceneManager::SceneManager(World& world) : world(world) {}
+
+void SceneManager::AddSettings(std::string key, SettingsCheck check) {
+    settingsChecks.push_back({std::move(key), std::move(check)});
+}
 
 // The scene's "settings" block, checked as strictly as its objects and before any is built; empty
 // when sound, else the one-line error.
-std::string CheckSettings(const std::string& path, const JsonValue& document) {
+std::string SceneManager::CheckSettings(const std::string& path, const JsonValue& document) const {
     const JsonValue* settings = document.IsObject() ? document.Find("settings") : nullptr;
     if (!settings) return {};
     auto placed = [&path](int line, const std::string& field, const std::string& what) {
@@ -22,19 +26,23 @@ std::string CheckSettings(const std::string& path, const JsonValue& document) {
     if (!settings->IsObject())
         return placed(settings->line, "settings", fmt::format("expected an object, found {}", ToString(settings->kind)));
     for (const auto& [key, value] : settings->members) {
-        if (key != "navigation") return placed(value.line, "settings." + key, "unknown setting (expected navigation)");
+        const SettingsBlock* known = nullptr;
+        for (const SettingsBlock& s : settingsChecks)
+            if (!known && s.key == key) known = &s;
+        if (!known) {
+            std::string expected;
+            for (const SettingsBlock& s : settingsChecks) expected += (expected.empty() ? "" : ", ") + s.key;
+            return placed(value.line, "settings." + key,
+                          expected.empty() ? "unknown setting" : fmt::format("unknown setting (expected {})", expected));
+        }
         try {
-            ReadNavSettings(value);
+            known->check(value);
         } catch (const DataError& e) {
-            return placed(e.line ? e.line : value.line, "settings.navigation", e.what());
+            return placed(e.line ? e.line : value.line, "settings." + key, e.what());
         }
     }
     return {};
 }
-
-}  // namespace
-
-SceneManager::SceneManager(World& world) : world(world) {}
 
 bool SceneManager::HasScene(const std::string& name) const { return world.Assets().Exists("scenes", name, ".json"); }
 
