@@ -5,12 +5,12 @@
 // input step, like keys: a button takes at most one transition per frame, so a press between two
 // frames is down for the whole next frame. Writing a name that is not registered registers it.
 // "Mouse X" and "Mouse Y" are movements of the frame: they read 0 unless set again.
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/input/Latch.h"
+#include "engine/input/PointerTarget.h"
 #include "engine/math/Math.h"
 
 namespace engine {
@@ -44,9 +44,10 @@ public:
     Vec2 TouchPadDelta() const { return touchPadDelta; }
     void AddTouchPadDelta(Vec2 delta) { pendingTouchPadDelta += delta; }
 
-    // Runs at the start of BeginFrame, before anything is latched: the interface processes its
-    // pointer events there so what its controls write counts in the same frame.
-    void SetFrameStartHook(std::function<void()> hook) { frameStartHook = std::move(hook); }
+    // Where pointers on the screen go (the interface), or null. BeginFrame lets it process them
+    // before anything is latched, so what its controls write counts in the same frame.
+    void SetPointerTarget(PointerTarget* target) { pointerTarget = target; }
+    PointerTarget* Pointers() const { return pointerTarget; }
 
 private:
     struct Axis {
@@ -66,7 +67,7 @@ private:
     LatchQueue buttonQueue;
     Vec2 touchPadDelta{0.0f};
     Vec2 pendingTouchPadDelta{0.0f};
-    std::function<void()> frameStartHook;
+    PointerTarget* pointerTarget = nullptr;
 };
 
 }  // namespace engine
