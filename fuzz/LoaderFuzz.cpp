@@ -14,6 +14,7 @@
 #include "engine/assets/SceneLoader.h"
 #include "engine/assets/Template.h"
 #include "engine/core/World.h"
+#include "engine/core/WorldInternal.h"
 #include "engine/data/Json.h"
 #include "engine/data/LoadLimits.h"
 #include "engine/input/InputScript.h"
@@ -53,7 +54,7 @@ engine::World& FuzzWorld() {
 }
 
 void Discard(engine::World& world, const engine::BuildResult& built) {
-    for (engine::GameObject* root : built.roots) world.DiscardStaged(*root);
+    for (engine::GameObject* root : built.roots) engine::WorldInternal::DiscardStaged(world, *root);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/World.h"
+#include "engine/core/WorldInternal.h"
 #include "engine/data/DataError.h"
 
 namespace engine {
@@ -88,13 +89,13 @@ bool SceneManager::LoadSceneNow(const std::string& name) {
         world.Log().Error("LoadScene '{}': {}", name, built.error);
         return false;
     }
-    world.DestroyAllForSceneLoad();
+    WorldInternal::DestroyAllForSceneLoad(world);
     activeName = name;
     const JsonValue* s = parsed.value.Find("settings");
     settings = s ? std::optional<JsonValue>(*s) : std::nullopt;
-    world.Commit(built.roots);
+    WorldInternal::Commit(world, built.roots);
     WarnUnsetReferences(world, name, built);
-    world.NotifySceneLoaded(name);
+    WorldInternal::NotifySceneLoaded(world, name);
     return true;
 }
 

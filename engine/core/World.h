@@ -111,27 +111,30 @@ public:
         }
     }
 
-    // --- For the engine's own modules -------------------------------------------------
-    GameObject& CreateStaged(std::string name, GameObject* parent);  // not in the World yet
-    void Commit(GameObject& root);          // adds a staged tree to the World and wakes it
-    void Commit(const std::vector<GameObject*>& roots);  // all registered first, then all woken
-    void DiscardStaged(GameObject& root);   // drops a staged tree that failed to load
-    void RegisterComponent(Component& component);
-    void SetActiveInHierarchy(GameObject& object, bool parentActive);
-    void ComponentSwitched(Component& component);  // after its enabled flag changed
-    void HookUnused(Behaviour& behaviour);          // a base per-frame hook ran: stop calling it
-    void StartRoutine(Behaviour& owner, Routine routine);
-    void StopRoutines(const Behaviour& owner);
-    void AddTimer(Behaviour& owner, const std::string& name, float delay, float period, bool repeat);
-    void CancelTimers(const Behaviour& owner, const std::string* name);
-    bool HasTimer(const Behaviour& owner, const std::string& name) const;
-    void DestroyAllForSceneLoad();           // every object not marked to survive loads
-    void NotifySceneLoaded(const std::string& name);
+    // A host's own service driven with the engine's (the client's window).
     void AddSubsystem(Subsystem& subsystem);
     void RemoveSubsystem(Subsystem& subsystem);  // for one that goes before the World (a window)
     std::uint64_t FrameNumber() const { return time.frameCount; }
 
 private:
+    // The engine's own modules reach these through WorldInternal (engine/core/WorldInternal.h).
+    friend class WorldInternal;
+    GameObject& CreateStaged(std::string name, GameObject* parent);
+    void Commit(GameObject& root);
+    void Commit(const std::vector<GameObject*>& roots);
+    void DiscardStaged(GameObject& root);
+    void RegisterComponent(Component& component);
+    void SetActiveInHierarchy(GameObject& object, bool parentActive);
+    void ComponentSwitched(Component& component);
+    void HookUnused(Behaviour& behaviour);
+    void StartRoutine(Behaviour& owner, Routine routine);
+    void StopRoutines(const Behaviour& owner);
+    void AddTimer(Behaviour& owner, const std::string& name, float delay, float period, bool repeat);
+    void CancelTimers(const Behaviour& owner, const std::string* name);
+    bool HasTimer(const Behaviour& owner, const std::string& name) const;
+    void DestroyAllForSceneLoad();
+    void NotifySceneLoaded(const std::string& name);
+
     struct RoutineSlot {
         Routine::Handle handle;
         Behaviour* owner;
