@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Subsystem.h"
 #include "engine/data/Json.h"
 
 namespace engine {
 
 class World;
 
-class SceneManager {
+class SceneManager final : public Subsystem {
 public:
     explicit SceneManager(World& world);
 
@@ -34,6 +35,7 @@ public:
     void AddSettings(std::string key, SettingsCheck check);
 
     void ProcessPendingLoad();
+    void AfterEndOfFrame() override { ProcessPendingLoad(); }
 
 private:
     struct SettingsBlock {

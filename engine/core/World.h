@@ -47,6 +47,7 @@ struct WorldOptions {
 
 class World {
 public:
+    // Build and drop every service: the composition root (engine/services/WorldServices.cpp).
     explicit World(WorldOptions options = {});
     ~World();
     World(const World&) = delete;
@@ -66,6 +67,7 @@ public:
     void DontDestroyOnLoad(GameObject& object);
 
     // A copy of a template, woken at once; empty (and an error logged) if it cannot be built.
+    // Defined beside the loader (engine/assets/Instantiate.cpp).
     Ref<GameObject> Instantiate(const Template& templ);
     Ref<GameObject> Instantiate(const Template& templ, Vec3 position, Quat rotation);
     Ref<GameObject> Instantiate(const std::string& templateName, Vec3 position, Quat rotation);
@@ -151,6 +153,7 @@ private:
         bool cancelled = false;
     };
 
+    void TearDown();  // objects, routines and timers go before the services do
     void ReportError(const Component* component, const char* hook, const std::exception& e);
     std::shared_ptr<GameObject> Unstage(GameObject& object);
     void Wake(Component& component);

@@ -9,13 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Subsystem.h"
 #include "engine/input/Latch.h"
 #include "engine/input/PointerTarget.h"
 #include "engine/math/Math.h"
 
 namespace engine {
 
-class VirtualInput {
+class VirtualInput final : public Subsystem {
 public:
     // Registers the names the game reads: axes "Horizontal", "Vertical", "Mouse X", "Mouse Y";
     // buttons "Fire", "Jump", "Aiming", "NotAiming", "Fire4", "Grenade", "Reload", "primary",
@@ -23,6 +24,7 @@ public:
     VirtualInput();
 
     void BeginFrame();
+    void LatchInput(double) override { BeginFrame(); }
 
     void RegisterAxis(std::string_view name, bool perFrame = false);
     void RegisterButton(std::string_view name);

@@ -1,4 +1,5 @@
-#include "engine/assets/EngineTypes.h"
+#include "engine/nav/NavigationTypes.h"
+
 #include "engine/core/TypeInfo.h"
 #include "engine/nav/NavMeshAgent.h"
 

@@ -1,4 +1,5 @@
-#include "engine/assets/EngineTypes.h"
+#include "engine/physics/PhysicsTypes.h"
+
 #include "engine/core/TypeInfo.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"

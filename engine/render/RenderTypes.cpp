@@ -1,4 +1,5 @@
-#include "engine/assets/EngineTypes.h"
+#include "engine/render/RenderTypes.h"
+
 #include "engine/core/TypeInfo.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"

@@ -1,4 +1,5 @@
-#include "engine/assets/EngineTypes.h"
+#include "engine/ui/UiTypes.h"
+
 #include "engine/core/TypeInfo.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
