@@ -46,7 +46,7 @@ World::World(WorldOptions opts) : options(std::move(opts)), random(options.seed)
     input = std::make_unique<engine::Input>();
     virtualInput = std::make_unique<engine::VirtualInput>();
     physics = std::make_unique<PhysicsWorld>(*this);
-    navigation = std::make_unique<engine::Navigation>(*this);
+    navigation = CreateNavigation(*this);  // the backend CMake links
     animation = std::make_unique<AnimationSystem>(*this);
     audio = std::make_unique<AudioSystem>(*this);
     ui = std::make_unique<UiSystem>(*this);
