@@ -116,6 +116,7 @@ public:
     // A host's own service driven with the engine's (the client's window).
     void AddSubsystem(Subsystem& subsystem);
     void RemoveSubsystem(Subsystem& subsystem);  // for one that goes before the World (a window)
+
     std::uint64_t FrameNumber() const { return time.frameCount; }
 
 private:

@@ -52,8 +52,8 @@ RecastNavigation::~RecastNavigation() {
     }
 }
 
-bool RecastNavigation::Build(std::span<const Vec3> vertices, std::span<const int> triangles, const NavSettings& newSettings,
-                       std::string* error) {
+bool RecastNavigation::Build(std::span<const Vec3> vertices, std::span<const int> triangles,
+                             const NavSettings& newSettings, std::string* error) {
     Clear();
     reportedMissingMesh = false;
     settings = newSettings;
