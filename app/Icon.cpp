@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/AtomicFile.h"
+#include "engine/data/AtomicFile.h"
 
 namespace app {
 namespace {

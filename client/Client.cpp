@@ -12,11 +12,11 @@
 #include "client/SceneRenderer.h"
 #include "client/UiRenderer.h"
 #include "engine/assets/AssetDatabase.h"
+#include "engine/assets/SceneManager.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/core/AtomicFile.h"
-#include "engine/core/SceneManager.h"
 #include "engine/core/Subsystem.h"
 #include "engine/core/World.h"
+#include "engine/data/AtomicFile.h"
 #include "engine/ui/UiSystem.h"
 
 namespace client {

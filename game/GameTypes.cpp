@@ -3,15 +3,15 @@
 #include <memory>
 
 #include "engine/animation/AnimationSystem.h"
-#include "engine/assets/TypeInfo.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/core/World.h"
-#include "game/enemies/HeliHealth.h"
-#include "game/enemies/HeliSounds.h"
-#include "game/enemies/HelicopterController.h"
 #include "game/enemies/EnemyAttack.h"
 #include "game/enemies/EnemyHealth.h"
 #include "game/enemies/EnemyHealthBar.h"
 #include "game/enemies/EnemyMove.h"
+#include "game/enemies/HeliHealth.h"
+#include "game/enemies/HeliSounds.h"
+#include "game/enemies/HelicopterController.h"
 #include "game/flow/GameManager.h"
 #include "game/frontend/FrontendSounds.h"
 #include "game/frontend/Menus.h"
@@ -27,12 +27,12 @@
 #include "game/player/PlayerSounds.h"
 #include "game/player/WeaponSelection.h"
 #include "game/props/ExplosiveProps.h"
+#include "game/sounds/SoundBank.h"
 #include "game/weapons/BulletScript.h"
 #include "game/weapons/Firearms.h"
 #include "game/weapons/GrenadeScript.h"
 #include "game/weapons/ProjectileScript.h"
 #include "game/weapons/WeaponSounds.h"
-#include "game/sounds/SoundBank.h"
 
 namespace game {
 

@@ -8,6 +8,7 @@
 #include "engine/assets/SceneLoader.h"
 #include "engine/assets/Template.h"
 #include "engine/core/World.h"
+#include "engine/core/WorldInternal.h"
 
 namespace engine {
 namespace {
@@ -122,7 +123,7 @@ std::shared_ptr<const void> AssetDatabase::LoadTemplate(const std::string& name,
         error = trial.error;
         return nullptr;
     }
-    for (GameObject* r : trial.roots) world.DiscardStaged(*r);
+    for (GameObject* r : trial.roots) WorldInternal::DiscardStaged(world, *r);
     return templ;
 }
 

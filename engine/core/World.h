@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/LoadLimits.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -14,6 +13,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Time.h"
+#include "engine/data/LoadLimits.h"
 
 namespace engine {
 
@@ -49,6 +49,7 @@ struct WorldOptions {
 
 class World {
 public:
+    // Build and drop every service: the composition root (engine/services/WorldServices.cpp).
     explicit World(WorldOptions options = {});
     ~World();
     World(const World&) = delete;
@@ -68,6 +69,7 @@ public:
     void DontDestroyOnLoad(GameObject& object);
 
     // A copy of a template, woken at once; empty (and an error logged) if it cannot be built.
+    // Defined beside the loader (engine/assets/Instantiate.cpp).
     Ref<GameObject> Instantiate(const Template& templ);
     Ref<GameObject> Instantiate(const Template& templ, Vec3 position, Quat rotation);
     Ref<GameObject> Instantiate(const std::string& templateName, Vec3 position, Quat rotation);
@@ -113,27 +115,31 @@ public:
         }
     }
 
-    // --- For the engine's own modules -------------------------------------------------
-    GameObject& CreateStaged(std::string name, GameObject* parent);  // not in the World yet
-    void Commit(GameObject& root);          // adds a staged tree to the World and wakes it
-    void Commit(const std::vector<GameObject*>& roots);  // all registered first, then all woken
-    void DiscardStaged(GameObject& root);   // drops a staged tree that failed to load
+    // A host's own service driven with the engine's (the client's window).
+    void AddSubsystem(Subsystem& subsystem);
+    void RemoveSubsystem(Subsystem& subsystem);  // for one that goes before the World (a window)
+
+    std::uint64_t FrameNumber() const { return time.frameCount; }
+
+private:
+    // The engine's own modules reach these through WorldInternal (engine/core/WorldInternal.h).
+    friend class WorldInternal;
+    GameObject& CreateStaged(std::string name, GameObject* parent);
+    void Commit(GameObject& root);
+    void Commit(const std::vector<GameObject*>& roots);
+    void DiscardStaged(GameObject& root);
     void RegisterComponent(Component& component);
     void SetActiveInHierarchy(GameObject& object, bool parentActive);
-    void ComponentSwitched(Component& component);  // after its enabled flag changed
-    void HookUnused(Behaviour& behaviour);          // a base per-frame hook ran: stop calling it
+    void ComponentSwitched(Component& component);
+    void HookUnused(Behaviour& behaviour);
     void StartRoutine(Behaviour& owner, Routine routine);
     void StopRoutines(const Behaviour& owner);
     void AddTimer(Behaviour& owner, const std::string& name, float delay, float period, bool repeat);
     void CancelTimers(const Behaviour& owner, const std::string* name);
     bool HasTimer(const Behaviour& owner, const std::string& name) const;
-    void DestroyAllForSceneLoad();           // every object not marked to survive loads
+    void DestroyAllForSceneLoad();
     void NotifySceneLoaded(const std::string& name);
-    void AddSubsystem(Subsystem& subsystem);
-    void RemoveSubsystem(Subsystem& subsystem);  // for one that goes before the World (a window)
-    std::uint64_t FrameNumber() const { return time.frameCount; }
 
-private:
     struct RoutineSlot {
         Routine::Handle handle;
         Behaviour* owner;
@@ -150,6 +156,7 @@ private:
         bool cancelled = false;
     };
 
+    void TearDown();  // objects, routines and timers go before the services do
     void ReportError(const Component* component, const char* hook, const std::exception& e);
     std::shared_ptr<GameObject> Unstage(GameObject& object);
     void Wake(Component& component);

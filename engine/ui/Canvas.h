@@ -5,8 +5,8 @@
 // from the parent's lower-left corner with +y up, in reference pixels (pixels at the canvas's
 // reference resolution, scaled by the canvas's scale factor). The result, ScreenRect, is in
 // screen pixels with the origin at the top left and +y down, as pointers and drawing use.
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/math/Math.h"
 
 namespace engine {

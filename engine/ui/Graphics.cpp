@@ -1,3 +1,4 @@
+#include "engine/core/FieldCodec.h"
 #include "engine/ui/Graphics.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 // What the interface shows without taking pointers: text labels, images and sliders.
 #include <string>
 
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/math/Math.h"
 
 namespace engine {

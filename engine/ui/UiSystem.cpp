@@ -13,11 +13,12 @@ UiSystem::UiSystem(World& world) : world(world) {
     events.reserve(32);
     captures.reserve(16);
     controls.reserve(32);
-    // The World latches the virtual input at its input step; pointers must be handled first.
-    world.VirtualInput().SetFrameStartHook([this] { ProcessPointers(); });
+    // Screen pointers (the client's, replayed touches) come here; the virtual input lets us
+    // handle them at the start of its input step, before it latches.
+    world.VirtualInput().SetPointerTarget(this);
 }
 
-UiSystem::~UiSystem() { world.VirtualInput().SetFrameStartHook(nullptr); }
+UiSystem::~UiSystem() { world.VirtualInput().SetPointerTarget(nullptr); }
 
 void UiSystem::SetScreenSize(float width, float height) { screenSize = Vec2(std::max(1.0f, width), std::max(1.0f, height)); }
 

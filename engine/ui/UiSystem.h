@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/core/Subsystem.h"
+#include "engine/input/PointerTarget.h"
 #include "engine/math/Math.h"
 #include "engine/ui/Canvas.h"
 
@@ -26,7 +27,7 @@ namespace engine {
 class World;
 class UiControl;
 
-class UiSystem final : public Subsystem {
+class UiSystem final : public Subsystem, public PointerTarget {
 public:
     explicit UiSystem(World& world);
     ~UiSystem() override;
@@ -34,9 +35,9 @@ public:
     void SetScreenSize(float width, float height);
     Vec2 ScreenSize() const { return screenSize; }
 
-    void PointerDown(int id, float x, float y);
-    void PointerMove(int id, float x, float y);
-    void PointerUp(int id, float x, float y);
+    void PointerDown(int id, float x, float y) override;
+    void PointerMove(int id, float x, float y) override;
+    void PointerUp(int id, float x, float y) override;
 
     // The object's rectangle on this screen; false when it is on no canvas.
     bool GetScreenRect(const GameObject& object, ScreenRect& out, float* scale = nullptr) const;
@@ -53,7 +54,7 @@ public:
     const std::vector<UiControl*>& Controls() const { return controls; }
 
     // --- For the engine -------------------------------------------------------------------
-    void ProcessPointers();  // the input step's first act (see the top of this file)
+    void ProcessPointers() override;  // the input step's first act (see the top of this file)
     void Register(UiControl& control);
     void Unregister(UiControl& control);
     void Register(Canvas& canvas);

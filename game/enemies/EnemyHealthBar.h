@@ -2,9 +2,9 @@
 // The small bar over an enemy or the helicopter: shows the health bar's canvas (a world-space
 // canvas on the same object, over the health behaviour's slider) once that enemy has been hurt,
 // and hides it from the enemy's death on. It only reads the health behaviour above it.
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/core/TypeInfo.h"
 
 namespace engine {
 class Canvas;

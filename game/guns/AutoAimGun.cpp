@@ -8,6 +8,7 @@
 #include "engine/assets/Template.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/core/MissingReference.h"
 #include "engine/core/World.h"
 #include "engine/math/Math.h"

@@ -1,5 +1,6 @@
 #include "game/weapons/BulletScript.h"
 
+#include "engine/core/FieldCodec.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"

@@ -1,5 +1,6 @@
 #include "game/weapons/GrenadeScript.h"
 
+#include "engine/core/FieldCodec.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"

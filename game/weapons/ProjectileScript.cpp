@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/core/FieldCodec.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"

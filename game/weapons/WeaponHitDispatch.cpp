@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/core/World.h"
 #include "game/enemies/EnemyHealth.h"
 #include "game/enemies/HeliHealth.h"

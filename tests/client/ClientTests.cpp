@@ -14,7 +14,7 @@
 #include "client/DrawList.h"
 #include "client/FontLookup.h"
 #include "engine/assets/AssetDatabase.h"
-#include "engine/core/SceneManager.h"
+#include "engine/assets/SceneManager.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/VirtualInput.h"

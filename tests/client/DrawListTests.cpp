@@ -9,6 +9,7 @@
 
 #include "client/DrawList.h"
 #include "engine/assets/AssetDatabase.h"
+#include "engine/core/WorldInternal.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Mesh.h"
@@ -149,13 +150,13 @@ TEST_F(DrawListTest, ParticlesSpritesAndTrailsBecomeBillboardsFarToNearAndReticl
     Sprite("Sign", {0, 0, 10}, "Reticle1");  // only the flag makes a reticle, not the name
     Sprite("Plain", {0, 0, 4});
 
-    auto& staged = world.CreateStaged("Sparks", nullptr);
+    auto& staged = engine::WorldInternal::CreateStaged(world, "Sparks", nullptr);
     staged.GetTransform().SetPosition({0, 0, 20});
     auto& sparks = staged.AddComponent<engine::ParticleSystem>();
     sparks.playOnAwake = false;
     sparks.startSpeed = 0.0f;
     sparks.shapeRadius = 0.1f;
-    world.Commit(staged);
+    engine::WorldInternal::Commit(world, staged);
     sparks.Emit(5);
 
     auto& tracer = world.CreateObject("Tracer");

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/assets/SceneLoader.h"
-#include "engine/core/SceneManager.h"
+#include "engine/assets/SceneManager.h"
 #include "engine/input/VirtualInput.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphics.h"
