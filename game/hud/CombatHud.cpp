@@ -11,6 +11,7 @@
 #include "engine/core/World.h"
 #include "engine/render/RenderState.h"
 #include "engine/render/Renderers.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Graphics.h"
 #include "engine/ui/Shapes.h"
 #include "game/hud/HudEvents.h"
@@ -115,7 +116,7 @@ void CombatHud::Start() {
     for (const auto& arc : hitArcs) Show(arc, false);
     if (levelBanner) levelBanner->text.clear();
     if (bossBanner) bossBanner->text.clear();
-    if (summary) summary->SetActive(false);
+    Show(summary, false);
 }
 
 void CombatHud::LateUpdate() {
@@ -271,7 +272,7 @@ void CombatHud::ShowSummary(const GameManager* manager) {
         if (summaryBest) summaryBest->text = lines.best;
     }
     summaryShown = panelShown;
-    if (summary && summary->ActiveSelf() != panelShown) summary->SetActive(panelShown);
+    Show(summary, panelShown);
 }
 
 bool CombatHud::CrosshairWanted(const GameManager* manager) {

@@ -18,6 +18,7 @@
 
 namespace engine {
 class AudioClip;
+class Canvas;
 class AudioSource;
 class CrossMark;
 class EdgeArc;
@@ -43,7 +44,7 @@ public:
     engine::Ref<engine::Text> levelBanner;
     engine::Ref<engine::Text> bossBanner;
     engine::Ref<engine::Text> killCounter;
-    engine::Ref<engine::GameObject> summary;  // shown with the game-over panel
+    engine::Ref<engine::Canvas> summary;  // switched on with the game-over panel
     engine::Ref<engine::Text> summaryLevel, summaryKills, summaryTime, summaryBest;
     engine::Ref<engine::AudioSource> audioSource;  // the HUD's own, for the markers' sounds
     std::shared_ptr<const engine::AudioClip> hitSound, killSound;

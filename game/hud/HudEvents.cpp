@@ -103,7 +103,7 @@ engine::GameObject* HudEvents::ShooterOf(const engine::GameObject& bullet) {
     engine::GameObject* found = nullptr;
     ForEachIn(bullet.World(), [&](HudEvents& h) {
         for (const Shot& s : h.shots)
-            if (s.bullet.Get() == &bullet && s.shooter) found = s.shooter.Get();
+            if (s.bullet.Get() == &bullet && s.bullet && s.shooter) found = s.shooter.Get();
     });
     return found;
 }
