@@ -44,7 +44,9 @@ std::unique_ptr<UiRenderer> UiRenderer::Create(SDL_Window* window, void* glConte
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // nothing of the interface is saved between runs
     io.LogFilename = nullptr;
-    ui->font = io.Fonts->AddFontFromFileTTF(HORDE_FONT_FILE, kFontPixels);
+    // Latin-1 and the general punctuation (dashes, ellipsis) the interface's texts use.
+    static const ImWchar kGlyphs[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0};
+    ui->font = io.Fonts->AddFontFromFileTTF(HORDE_FONT_FILE, kFontPixels, nullptr, kGlyphs);
     if (!ui->font) {
         // The game stays playable with ImGui's own font; say why the text looks different.
         SDL_Log("horde: warning: font %s could not be loaded; using the built-in font", HORDE_FONT_FILE);
