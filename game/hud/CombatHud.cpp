@@ -252,7 +252,10 @@ void CombatHud::ShowBanners(const GameManager* manager, float dt) {
         int kills = 0;
         if (manager)
             for (int kind = 0; kind < GameManager::kKinds; ++kind) kills += manager->killedTotal[kind];
-        killCounter->text = fmt::format("Kills {}", kills);
+        if (kills != shownKills || killCounter->text.empty()) {  // formatted on change only: no allocation a frame
+            shownKills = kills;
+            killCounter->text = fmt::format("Kills {}", kills);
+        }
         Show(killCounter, manager != nullptr);
     }
 }

@@ -93,6 +93,7 @@ private:
     const GameManager* seenManager = nullptr;  // the manager the counts below were read from
     int seenLevel = 0;
     int seenBosses[GameManager::kKinds] = {};
+    int shownKills = -1;
     double survived = 0.0;  // real seconds of play, pauses left out
     std::optional<int> keptBest;
     bool summaryShown = false;
