@@ -17,6 +17,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphics.h"
+#include "engine/ui/Shapes.h"
 #include "engine/ui/TouchControls.h"
 #include "engine/ui/UiSystem.h"
 
@@ -44,9 +45,11 @@ std::unique_ptr<UiRenderer> UiRenderer::Create(SDL_Window* window, void* glConte
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // nothing of the interface is saved between runs
     io.LogFilename = nullptr;
+    // Latin-1 and the general punctuation (dashes, ellipsis) the interface's texts use.
+    static const ImWchar kGlyphs[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0};
     std::string looked;
     const std::string fontFile = FindInterfaceFont(looked);
-    if (!fontFile.empty()) ui->font = io.Fonts->AddFontFromFileTTF(fontFile.c_str(), kFontPixels);
+    if (!fontFile.empty()) ui->font = io.Fonts->AddFontFromFileTTF(fontFile.c_str(), kFontPixels, nullptr, kGlyphs);
     if (!ui->font) {
         // The game stays playable with ImGui's own font; say why the text looks different.
         if (fontFile.empty())
@@ -118,6 +121,51 @@ void DrawReticle(ImDrawList* draw, ImVec2 display, const ScopeReticle& reticle) 
     }
 }
 
+// Four lines round the centre, each drawn twice: a dark outline under the colour, so a white
+// crosshair reads over the sky and over snow alike.
+void DrawCross(ImDrawList* draw, const engine::ScreenRect& rect, float scale, const engine::CrossMark& cross) {
+    const engine::Vec2 c = rect.Center();
+    const float thickness = std::max(1.0f, cross.thickness * scale);
+    const float from = cross.gap * scale, to = (cross.gap + cross.length) * scale;
+    const ImU32 colour = Colour(cross.color);
+    const ImU32 outline = IM_COL32(0, 0, 0, static_cast<int>(140 * std::clamp(cross.color.w, 0.0f, 1.0f)));
+    for (int pass = 0; pass < 2; ++pass) {
+        const float widen = pass == 0 ? std::max(1.0f, scale) * 2.0f : 0.0f;
+        for (int i = 0; i < 4; ++i) {
+            const float a = glm::radians(cross.angle + 90.0f * static_cast<float>(i));
+            const engine::Vec2 d(std::sin(a), -std::cos(a));
+            const engine::Vec2 p0 = c + d * (from - widen * 0.5f), p1 = c + d * (to + widen * 0.5f);
+            if (to > from) draw->AddLine(ImVec2(p0.x, p0.y), ImVec2(p1.x, p1.y), pass == 0 ? outline : colour, thickness + widen);
+        }
+        if (cross.dot) draw->AddCircleFilled(ImVec2(c.x, c.y), (thickness + widen) * 0.5f + 0.5f, pass == 0 ? outline : colour, 12);
+    }
+}
+
+// Four bands from each edge inward, the colour at the edge and nothing at their inner side; the
+// corners, where two bands meet, come out deeper, as a vignette does.
+void DrawEdgeGlow(ImDrawList* draw, const engine::ScreenRect& rect, float scale, const engine::EdgeGlow& glow) {
+    const float w = std::min(glow.width * scale, std::min(rect.size.x, rect.size.y) * 0.5f);
+    if (w <= 0.0f || glow.color.w <= 0.0f) return;
+    const ImU32 edge = Colour(glow.color), clear = Colour(glow.color, 0.0f);
+    const float x0 = rect.min.x, y0 = rect.min.y, x1 = x0 + rect.size.x, y1 = y0 + rect.size.y;
+    // Corner order: upper left, upper right, lower right, lower left.
+    draw->AddRectFilledMultiColor(ImVec2(x0, y0), ImVec2(x1, y0 + w), edge, edge, clear, clear);
+    draw->AddRectFilledMultiColor(ImVec2(x0, y1 - w), ImVec2(x1, y1), clear, clear, edge, edge);
+    draw->AddRectFilledMultiColor(ImVec2(x0, y0), ImVec2(x0 + w, y1), edge, clear, clear, edge);
+    draw->AddRectFilledMultiColor(ImVec2(x1 - w, y0), ImVec2(x1, y1), clear, edge, edge, clear);
+}
+
+void DrawEdgeArc(ImDrawList* draw, const engine::ScreenRect& rect, float scale, const engine::EdgeArc& arc) {
+    if (arc.color.w <= 0.0f || arc.spread <= 0.0f) return;
+    constexpr int kSegments = 24;
+    const float first = arc.direction - arc.spread * 0.5f;
+    for (int i = 0; i <= kSegments; ++i) {
+        const engine::Vec2 p = arc.PointAt(rect, scale, first + arc.spread * static_cast<float>(i) / kSegments);
+        draw->PathLineTo(ImVec2(p.x, p.y));
+    }
+    draw->PathStroke(Colour(arc.color), 0, std::max(1.0f, arc.thickness * scale));
+}
+
 }  // namespace
 
 void UiRenderer::DrawObject(engine::World& world, engine::GameObject& object) {
@@ -131,6 +179,10 @@ void UiRenderer::DrawObject(engine::World& world, engine::GameObject& object) {
 
         if (auto* image = Live<engine::Image>(object); image && !isCanvas)
             draw->AddRectFilled(a, b, Colour(image->color), rounding);
+
+        if (auto* glow = Live<engine::EdgeGlow>(object)) DrawEdgeGlow(draw, rect, scale, *glow);
+        if (auto* arc = Live<engine::EdgeArc>(object)) DrawEdgeArc(draw, rect, scale, *arc);
+        if (auto* cross = Live<engine::CrossMark>(object)) DrawCross(draw, rect, scale, *cross);
 
         if (auto* slider = Live<engine::Slider>(object)) {
             const float v = slider->FillFraction();

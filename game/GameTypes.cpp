@@ -19,6 +19,9 @@
 #include "game/guns/AutoAimGun.h"
 #include "game/guns/GunSounds.h"
 #include "game/guns/Lifetime.h"
+#include "game/hud/CombatHud.h"
+#include "game/hud/HudEvents.h"
+#include "game/hud/HudSounds.h"
 #include "game/player/CameraFollow.h"
 #include "game/player/FpsControllerVorn.h"
 #include "game/player/Move.h"
@@ -80,6 +83,9 @@ void RegisterGameTypes(engine::TypeRegistry& registry) {
     registry.Register(LookAtCamera::Reflect());
     registry.Register(Menu::Reflect());
     registry.Register(PointLight::Reflect());
+    // hud
+    registry.Register(CombatHud::Reflect());
+    registry.Register(HudEvents::Reflect());
     // weapons
     registry.Register(AutomaticGunScriptVorn::Reflect());
     registry.Register(HandgunScriptVorn::Reflect());
@@ -100,6 +106,7 @@ void InstallGame(engine::World& world) {
     AddPlayerSounds(world);
     AddHeliSounds(world.Assets());
     AddGunSounds(world.Assets());
+    AddHudSounds(world.Assets());
     sounds::Install(world.Assets());
     InstallFrontendSounds(world);
     AddWeaponSounds(world);

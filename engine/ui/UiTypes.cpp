@@ -4,6 +4,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphics.h"
+#include "engine/ui/Shapes.h"
 #include "engine/ui/TouchControls.h"
 
 namespace engine {
@@ -14,6 +15,9 @@ void RegisterUiTypes(TypeRegistry& registry) {
     registry.Register(Text::Reflect());
     registry.Register(Slider::Reflect());
     registry.Register(Image::Reflect());
+    registry.Register(CrossMark::Reflect());
+    registry.Register(EdgeGlow::Reflect());
+    registry.Register(EdgeArc::Reflect());
     registry.Register(Button::Reflect());
     registry.Register(Joystick::Reflect());
     registry.Register(TouchPad::Reflect());

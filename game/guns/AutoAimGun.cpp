@@ -16,6 +16,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/ParticleSystem.h"
 #include "game/flow/GameManager.h"
+#include "game/hud/HudEvents.h"
 
 namespace game {
 
@@ -116,6 +117,7 @@ void AutoAimGun::Shoot() {
     if (!body)
         throw engine::MissingReference(fmt::format("bullet template '{}' has no Rigidbody", Prefabs.bulletPrefab->Name()));
     body->SetVelocity(bullet->GetTransform().Forward() * bulletForce);
+    HudEvents::NoteShot(*bullet, GetGameObject());
 
     const engine::Transform& casingPoint = *Spawnpoints.casingSpawnPoint;
     world.Instantiate(*Prefabs.casingPrefab, casingPoint.Position(), casingPoint.Rotation());

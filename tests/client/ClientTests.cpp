@@ -18,13 +18,17 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/VirtualInput.h"
+#include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderState.h"
 #include "engine/render/Renderers.h"
+#include "engine/ui/Shapes.h"
 #include "engine/ui/UiSystem.h"
 #include "game/enemies/EnemyHealth.h"
 #include "game/enemies/HeliHealth.h"
 #include "game/enemies/HelicopterController.h"
+#include "game/hud/CombatHud.h"
+#include "game/player/PlayerHealth.h"
 #include "game/weapons/Firearms.h"
 #include "support/TestWorld.h"
 
@@ -447,6 +451,118 @@ TEST_F(Window, SceneLoadShowsALoadingFrameFirst) {
     Frames(1);
     EXPECT_EQ(client->LoadingNotesShown(), 1);
     EXPECT_EQ(world->Scenes().ActiveSceneName(), "Map2");
+}
+
+// "Redness": how much more red a patch is than its green and blue.
+double Redness(const Rgb& c) { return c.r - (c.g + c.b) * 0.5; }
+
+class ArenaHud : public Arena {
+protected:
+    void SetUp() override {
+        Arena::SetUp();
+        controls = world->Find("Canvas");
+        ASSERT_TRUE(controls);
+        controls->SetActive(false);  // the scene's controls, out of the measured patches
+        hud = world->Find("CombatHud")->GetComponent<game::CombatHud>();
+        ASSERT_TRUE(hud);
+    }
+    std::vector<std::uint8_t> Picture(const char* savedAs) {
+        std::vector<std::uint8_t> rgba;
+        client->ReadPixels(rgba, w, h);
+        std::string error;
+        EXPECT_TRUE(client->SaveScreenshot(std::string(HORDE_TEST_OUTPUT) + "/" + savedAs, error)) << error;
+        return rgba;
+    }
+    engine::GameObject* controls = nullptr;
+    game::CombatHud* hud = nullptr;
+    int w = 0, h = 0;
+};
+
+TEST_F(ArenaHud, CrosshairIsDrawnInTheMiddle) {
+    Frames(1);
+    const std::vector<std::uint8_t> with = Picture("hud-crosshair.png");
+    // Its right arm: a light line just right of the centre, one pixel row either side.
+    engine::ScreenRect rect;
+    float scale = 1.0f;
+    ASSERT_TRUE(world->Ui().GetScreenRect(hud->crosshair->GetGameObject(), rect, &scale));
+    EXPECT_EQ(rect.Center(), engine::Vec2(static_cast<float>(w), static_cast<float>(h)) * 0.5f);
+    const engine::CrossMark& cross = *hud->crosshair;
+    const float px = 1.0f / static_cast<float>(w), py = 1.0f / static_cast<float>(h);
+    const float x0 = 0.5f + (cross.gap + 1.0f) * scale * px, x1 = 0.5f + (cross.gap + cross.length - 1.0f) * scale * px;
+    const float y0 = 0.5f - py, y1 = 0.5f + py;
+    const Rgb arm = Mean(with, w, h, x0, y0, x1, y1);
+    hud->crosshair->SetEnabled(false);
+    hud->SetEnabled(false);  // or it would switch the crosshair back on
+    Frames(1);
+    std::vector<std::uint8_t> without;
+    client->ReadPixels(without, w, h);
+    const Rgb bare = Mean(without, w, h, x0, y0, x1, y1);
+    EXPECT_GT(arm.r + arm.g + arm.b, bare.r + bare.g + bare.b + 150);
+    // Off the centre's lines (a diagonal), nothing was drawn.
+    const float y2 = 0.5f + (cross.gap + 1.0f) * scale * py, y3 = 0.5f + (cross.gap + cross.length - 1.0f) * scale * py;
+    const Rgb beside = Mean(with, w, h, x0, y2, x1, y3);
+    const Rgb besideBare = Mean(without, w, h, x0, y2, x1, y3);
+    EXPECT_NEAR(beside.r + beside.g + beside.b, besideBare.r + besideBare.g + besideBare.b, 10.0);
+}
+
+TEST_F(ArenaHud, AHurtFromBehindShowsTheRedEdgeAndAnArcAtTheBottom) {
+    Frames(1);
+    std::vector<std::uint8_t> before;
+    client->ReadPixels(before, w, h);
+    // An attacker behind the view, its weapon counted by the player's trigger.
+    const engine::Transform& eye = world->Render().MainCamera()->GetTransform();
+    engine::GameObject& attacker = world->CreateObject("Attacker");
+    attacker.GetTransform().SetPosition(eye.Position() - eye.Forward() * 3.0f);
+    engine::GameObject& hand = world->CreateObject("Hand", &attacker);
+    hand.SetTag("Weapon");
+    auto& weapon = hand.AddComponent<engine::BoxCollider>();
+    weapon.isTrigger = true;
+    auto* health = world->FindWithTag("Player")->GetComponent<game::PlayerHealth>();
+    ASSERT_TRUE(health);
+    health->timer = health->timeSinceLastHit;
+    health->OnTriggerEnter(weapon);
+    ASSERT_EQ(health->CurrentHealth(), 90);
+    Frames(1);
+    const std::vector<std::uint8_t> hurt = Picture("hud-hurt.png");
+
+    // The red edge: the left edge's middle, far from any arc, turns red.
+    const Rgb leftBefore = Mean(before, w, h, 0.0f, 0.45f, 0.015f, 0.55f);
+    const Rgb leftHurt = Mean(hurt, w, h, 0.0f, 0.45f, 0.015f, 0.55f);
+    EXPECT_GT(Redness(leftHurt), Redness(leftBefore) + 60);
+    // The arc: at the bottom edge's middle, redder than the top's middle, which has the edge only.
+    const Rgb bottom = Mean(hurt, w, h, 0.47f, 0.95f, 0.53f, 0.965f);
+    const Rgb top = Mean(hurt, w, h, 0.47f, 0.035f, 0.53f, 0.05f);
+    EXPECT_GT(Redness(bottom), Redness(top) + 50);
+    EXPECT_GT(Redness(bottom), 120);
+}
+
+TEST_F(ArenaHud, GameOverShowsTheSummaryOverThePanel) {
+    controls->SetActive(true);  // the game-over panel lives there
+    auto* health = world->FindWithTag("Player")->GetComponent<game::PlayerHealth>();
+    health->currentHealth = 10;
+    health->takeHit();
+    Frames(3);
+    ASSERT_TRUE(hud->summary->IsEnabled());
+    EXPECT_FALSE(hud->summaryLevel->text.empty());
+    const std::vector<std::uint8_t> over = Picture("hud-summary.png");
+    // Each line's light text brightens its rectangle over the panel, compared with the panel alone.
+    hud->SetEnabled(false);
+    hud->summary->SetEnabled(false);
+    Frames(1);
+    std::vector<std::uint8_t> panelOnly;
+    client->ReadPixels(panelOnly, w, h);
+    for (const auto* line : {hud->summaryLevel.Get(), hud->summaryKills.Get(), hud->summaryTime.Get(), hud->summaryBest.Get()}) {
+        SCOPED_TRACE(line->text);
+        engine::ScreenRect r;
+        ASSERT_TRUE(world->Ui().GetScreenRect(line->GetGameObject(), r));
+        ASSERT_LE(r.min.y + r.size.y, static_cast<float>(h)) << "on the screen";
+        // The middle tenth of the line: centred text always covers it.
+        const float mid = r.min.x + r.size.x * 0.5f;
+        const float x0 = (mid - r.size.x * 0.05f) / w, x1 = (mid + r.size.x * 0.05f) / w;
+        const float y0 = r.min.y / h, y1 = (r.min.y + r.size.y) / h;
+        const Rgb with = Mean(over, w, h, x0, y0, x1, y1), without = Mean(panelOnly, w, h, x0, y0, x1, y1);
+        EXPECT_GT(with.r + with.g + with.b, without.r + without.g + without.b + 40);
+    }
 }
 
 }  // namespace
