@@ -13,6 +13,7 @@
 #include "game/enemies/EnemyMove.h"
 #include "game/flow/GameManager.h"
 #include "game/frontend/FrontendSounds.h"
+#include "game/frontend/HudLayout.h"
 #include "game/frontend/Menus.h"
 #include "game/frontend/SceneBehaviours.h"
 #include "game/guns/AutoAimGun.h"
@@ -78,6 +79,8 @@ void RegisterGameTypes(engine::TypeRegistry& registry) {
     registry.Register(LookAtCamera::Reflect());
     registry.Register(Menu::Reflect());
     registry.Register(PointLight::Reflect());
+    registry.Register(PortraitNotice::Reflect());
+    registry.Register(SpeedReadout::Reflect());
     // weapons
     registry.Register(AutomaticGunScriptVorn::Reflect());
     registry.Register(HandgunScriptVorn::Reflect());
