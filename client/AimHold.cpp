@@ -39,6 +39,7 @@ void AimHold::BeginFrame(engine::World& world) {
         // The on-screen button's press goes in with this frame: count it as ours.
         tapped = false;
         fovBefore = ViewFieldOfView(world);
+        pressed = goal;
         untilNext = 2;
         return;
     }
@@ -48,7 +49,8 @@ void AimHold::BeginFrame(engine::World& world) {
     }
     if (goal == Goal::None || !timeRan) return;
     const float fov = ViewFieldOfView(world);
-    if (pressRan && !held && std::abs(fov - fovBefore) < kSettledDegrees) {
+    // At rest after a press the same way: the end is reached (one the other way says nothing).
+    if (pressRan && pressed == goal && !held && std::abs(fov - fovBefore) < kSettledDegrees) {
         goal = Goal::None;
         return;
     }
@@ -56,6 +58,7 @@ void AimHold::BeginFrame(engine::World& world) {
     world.VirtualInput().SetButtonDown(button);
     world.VirtualInput().SetButtonUp(button);
     fovBefore = fov;
+    pressed = goal;
     pressRan = false;
     untilNext = 2;
 }

@@ -28,6 +28,7 @@ private:
     bool held = false;
     bool tapped = false;       // the button's own press lands in the coming frame
     int untilNext = 0;         // frames before the next press may go in (0: now)
+    Goal pressed = Goal::None;  // the way the last press went
     bool pressRan = false;     // the frame that saw the last press ran game time
     float fovBefore = 0.0f;    // the view's field of view when the last press went in
 };
