@@ -20,8 +20,6 @@ public:
     // Once before each World frame, after the frame's events.
     void BeginFrame(engine::World& world);
 
-    bool Active() const { return goal != Goal::None; }
-
 private:
     enum class Goal { None, In, Out };
     Goal goal = Goal::None;
