@@ -123,6 +123,12 @@ int main(int argc, char** argv) {
         ->check(FiniteIn(0.01, 100.0))
         ->capture_default_str();
     cli.add_flag("--invert-look", window.window.input.invertLook, "window: up looks down");
+    std::vector<float> safeArea;
+    cli.add_option("--safe-area", safeArea,
+                   "window: LEFT,TOP,RIGHT,BOTTOM screen points the interface keeps clear, as a phone's notch would")
+        ->expected(4)
+        ->delimiter(',')
+        ->check(FiniteIn(0.0, 4096.0));
     cli.add_flag("!--no-vsync", window.window.vsync, "window: do not wait for the display's refresh");
 #endif
 
@@ -167,6 +173,7 @@ int main(int argc, char** argv) {
     if (hasWindowQuery) return 0;
     if (!runHeadless) {
         if (!scene.empty()) window.scene = scene;
+        if (safeArea.size() == 4) window.window.safeArea = {safeArea[0], safeArea[1], safeArea[2], safeArea[3]};
         window.seed = headless.seed;
         std::shared_ptr<game::AutoPlayer> bot;
         if (headless.autoplay) {

@@ -174,7 +174,10 @@ void UiRenderer::DrawObject(engine::World& world, engine::GameObject& object) {
     float scale = 1.0f;
     if (world.Ui().GetScreenRect(object, rect, &scale)) {
         const ImVec2 a(rect.min.x, rect.min.y), b(rect.min.x + rect.size.x, rect.min.y + rect.size.y);
-        const float rounding = std::min(rect.size.x, rect.size.y) * 0.12f;
+        // A panel across the whole screen keeps square corners: rounded, the view would show in them.
+        const engine::Vec2 display = world.Ui().ScreenSize();
+        const bool spansScreen = rect.size.x >= display.x - 0.5f || rect.size.y >= display.y - 0.5f;
+        const float rounding = spansScreen ? 0.0f : std::min(rect.size.x, rect.size.y) * 0.12f;
         const bool isCanvas = object.GetComponent<engine::Canvas>() != nullptr;
 
         if (auto* image = Live<engine::Image>(object); image && !isCanvas)

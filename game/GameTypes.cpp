@@ -14,6 +14,7 @@
 #include "game/enemies/HelicopterController.h"
 #include "game/flow/GameManager.h"
 #include "game/frontend/FrontendSounds.h"
+#include "game/frontend/HudLayout.h"
 #include "game/frontend/Menus.h"
 #include "game/frontend/SceneBehaviours.h"
 #include "game/guns/AutoAimGun.h"
@@ -83,6 +84,8 @@ void RegisterGameTypes(engine::TypeRegistry& registry) {
     registry.Register(LookAtCamera::Reflect());
     registry.Register(Menu::Reflect());
     registry.Register(PointLight::Reflect());
+    registry.Register(PortraitNotice::Reflect());
+    registry.Register(SpeedReadout::Reflect());
     // hud
     registry.Register(CombatHud::Reflect());
     registry.Register(HudEvents::Reflect());

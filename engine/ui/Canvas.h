@@ -5,19 +5,30 @@
 // from the parent's lower-left corner with +y up, in reference pixels (pixels at the canvas's
 // reference resolution, scaled by the canvas's scale factor). The result, ScreenRect, is in
 // screen pixels with the origin at the top left and +y down, as pointers and drawing use.
+//
+// A layout is computed for a UiScreen: the screen's size, the safe area the platform leaves
+// (insets for a notch or rounded corners; zero on a desktop) and the player's control settings.
+// A rect marked `safeArea` anchors inside its parent's rectangle less those insets; a rect
+// marked `controlLayout` (the on-screen thumb controls) is measured in reference pixels times
+// the control scale, it and everything in it, and is mirrored left for right when asked.
 #include "engine/core/Behaviour.h"
-#include "engine/core/TypeInfo.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/math/Math.h"
+#include "engine/ui/UiScreen.h"
 
 namespace engine {
 
-struct ScreenRect {
-    Vec2 min{0.0f};   // top-left corner, pixels
-    Vec2 size{0.0f};  // pixels
-    bool Contains(Vec2 point) const {
-        return point.x >= min.x && point.y >= min.y && point.x <= min.x + size.x && point.y <= min.y + size.y;
-    }
-    Vec2 Center() const { return min + size * 0.5f; }
+enum class CanvasScaleMode {
+    MatchWidthOrHeight,  // a blend of the width's and the height's ratios (matchWidthOrHeight)
+    ShortSide,           // the short sides' ratio: the same reference pixels across either orientation
+};
+
+template <>
+struct EnumNames<CanvasScaleMode> {
+    static constexpr std::pair<CanvasScaleMode, const char*> kNames[] = {
+        {CanvasScaleMode::MatchWidthOrHeight, "MatchWidthOrHeight"},
+        {CanvasScaleMode::ShortSide, "ShortSide"},
+    };
 };
 
 // The root of an interface. A screen-space canvas covers the whole screen. A world-space one is
@@ -29,6 +40,7 @@ class Canvas final : public Behaviour {
     ENGINE_REFLECT()
 public:
     Vec2 referenceResolution{1280.0f, 720.0f};
+    CanvasScaleMode scaleMode = CanvasScaleMode::MatchWidthOrHeight;
     float matchWidthOrHeight = 0.5f;  // 0 scales with the width, 1 with the height, between: blend in log space
     int sortOrder = 0;                // higher draws above and takes pointers first
     bool worldSpace = false;
@@ -57,13 +69,16 @@ public:
     Vec2 pivot{0.5f, 0.5f};              // fraction of this rectangle that anchoredPosition places
     Vec2 anchoredPosition{0.0f, 0.0f};   // pivot's offset from the anchors' reference point
     Vec2 sizeDelta{100.0f, 100.0f};      // size beyond the anchors' span
+    bool safeArea = false;               // anchors measure from the parent's rectangle less the safe-area insets
+    bool controlLayout = false;          // follows the control scale and the mirror flag (see the top)
 };
 
 // The object's rectangle: its own UiRect inside its parent's rectangle, up to the nearest Canvas
 // on it or above it (the whole screen). Objects without a UiRect take their parent's. False when
 // no canvas is on it or above it, or the nearest is world-space. `scale` and `canvas` receive the
-// canvas's factor and itself.
-bool ComputeScreenRect(const GameObject& object, Vec2 screenSize, ScreenRect& out, float* scale = nullptr,
+// canvas's factor and itself. `scale` is screen pixels per reference pixel there: the canvas's
+// factor, times the control scale inside a control-layout rect.
+bool ComputeScreenRect(const GameObject& object, const UiScreen& screen, ScreenRect& out, float* scale = nullptr,
                        const Canvas** canvas = nullptr);
 
 // The same layout inside the nearest world-space canvas, in its reference pixels from its top left

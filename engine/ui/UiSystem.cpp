@@ -1,6 +1,7 @@
 #include "engine/ui/UiSystem.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/World.h"
 #include "engine/input/VirtualInput.h"
@@ -20,14 +21,19 @@ UiSystem::UiSystem(World& world) : world(world) {
 
 UiSystem::~UiSystem() { world.VirtualInput().SetPointerTarget(nullptr); }
 
-void UiSystem::SetScreenSize(float width, float height) { screenSize = Vec2(std::max(1.0f, width), std::max(1.0f, height)); }
+void UiSystem::SetScreenSize(float width, float height) { screen.size = Vec2(std::max(1.0f, width), std::max(1.0f, height)); }
+
+void UiSystem::SetControlLayout(float scale, bool mirrored) {
+    screen.controlScale = std::isfinite(scale) && scale > 0.0f ? scale : 1.0f;
+    screen.mirrored = mirrored;
+}
 
 void UiSystem::PointerDown(int id, float x, float y) { events.push_back({Phase::Down, id, Vec2(x, y)}); }
 void UiSystem::PointerMove(int id, float x, float y) { events.push_back({Phase::Move, id, Vec2(x, y)}); }
 void UiSystem::PointerUp(int id, float x, float y) { events.push_back({Phase::Up, id, Vec2(x, y)}); }
 
 bool UiSystem::GetScreenRect(const GameObject& object, ScreenRect& out, float* scale) const {
-    return ComputeScreenRect(object, screenSize, out, scale);
+    return ComputeScreenRect(object, screen, out, scale);
 }
 
 namespace {
@@ -75,7 +81,7 @@ UiControl* UiSystem::ControlAt(Vec2 position) const {
         const bool covers = LiveOn<Image>(object) && !object.GetComponent<Canvas>();
         if (!control && !covers) continue;
         ScreenRect rect;
-        if (!ComputeScreenRect(object, screenSize, rect) || !rect.Contains(position)) continue;
+        if (!ComputeScreenRect(object, screen, rect) || !rect.Contains(position)) continue;
         if (control) return control;
         // An image inside a control is part of it; any other covers what is drawn below it.
         UiControl* owner = object.GetComponentInParent<UiControl>();

@@ -33,7 +33,16 @@ public:
     ~UiSystem() override;
 
     void SetScreenSize(float width, float height);
-    Vec2 ScreenSize() const { return screenSize; }
+    Vec2 ScreenSize() const { return screen.size; }
+    // Pixels at each edge that the platform covers (a notch, rounded corners, a home bar); the
+    // client sets them, zero on a desktop. Negative or non-finite insets count as zero.
+    void SetSafeArea(UiInsets insets) { screen.safeArea = insets; }
+    // The player's control settings: control-layout rects scaled by `scale` (positive, else 1)
+    // and, when `mirrored`, swapped left for right.
+    void SetControlLayout(float scale, bool mirrored);
+    const UiScreen& Screen() const { return screen; }
+    // Taller than wide.
+    bool Portrait() const { return screen.size.y > screen.size.x; }
 
     void PointerDown(int id, float x, float y) override;
     void PointerMove(int id, float x, float y) override;
@@ -74,7 +83,7 @@ private:
     void Release(int id, Vec2 position, bool checkOver);
 
     World& world;
-    Vec2 screenSize{1280.0f, 720.0f};
+    UiScreen screen;
     std::vector<PointerEvent> events;
     std::vector<Capture> captures;
     std::vector<UiControl*> controls;

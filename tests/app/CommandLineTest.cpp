@@ -98,6 +98,24 @@ TEST(CommandLine, BadValuesAreRefusedWithOneMessageAndStatusTwo) {
     }
 }
 
+// The window's options are checked before anything opens, so a bad one fails headless too.
+TEST(CommandLine, BadSafeAreaIsRefused) {
+    test::TempDir dir("cli");
+    if (Horde(dir, {"--has-window"}).status != 0) GTEST_SKIP() << "built without the window";
+    struct Case {
+        const char* value;
+        const char* message;
+    };
+    const Case cases[] = {{"0,0,nan,0", "horde: --safe-area: 'nan' is not a number from 0 to 4096"},
+                          {"0,-1,0,0", "horde: --safe-area: '-1' is not a number from 0 to 4096"},
+                          {"10,20,30", "horde: --safe-area: "}};
+    for (const Case& c : cases) {
+        const Outcome run = Horde(dir, {"--headless", "--quiet", "--safe-area", c.value});
+        EXPECT_EQ(run.status, 2) << c.value;
+        EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+    }
+}
+
 TEST(CommandLine, ValuesAtTheEdgesOfTheirRangesRun) {
     test::TempDir dir("cli");
     const Outcome run = Horde(dir, {"--headless", "--quiet", "--scene", "Demo", "--seconds", "0", "--seed", "18446744073709551615"});

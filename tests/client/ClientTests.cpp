@@ -358,10 +358,15 @@ TEST_F(Arena, AnEnemyBehindAWallShowsNoBar) {
     EXPECT_GT(hidden.b, hidden.g + 40) << "the wall's blue where the bar would be";
 }
 
-TEST_F(Arena, RightButtonAimsTheWeaponCameraAndReleasingItStepsBack) {
+// One gesture aims all the way: the client presses "Aiming" (or "NotAiming") on successive
+// frames until the view's field of view comes to rest, so the weapon's own one-step rule holds.
+TEST_F(Arena, HoldingTheRightButtonAimsAllTheWayInAndLettingGoAllTheWayOut) {
     ASSERT_TRUE(View());
     EXPECT_EQ(View()->GetGameObject().GetTransform().Parent()->GetGameObject().Name(), "Rifle");
+    auto* rifle = world->Find("Player/Arms/Primary/Rifle")->GetComponent<game::AutomaticGunScriptVorn>();
+    ASSERT_TRUE(rifle);
     const float normal = View()->fieldOfView;
+    ASSERT_FLOAT_EQ(normal, rifle->defaultFov);
     SDL_Event e{};
     e.type = SDL_MOUSEBUTTONDOWN;
     e.button.button = SDL_BUTTON_LEFT;  // the first click takes the cursor
@@ -376,13 +381,53 @@ TEST_F(Arena, RightButtonAimsTheWeaponCameraAndReleasingItStepsBack) {
     e.button.button = SDL_BUTTON_RIGHT;
     Push(e);
     Frames(2);
-    // Each press of "Aiming" steps the weapon camera toward the iron sights' field of view.
-    const float aimed = View()->fieldOfView;
-    EXPECT_LT(aimed, normal - 3.0f);
+    EXPECT_LT(View()->fieldOfView, normal - 3.0f);
+    EXPECT_GT(View()->fieldOfView, rifle->ironSightsAimFOV + 3.0f) << "one press is only a step of the way";
+    Frames(60);
+    EXPECT_NEAR(View()->fieldOfView, rifle->ironSightsAimFOV, 0.05f) << "held, it goes all the way in";
+    EXPECT_TRUE(rifle->isAiming);
+
+    // The sights are in the middle of the picture: the post and the receiver's top just below it.
+    const std::string png = std::string(HORDE_TEST_OUTPUT) + "/aiming.png";
+    engine::GameObject* canvas = world->Find("Canvas");
+    ASSERT_TRUE(canvas);
+    canvas->SetActive(false);
+    Frames(1);
+    std::string error;
+    EXPECT_TRUE(client->SaveScreenshot(png, error)) << error;
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    client->ReadPixels(rgba, w, h);
+    const Rgb below = Mean(rgba, w, h, 0.48f, 0.56f, 0.52f, 0.62f);
+    const Rgb side = Mean(rgba, w, h, 0.20f, 0.56f, 0.24f, 0.62f);
+    EXPECT_LT(below.r + below.g + below.b, 0.6 * (side.r + side.g + side.b)) << "the dark weapon sits under the centre";
+    canvas->SetActive(true);
+
     e.type = SDL_MOUSEBUTTONUP;
     Push(e);
-    Frames(2);
-    EXPECT_GT(View()->fieldOfView, aimed + 1.0f) << "releasing steps back out";
+    Frames(60);
+    EXPECT_NEAR(View()->fieldOfView, normal, 0.05f) << "let go, it goes all the way out";
+    EXPECT_FALSE(rifle->isAiming);
+}
+
+TEST_F(Arena, TapsOnTheAimButtonsAimAllTheWay) {
+    auto* rifle = world->Find("Player/Arms/Primary/Rifle")->GetComponent<game::AutomaticGunScriptVorn>();
+    ASSERT_TRUE(rifle);
+    const engine::Vec2 aim = CentreOf("Canvas/Aiming");
+    engine::Transform& canvas = world->Find("Canvas")->GetTransform();
+    engine::GameObject& in = canvas.Find("Aiming")->GetGameObject();
+    engine::GameObject& out = canvas.Find("NotAiming")->GetGameObject();
+    Push(Finger(SDL_FINGERDOWN, aim, 5));
+    Push(Finger(SDL_FINGERUP, aim, 5));
+    Frames(60);
+    EXPECT_NEAR(View()->fieldOfView, rifle->ironSightsAimFOV, 0.05f);
+    EXPECT_TRUE(out.ActiveSelf() && !in.ActiveSelf()) << "aiming shows the aim-out button";
+    EXPECT_EQ(CentreOf("Canvas/NotAiming"), aim) << "in the aim button's place";
+    Push(Finger(SDL_FINGERDOWN, aim, 6));
+    Push(Finger(SDL_FINGERUP, aim, 6));
+    Frames(60);
+    EXPECT_NEAR(View()->fieldOfView, rifle->defaultFov, 0.05f);
+    EXPECT_TRUE(in.ActiveSelf() && !out.ActiveSelf());
 }
 
 TEST_F(Arena, AFingerOnTheFireButtonFiresTheRifle) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/assets/SceneLoader.h"
 #include "engine/assets/SceneManager.h"
 #include "engine/input/VirtualInput.h"
@@ -340,6 +342,66 @@ TEST(Ui, SliderClampsAndRoundsWhateverTheFieldOrder) {
     auto& level = hud.Get<engine::Text>("Canvas/LevelText");
     EXPECT_EQ(level.GetText(), "Level1");
     EXPECT_EQ(level.alignment, engine::TextAlignment::MiddleCenter);
+}
+
+// A short-side canvas keeps the same reference pixels across either orientation; a safe-area rect
+// stays clear of the insets; a control-layout rect grows from its corner with the control scale
+// and swaps sides when mirrored, with what it holds; a plain rect ignores all three.
+TEST(Ui, ShortSideSafeAreaAndControlLayout) {
+    test::HeadlessWorld world(UiOptions());
+    engine::GameObject& root = world.CreateObject("Canvas");
+    root.AddComponent<engine::Canvas>().scaleMode = engine::CanvasScaleMode::ShortSide;
+    auto add = [&](const char* name, engine::GameObject& parent, Vec2 anchor, Vec2 position, Vec2 size) -> engine::UiRect& {
+        engine::GameObject& o = world.CreateObject(name);
+        o.GetTransform().SetParent(&parent.GetTransform(), false);
+        auto& r = o.AddComponent<engine::UiRect>();
+        r.anchorMin = r.anchorMax = anchor;
+        r.anchoredPosition = position;
+        r.sizeDelta = size;
+        return r;
+    };
+    engine::UiRect& corner = add("Fire", root, {1, 0}, {-100, 100}, {80, 80});
+    corner.safeArea = corner.controlLayout = true;
+    engine::UiRect& label = add("Label", corner.GetGameObject(), {0.5f, 0.5f}, {0, 0}, {40, 20});
+    engine::UiRect& plain = add("Health", root, {0, 1}, {30, -30}, {40, 20});
+
+    struct Case {
+        Vec2 screen;
+        engine::UiInsets insets;
+        float controlScale;
+        bool mirrored;
+        float scale;         // the canvas's
+        Vec2 cornerCentre;   // pixels, top left origin
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {{1280, 720}, {}, 1.0f, false, 1.0f, {1180, 620}},
+        {{1080, 2400}, {}, 1.0f, false, 1.5f, {930, 2250}},                 // upright: the short side is the width
+        {{2400, 1080}, {0, 0, 90, 30}, 1.0f, false, 1.5f, {2160, 900}},     // clear of a notch and a home bar
+        {{2400, 1080}, {0, 0, 90, 30}, 1.25f, false, 1.5f, {2122.5f, 862.5f}},
+        {{2400, 1080}, {90, 0, 0, 0}, 1.0f, true, 1.5f, {240, 930}},        // mirrored to the lower left
+        {{800, 600}, {-50, nan, 0, 0}, 1.0f, false, 600.0f / 720.0f, {800 - 250.0f / 3, 600 - 250.0f / 3}},  // bad insets count as none
+    };
+    for (const Case& c : cases) {
+        world.Ui().SetScreenSize(c.screen.x, c.screen.y);
+        world.Ui().SetSafeArea(c.insets);
+        world.Ui().SetControlLayout(c.controlScale, c.mirrored);
+        SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y << " scale " << c.controlScale
+                                        << (c.mirrored ? " mirrored" : ""));
+        engine::ScreenRect r;
+        float scale = 0.0f;
+        ASSERT_TRUE(world.Ui().GetScreenRect(corner.GetGameObject(), r, &scale));
+        EXPECT_NEAR(scale, c.scale * c.controlScale, 1e-4);
+        EXPECT_NEAR(r.Center().x, c.cornerCentre.x, 1e-2);
+        EXPECT_NEAR(r.Center().y, c.cornerCentre.y, 1e-2);
+        EXPECT_NEAR(r.size.x, 80 * scale, 1e-2);
+        ASSERT_TRUE(world.Ui().GetScreenRect(label.GetGameObject(), r, &scale));
+        EXPECT_NEAR(r.size.x, 40 * c.scale * c.controlScale, 1e-2) << "what a control holds grows with it";
+        ASSERT_TRUE(world.Ui().GetScreenRect(plain.GetGameObject(), r, &scale));
+        EXPECT_NEAR(scale, c.scale, 1e-4);
+        EXPECT_NEAR(r.min.x, 30 * c.scale - 20 * c.scale, 1e-2);
+        EXPECT_NEAR(r.min.y, 30 * c.scale - 10 * c.scale, 1e-2);
+    }
 }
 
 }  // namespace
