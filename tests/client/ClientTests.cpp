@@ -31,8 +31,9 @@ struct Rgb {
 Rgb Mean(const std::vector<std::uint8_t>& rgba, int w, int h, float x0, float y0, float x1, float y1) {
     Rgb sum;
     int n = 0;
-    for (int y = static_cast<int>(y0 * h); y < static_cast<int>(y1 * h); ++y)
-        for (int x = static_cast<int>(x0 * w); x < static_cast<int>(x1 * w); ++x) {
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    for (int y = static_cast<int>(y0 * fh); y < static_cast<int>(y1 * fh); ++y)
+        for (int x = static_cast<int>(x0 * fw); x < static_cast<int>(x1 * fw); ++x) {
             const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
             sum.r += p[0], sum.g += p[1], sum.b += p[2];
             ++n;
