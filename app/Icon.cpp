@@ -98,8 +98,9 @@ std::vector<std::uint8_t> DrawIcon(int size) {
             float r = 0, g = 0, b = 0, a = 0;
             for (int sy = 0; sy < kSamples; ++sy)
                 for (int sx = 0; sx < kSamples; ++sx) {
-                    const Sample s = Shade((px + (sx + 0.5f) / kSamples) * pixel,
-                                           (py + (sy + 0.5f) / kSamples) * pixel, pixel);
+                    const float samples = static_cast<float>(kSamples);
+                    const Sample s = Shade((static_cast<float>(px) + (static_cast<float>(sx) + 0.5f) / samples) * pixel,
+                                           (static_cast<float>(py) + (static_cast<float>(sy) + 0.5f) / samples) * pixel, pixel);
                     r += s.colour.r * s.alpha, g += s.colour.g * s.alpha, b += s.colour.b * s.alpha;
                     a += s.alpha;
                 }

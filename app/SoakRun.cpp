@@ -166,7 +166,7 @@ int RunSoak(const SoakOptions& options) {
         }
         fmt::print("soak: {} cycles, {} frames ({:.1f} min game time) in {:.1f} min; {} enemies spawned, {} killed, "
                    "{} deaths, {} restarts by the bot; {} warnings\n",
-                   cycle, frames, frames / 3600.0, elapsedMinutes(), spawned, killed, report.deaths, report.restarts,
+                   cycle, frames, static_cast<double>(frames) / 3600.0, elapsedMinutes(), spawned, killed, report.deaths, report.restarts,
                    world.Log().Count(engine::LogLevel::Warning));
         fmt::print("soak: heap growth after warm-up {:.3f} MB (limit {:.1f} MB)\n", Mb(worst), options.growthLimitMb);
         if (Mb(worst) > options.growthLimitMb) {

@@ -29,9 +29,10 @@ std::vector<Start> Layout() {
     std::vector<Start> starts;
     for (int i = 0; i < kBodies; ++i) {
         const int x = i % 10, z = (i / 10) % 10, layer = i / 100;
+        const float fx = static_cast<float>(x), fz = static_cast<float>(z), fLayer = static_cast<float>(layer);
         // Offset layers so the upper bodies land on the lower ones' edges and tumble.
-        starts.push_back({btVector3(x * 1.2f - 6.0f + layer * 0.5f, 1.0f + layer * 2.5f + (x + z) % 3 * 0.4f,
-                                    z * 1.2f - 6.0f + layer * 0.5f),
+        starts.push_back({btVector3(fx * 1.2f - 6.0f + fLayer * 0.5f, 1.0f + fLayer * 2.5f + static_cast<float>((x + z) % 3) * 0.4f,
+                                    fz * 1.2f - 6.0f + fLayer * 0.5f),
                           (i % 2) == 0});
     }
     return starts;

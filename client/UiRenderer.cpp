@@ -241,7 +241,7 @@ void UiRenderer::DrawObject(engine::World& world, engine::GameObject& object) {
             const char* s = text->text.c_str();
             const ImVec2 t = font->CalcTextSizeA(size, 1e9f, rect.size.x > 0.0f ? rect.size.x : 0.0f, s);
             const int align = static_cast<int>(text->alignment);
-            const float fx = (align % 3) * 0.5f, fy = (align / 3) * 0.5f;
+            const float fx = static_cast<float>(align % 3) * 0.5f, fy = static_cast<float>(align / 3) * 0.5f;
             const ImVec2 at(std::floor(rect.min.x + (rect.size.x - t.x) * fx), std::floor(rect.min.y + (rect.size.y - t.y) * fy));
             // A one-pixel shadow keeps light text readable over a bright sky.
             draw->AddText(font, size, ImVec2(at.x + std::max(1.0f, scale), at.y + std::max(1.0f, scale)),

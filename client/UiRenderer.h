@@ -30,9 +30,10 @@ public:
 
     // Draws the scope `reticles` over the view, then every live canvas of `world` (null: none)
     // over the current framebuffer; `overlay` is a line drawn at the top left (the FPS counter),
-    // `centreNote` one in the middle (a loading note), empty for none.
-    void Draw(engine::World* world, const std::string& overlay, const std::string& centreNote = {},
-              const std::vector<ScopeReticle>& reticles = {});
+    // `centreNote` one in the middle (a loading note), empty for none. (No `= {}` for the
+    // reticles: a default vector needs ScopeReticle's definition, which clang refuses here.)
+    void Draw(engine::World* world, const std::string& overlay, const std::string& centreNote,
+              const std::vector<ScopeReticle>& reticles);
 
 private:
     UiRenderer() = default;

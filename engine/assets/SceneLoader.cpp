@@ -1,3 +1,9 @@
+// Building scenes and templates from their JSON, strictly and atomically. Sections, in order:
+//   PlacedError, Expansion: what one load shares across the templates it nests
+//   FileBuild: one file's objects: references, assets, objects and their fields, components,
+//     overrides, nested templates, paths
+//   finishing: the message format, per-type checks, references left unset, Finish (commit or discard)
+//   BuildTemplate, BuildScene, WarnUnsetReferences: the entry points
 #include "engine/assets/SceneLoader.h"
 
 #include <fmt/format.h>

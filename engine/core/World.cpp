@@ -1,3 +1,11 @@
+// The World: one running game and its frame loop. Sections, in order:
+//   construction, teardown, subsystems
+//   The frame: hook dispatch bits, Frame (the ten steps), RunFor, the start queue
+//   Errors: Guard and the one-line report
+//   Objects: staging, Commit, creation, waking, activation, lookups by tag and path
+//   Templates: Instantiate
+//   Routines and timers
+//   Destruction: requests, the end-of-frame pass, scene-load teardown
 #include "engine/core/World.h"
 
 #include <algorithm>

@@ -1,3 +1,10 @@
+// The physics service on Bullet. Sections, in order:
+//   helpers (damping, live colliders, shape volume)
+//   Pair filter: ignored pairs and triggers in the broadphase
+//   Impl: building: collider proxies, shapes, placing bodies, body rebuilds and settings, release
+//   Lookups: proxies of Bullet objects, ignored pairs
+//   Impl: stepping: Sync (transforms into bodies), WriteBack (bodies into transforms)
+//   PhysicsWorld: the public service (FixedStep, bodies and colliders, ignores, static geometry)
 #include "engine/physics/PhysicsWorld.h"
 
 #include <algorithm>

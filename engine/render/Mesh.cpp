@@ -233,10 +233,11 @@ Mesh::Data Cylinder(float radius, float height, int segments) {
 Mesh::Data Plane(float size, int cells) {
     Mesh::Data d;
     cells = std::max(cells, 1);
+    const float fCells = static_cast<float>(cells);
     const auto columns = static_cast<std::uint32_t>(cells + 1);
     for (int j = 0; j <= cells; ++j)
         for (int i = 0; i <= cells; ++i) {
-            d.positions.push_back({size * (static_cast<float>(i) / cells - 0.5f), 0.0f, size * (static_cast<float>(j) / cells - 0.5f)});
+            d.positions.push_back({size * (static_cast<float>(i) / fCells - 0.5f), 0.0f, size * (static_cast<float>(j) / fCells - 0.5f)});
             d.normals.push_back({0, 1, 0});
         }
     for (std::uint32_t j = 0; j < static_cast<std::uint32_t>(cells); ++j)

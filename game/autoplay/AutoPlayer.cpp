@@ -1,3 +1,8 @@
+// The autoplay bot. Sections, in order:
+//   tuning constants and helpers (angles, healths, aim points, slots)
+//   Input: holding, pressing, axes and touches, recorded when asked
+//   The frame: Drive, Observe (health, pick-ups, the tally), FindEnemies, LineOfSight,
+//     pick-ups, SteerAroundWalls, TapRestart, Play (look, fire, reload, grenade, move), the report
 #include "game/autoplay/AutoPlayer.h"
 
 #include <fmt/format.h>

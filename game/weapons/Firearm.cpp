@@ -1,3 +1,8 @@
+// The steps every firearm kind shares. Sections, in order:
+//   helpers and the scope fields
+//   Reflection: the fields and operations each kind lists under its own names
+//   Shared steps: waking, sights and attachments, Update (aim, ammunition, fire), shots, casings,
+//     reloads, and the routines (casing delay, grenade spawn, auto-reload, muzzle flash)
 #include "game/weapons/Firearm.h"
 
 #include <fmt/format.h>

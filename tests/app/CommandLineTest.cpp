@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GoldenHash.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -259,6 +260,21 @@ TEST(CommandLine, AnInstalledCopyFindsShareHordeBesideBin) {
     run = Horde(dir, {"--headless", "--quiet", "--scene", "Installed", "--seconds", "0"}, "", executable.string());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("scene Installed: 0 frames"), std::string::npos) << run.out;
+}
+
+// The golden replay (app/GoldenHash.h) ends on the hash checked in: anything that changes how the
+// game plays changes it.
+TEST(CommandLine, GoldenReplayEndsOnTheCheckedInStateHash) {
+    test::TempDir dir("golden");
+    const Outcome run = Horde(dir, {"--headless", "--quiet", "--fail-on-error", "--scene", golden::kScene, "--seed",
+                                    golden::kSeed, "--seconds", golden::kSeconds, "--input",
+                                    std::string(HORDE_TEST_FIXTURES) + "/" + golden::kInput});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::string marker = "\nstate hash ";
+    const std::size_t at = run.out.rfind(marker);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.substr(at + marker.size(), 16), golden::kStateHash)
+        << "the game plays differently; if that is meant, record the new hash with scripts/golden-hash --update";
 }
 
 }  // namespace

@@ -603,8 +603,9 @@ TEST_F(ArenaHud, GameOverShowsTheSummaryOverThePanel) {
         ASSERT_LE(r.min.y + r.size.y, static_cast<float>(h)) << "on the screen";
         // The middle tenth of the line: centred text always covers it.
         const float mid = r.min.x + r.size.x * 0.5f;
-        const float x0 = (mid - r.size.x * 0.05f) / w, x1 = (mid + r.size.x * 0.05f) / w;
-        const float y0 = r.min.y / h, y1 = (r.min.y + r.size.y) / h;
+        const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+        const float x0 = (mid - r.size.x * 0.05f) / fw, x1 = (mid + r.size.x * 0.05f) / fw;
+        const float y0 = r.min.y / fh, y1 = (r.min.y + r.size.y) / fh;
         const Rgb with = Mean(over, w, h, x0, y0, x1, y1), without = Mean(panelOnly, w, h, x0, y0, x1, y1);
         EXPECT_GT(with.r + with.g + with.b, without.r + without.g + without.b + 40);
     }

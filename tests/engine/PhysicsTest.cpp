@@ -133,7 +133,7 @@ TEST(Physics, TriggerReportsOneEntryPerOverlapStartToBothSides) {
     // Two passes through the zone, carried by the transform.
     for (int pass = 0; pass < 2; ++pass)
         for (int i = 0; i <= 100; ++i) {
-            const float x = pass == 0 ? -5.0f + 0.1f * i : 5.0f - 0.1f * i;
+            const float x = pass == 0 ? -5.0f + 0.1f * static_cast<float>(i) : 5.0f - 0.1f * static_cast<float>(i);
             mover.GetTransform().SetPosition({x, 0, 0});
             world.Step();
         }

@@ -299,7 +299,7 @@ TEST(RenderState, TrailRecordsPointsAsItsObjectMovesAndForgetsOldOnes) {
     }
     const auto points = trail.Points();
     ASSERT_FALSE(points.empty());
-    EXPECT_NEAR(points.size(), 6u, 1u) << "half a second of points, 0.5 m apart";
+    EXPECT_NEAR(static_cast<double>(points.size()), 6.0, 1.0) << "half a second of points, 0.5 m apart";
     for (std::size_t i = 1; i < points.size(); ++i) EXPECT_GE(points[i].position.z - points[i - 1].position.z, 0.5f - 1e-4f);
     EXPECT_NEAR(points.back().position.z, 6.0f, 0.6f);
     world.Step(40);  // still: no new points, the old ones go

@@ -148,7 +148,7 @@ TEST(EnemyHealth, TriggerHitsNeedTheTagAndTheCoolDownAndStopAtGameOver) {
 
     e.health->OnTriggerEnter(sword);
     EXPECT_EQ(e.health->currentHealth, full - 100);
-    EXPECT_FLOAT_EQ(e.health->timer, 0.0f);
+    EXPECT_DOUBLE_EQ(e.health->timer, 0.0);
 
     // Within the cool-down even another weapon is ignored; bullets are not held back and
     // leave the clock running.

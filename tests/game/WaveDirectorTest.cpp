@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Registry, WaveEnd, ::testing::Values(
     WaveRow{"Map1_OneZombieAlive", "Map1", 2, 1, 0, 0, 0, 0, 0, 0, false},
     WaveRow{"Map1_WolfAndRhinoAlive", "Map1", 2, 2, 1, 0, 0, 0, 1, 0, true},
     WaveRow{"Map1_HelicopterAlive", "Map1", 2, 2, 0, 0, 0, 0, 0, 1, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Arena, PlayerHitPlaysTheHurtClipWhileAliveAndEndsTheGameAtZero) {
     struct Row {
