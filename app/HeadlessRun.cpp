@@ -19,6 +19,7 @@ namespace app {
 int RunHeadless(const HeadlessOptions& options) {
     engine::WorldOptions worldOptions;
     worldOptions.seed = options.seed;
+    worldOptions.playerFolders = options.folders;
     game::UseGame(worldOptions);
     engine::World world(worldOptions);
     if (options.quiet) world.Log().echoLevel = engine::LogLevel::Warning;

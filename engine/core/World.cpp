@@ -16,6 +16,8 @@
 #include "engine/input/VirtualInput.h"
 #include "engine/nav/Navigation.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/platform/Progress.h"
+#include "engine/platform/Settings.h"
 #include "engine/render/RenderState.h"
 #include "engine/ui/UiSystem.h"
 
@@ -26,6 +28,12 @@ constexpr int kMaxTimerCatchUp = 64;   // a timer faster than the frame fires at
 
 World::World(WorldOptions opts) : options(std::move(opts)), random(options.seed) {
     log.echoToStderr = options.echoLog;
+    playerFiles = std::make_unique<engine::PlayerFiles>(options.playerFolders);
+    settings = std::make_unique<engine::Settings>(*playerFiles, log);
+    progress = std::make_unique<engine::Progress>(*playerFiles, log);
+    settings->Load();
+    for (const auto& [key, value] : options.settingOverrides)
+        if (!settings->OverrideForRun(key, value)) log.Error("no setting '{}' to override for this run", key);
     types = std::make_unique<TypeRegistry>();
     RegisterEngineTypes(*types);
     if (options.registerTypes) options.registerTypes(*types);
@@ -46,6 +54,7 @@ World::World(WorldOptions opts) : options(std::move(opts)), random(options.seed)
     for (Subsystem* s : std::initializer_list<Subsystem*>{physics.get(), navigation.get(), animation.get(), audio.get(),
                                                           ui.get(), render.get()})
         AddSubsystem(*s);
+    ApplySettings();
     if (options.install) options.install(*this);
 }
 
@@ -121,7 +130,21 @@ int World::BitCount(std::uint8_t hookBit) const {
     return dispatchCounts[hookBit == kUpdateBit ? 0 : hookBit == kFixedUpdateBit ? 1 : 2];
 }
 
+void World::ApplySettings() {
+    appliedSettings = settings->Revision();
+    const PlayerSettings& s = settings->Values();
+    audio->SetBusVolumes({s.masterVolume, s.effectsVolume, s.musicVolume});
+    ui->SetHudLayout({s.hudScale, s.controlSize, s.controlOpacity, s.leftHanded});
+}
+
 void World::Frame(double realDelta) {
+    // The window lost focus since the last frame: the game pauses before this frame's time runs.
+    if (application.focusLostPending) {
+        application.focusLostPending = false;
+        if (application.onFocusLost) Guard(nullptr, "focus lost", application.onFocusLost);
+    }
+    if (settings->Revision() != appliedSettings) ApplySettings();
+
     // Bodies catch up with transforms moved since the last step now, whether or not a query
     // between frames already did; otherwise such a query (a bot's line of sight) would change
     // the broadphase's order and a replay without it would drift apart.

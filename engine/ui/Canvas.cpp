@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/ui/TouchControls.h"
+#include "engine/ui/UiControl.h"
 
 namespace engine {
 namespace {
@@ -13,7 +15,22 @@ struct LayoutBox {
     Vec2 size{0.0f};
 };
 
-bool Layout(const GameObject& object, Vec2 screen, LayoutBox& box, float& scale, const Canvas*& canvas) {
+// How much larger the player's HUD settings make `object` and what is inside it.
+float HudFactor(const GameObject& object, const GameObject& parent, const HudLayout& hud) {
+    float factor = 1.0f;
+    // Each element of the HUD grows about its own anchor. A child stretched over the whole canvas
+    // is a panel (pause, game over) or an area (the look pad), not an element: it and what is in
+    // it keep their size, so a panel's buttons stay on screen.
+    const UiRect* r = object.GetComponent<UiRect>();
+    const bool stretched = r && r->anchorMin == Vec2(0.0f) && r->anchorMax == Vec2(1.0f);
+    if (parent.GetComponent<Canvas>() && !stretched && !object.GetComponent<TouchPad>()) factor *= hud.scale;
+    if (const UiControl* control = object.GetComponent<UiControl>(); control && control->OnScreenControl())
+        factor *= hud.controlSize;
+    return factor;
+}
+
+bool Layout(const GameObject& object, Vec2 screen, const HudLayout* hud, LayoutBox& box, float& scale,
+            const Canvas*& canvas) {
     if (const Canvas* c = object.GetComponent<Canvas>()) {
         box = {Vec2(0.0f), screen};
         scale = c->ScaleFactor(screen);
@@ -21,13 +38,24 @@ bool Layout(const GameObject& object, Vec2 screen, LayoutBox& box, float& scale,
         return true;
     }
     const Transform* parent = object.GetTransform().Parent();
-    if (!parent || !Layout(parent->GetGameObject(), screen, box, scale, canvas)) return false;
+    if (!parent || !Layout(parent->GetGameObject(), screen, hud, box, scale, canvas)) return false;
+    const HudLayout* adjust = hud && canvas->hud ? hud : nullptr;
+    if (adjust) scale *= HudFactor(object, parent->GetGameObject(), *adjust);
     if (const UiRect* r = object.GetComponent<UiRect>()) {
-        const Vec2 a0 = box.min + r->anchorMin * box.size;
-        const Vec2 a1 = box.min + r->anchorMax * box.size;
+        Vec2 anchorMin = r->anchorMin, anchorMax = r->anchorMax, pivot = r->pivot, position = r->anchoredPosition;
+        if (adjust && adjust->mirrored) {
+            // Mirrored at every level about its parent's middle: the whole HUD mirrors, and what
+            // did not overlap still does not.
+            anchorMin.x = 1.0f - r->anchorMax.x;
+            anchorMax.x = 1.0f - r->anchorMin.x;
+            pivot.x = 1.0f - pivot.x;
+            position.x = -position.x;
+        }
+        const Vec2 a0 = box.min + anchorMin * box.size;
+        const Vec2 a1 = box.min + anchorMax * box.size;
         const Vec2 size = glm::max(Vec2(0.0f), (a1 - a0) + r->sizeDelta * scale);
-        const Vec2 pivotAt = a0 + (a1 - a0) * r->pivot + r->anchoredPosition * scale;
-        box = {pivotAt - size * r->pivot, size};
+        const Vec2 pivotAt = a0 + (a1 - a0) * pivot + position * scale;
+        box = {pivotAt - size * pivot, size};
     }
     return true;
 }
@@ -39,7 +67,8 @@ const TypeInfo& Canvas::Reflect() {
                                  .Inherit(Behaviour::Reflect())
                                  .Field("referenceResolution", &Canvas::referenceResolution)
                                  .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
-                                 .Field("sortOrder", &Canvas::sortOrder);
+                                 .Field("sortOrder", &Canvas::sortOrder)
+                                 .Field("hud", &Canvas::hud);
     return info;
 }
 
@@ -62,11 +91,12 @@ const TypeInfo& UiRect::Reflect() {
     return info;
 }
 
-bool ComputeScreenRect(const GameObject& object, Vec2 screen, ScreenRect& out, float* scale, const Canvas** canvas) {
+bool ComputeScreenRect(const GameObject& object, Vec2 screen, ScreenRect& out, float* scale, const Canvas** canvas,
+                       const HudLayout* hud) {
     LayoutBox box;
     float factor = 1.0f;
     const Canvas* found = nullptr;
-    if (!Layout(object, screen, box, factor, found)) return false;
+    if (!Layout(object, screen, hud, box, factor, found)) return false;
     out.min = Vec2(box.min.x, screen.y - (box.min.y + box.size.y));
     out.size = box.size;
     if (scale) *scale = factor;

@@ -20,6 +20,15 @@ struct ScreenRect {
     Vec2 Center() const { return min + size * 0.5f; }
 };
 
+// The player's settings for the HUD, taken by canvases marked `hud` (the UiSystem keeps them).
+struct HudLayout {
+    float scale = 1.0f;           // the HUD's elements (children of the canvas), times their size;
+                                  // panels stretched over the canvas and the look pad keep theirs
+    float controlSize = 1.0f;     // on-screen joystick and touch buttons, times their size
+    float controlOpacity = 1.0f;  // and times their opacity, when drawn
+    bool mirrored = false;        // left and right swapped (a left-handed layout)
+};
+
 // The root of an interface: covers the whole screen.
 class Canvas final : public Behaviour {
     ENGINE_REFLECT()
@@ -27,6 +36,7 @@ public:
     Vec2 referenceResolution{1280.0f, 720.0f};
     float matchWidthOrHeight = 0.5f;  // 0 scales with the width, 1 with the height, between: blend in log space
     int sortOrder = 0;                // higher draws above and takes pointers first
+    bool hud = false;                 // the game's HUD: laid out with the player's HudLayout
 
     // Screen pixels per reference pixel.
     float ScaleFactor(Vec2 screenSize) const;
@@ -46,8 +56,10 @@ public:
 
 // The object's rectangle: its own UiRect inside its parent's rectangle, up to the nearest Canvas
 // on it or above it (the whole screen). Objects without a UiRect take their parent's. False when
-// no canvas is on it or above it. `scale` and `canvas` receive the canvas's factor and itself.
+// no canvas is on it or above it. `scale` receives the screen pixels per reference pixel the
+// object is laid out at (the canvas's factor, times the HUD's where it applies), `canvas` the
+// canvas. With `hud`, a canvas marked `hud` is laid out with it.
 bool ComputeScreenRect(const GameObject& object, Vec2 screenSize, ScreenRect& out, float* scale = nullptr,
-                       const Canvas** canvas = nullptr);
+                       const Canvas** canvas = nullptr, const HudLayout* hud = nullptr);
 
 }  // namespace engine

@@ -26,7 +26,26 @@ void UiSystem::PointerMove(int id, float x, float y) { events.push_back({Phase::
 void UiSystem::PointerUp(int id, float x, float y) { events.push_back({Phase::Up, id, Vec2(x, y)}); }
 
 bool UiSystem::GetScreenRect(const GameObject& object, ScreenRect& out, float* scale) const {
-    return ComputeScreenRect(object, screenSize, out, scale);
+    return ComputeScreenRect(object, screenSize, out, scale, nullptr, &hud);
+}
+
+float UiSystem::CanvasFactor(const GameObject& object) const {
+    ScreenRect rect;
+    const Canvas* canvas = nullptr;
+    if (!ComputeScreenRect(object, screenSize, rect, nullptr, &canvas) || !canvas) return 1.0f;
+    return canvas->ScaleFactor(screenSize);
+}
+
+float UiSystem::Opacity(const GameObject& object) const {
+    if (hud.controlOpacity >= 1.0f) return 1.0f;
+    const Canvas* canvas = object.GetComponentInParent<Canvas>();
+    if (!canvas || !canvas->hud) return 1.0f;
+    for (const GameObject* o = &object; o && !o->GetComponent<Canvas>();) {
+        if (const UiControl* c = o->GetComponent<UiControl>(); c && c->OnScreenControl()) return hud.controlOpacity;
+        const Transform* parent = o->GetTransform().Parent();
+        o = parent ? &parent->GetGameObject() : nullptr;
+    }
+    return 1.0f;
 }
 
 namespace {
@@ -72,7 +91,7 @@ UiControl* UiSystem::ControlAt(Vec2 position) const {
         const bool covers = LiveOn<Image>(object) && !object.GetComponent<Canvas>();
         if (!control && !covers) continue;
         ScreenRect rect;
-        if (!ComputeScreenRect(object, screenSize, rect) || !rect.Contains(position)) continue;
+        if (!GetScreenRect(object, rect) || !rect.Contains(position)) continue;
         if (control) return control;
         // An image inside a control is part of it; any other covers what is drawn below it.
         UiControl* owner = object.GetComponentInParent<UiControl>();

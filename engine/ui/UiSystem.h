@@ -30,6 +30,9 @@ public:
 
     void SetScreenSize(float width, float height);
     Vec2 ScreenSize() const { return screenSize; }
+    // The player's HUD settings, for canvases marked `hud` (the World sets them from the settings).
+    void SetHudLayout(const HudLayout& layout) { hud = layout; }
+    const HudLayout& Hud() const { return hud; }
 
     void PointerDown(int id, float x, float y);
     void PointerMove(int id, float x, float y);
@@ -37,6 +40,12 @@ public:
 
     // The object's rectangle on this screen; false when it is on no canvas.
     bool GetScreenRect(const GameObject& object, ScreenRect& out, float* scale = nullptr) const;
+    // Screen pixels per reference pixel of the object's canvas itself, without the HUD settings;
+    // 1 when it is on no canvas.
+    float CanvasFactor(const GameObject& object) const;
+    // What the object's colours are multiplied by in alpha: the player's control opacity for
+    // on-screen controls (and what is drawn inside them) on a HUD canvas, else 1.
+    float Opacity(const GameObject& object) const;
     // The live control that a pointer going down here reaches, or null: none there, or the
     // topmost thing there is an image covering what is below.
     UiControl* ControlAt(Vec2 position) const;
@@ -67,6 +76,7 @@ private:
 
     World& world;
     Vec2 screenSize{1280.0f, 720.0f};
+    HudLayout hud;
     std::vector<PointerEvent> events;
     std::vector<Capture> captures;
     std::vector<UiControl*> controls;

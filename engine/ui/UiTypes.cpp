@@ -3,6 +3,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphics.h"
+#include "engine/ui/SliderDrag.h"
 #include "engine/ui/TouchControls.h"
 
 namespace engine {
@@ -12,6 +13,7 @@ void RegisterUiTypes(TypeRegistry& registry) {
     registry.Register(UiRect::Reflect());
     registry.Register(Text::Reflect());
     registry.Register(Slider::Reflect());
+    registry.Register(SliderDrag::Reflect());
     registry.Register(Image::Reflect());
     registry.Register(Button::Reflect());
     registry.Register(Joystick::Reflect());
