@@ -15,6 +15,7 @@
 #include "game/frontend/FrontendSounds.h"
 #include "game/frontend/Menus.h"
 #include "game/frontend/SceneBehaviours.h"
+#include "game/frontend/SettingsMenu.h"
 #include "game/guns/AutoAimGun.h"
 #include "game/guns/GunSounds.h"
 #include "game/guns/Lifetime.h"
@@ -78,6 +79,8 @@ void RegisterGameTypes(engine::TypeRegistry& registry) {
     registry.Register(LookAtCamera::Reflect());
     registry.Register(Menu::Reflect());
     registry.Register(PointLight::Reflect());
+    registry.Register(SettingControl::Reflect());
+    registry.Register(SettingsMenu::Reflect());
     // weapons
     registry.Register(AutomaticGunScriptVorn::Reflect());
     registry.Register(HandgunScriptVorn::Reflect());
@@ -103,6 +106,7 @@ void InstallGame(engine::World& world) {
     AddWeaponSounds(world);
     world.Animation().RegisterStateBehaviour(PlaySoundScript::kTypeName,
                                              [] { return std::make_unique<PlaySoundScript>(); });
+    world.Application().onFocusLost = [&world] { GameManager::PauseOnFocusLoss(world); };
 }
 
 void UseGame(engine::WorldOptions& options) {
