@@ -14,10 +14,14 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/VirtualInput.h"
+#include "engine/platform/Settings.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/ui/Button.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderState.h"
 #include "engine/render/Renderers.h"
 #include "engine/ui/UiSystem.h"
+#include "game/frontend/SettingsMenu.h"
 #include "game/weapons/Firearms.h"
 #include "support/TestWorld.h"
 
@@ -330,6 +334,74 @@ TEST_F(Arena, ScopeReticleDarkensTheTubeAndMarksTheCentre) {
     client->ReadPixels(rgba, w, h);
     const Rgb after = Mean(rgba, w, h, 0.0f, 0.9f, 0.06f, 1.0f);
     EXPECT_GT(after.r + after.g + after.b, 150) << "taken down with the sprite";
+}
+
+// The pause panel's Settings button opens the panel over it; a finger drags a slider and the
+// panel, not the pause panel below, takes the pointers. Pictures land in the test output folder.
+TEST_F(Arena, SettingsOpenOverThePausePanelAndTakeItsPointers) {
+    const auto tap = [&](engine::Vec2 at, SDL_FingerID id) {
+        Push(Finger(SDL_FINGERDOWN, at, id));
+        Push(Finger(SDL_FINGERUP, at, id));
+        Frames(2);
+    };
+    tap(CentreOf("Canvas/PauseButton"), 5);
+    ASSERT_TRUE(world->Find("Canvas/PausePanel")) << "the pause button shows the pause panel";
+    tap(CentreOf("Canvas/PausePanel/Settings"), 6);
+    ASSERT_TRUE(world->Find("SettingsPanel/Page")) << "the Settings button opens the settings page";
+    Frames(1);
+    std::string error;
+    EXPECT_TRUE(client->SaveScreenshot(std::string(HORDE_TEST_OUTPUT) + "/settings-1280x720.png", error)) << error;
+
+    // The pause panel's Continue lies under the settings page: a tap there reaches it no more.
+    const engine::Vec2 continueAt = CentreOf("Canvas/PausePanel/Continue");
+    EXPECT_NE(world->Ui().ControlAt(continueAt), world->Find("Canvas/PausePanel/Continue")->GetComponent<engine::Button>());
+
+    engine::ScreenRect bar;
+    ASSERT_TRUE(world->Ui().GetScreenRect(*world->Find("SettingsPanel/Page/Look/MasterVolume/Bar"), bar));
+    const engine::Vec2 from(bar.min.x + bar.size.x * 0.9f, bar.Center().y), to(bar.min.x + bar.size.x * 0.25f, bar.Center().y);
+    Push(Finger(SDL_FINGERDOWN, from, 7));
+    Push(Finger(SDL_FINGERMOTION, to, 7));
+    Push(Finger(SDL_FINGERUP, to, 7));
+    Frames(2);
+    EXPECT_NEAR(world->Settings().Values().masterVolume, 0.25f, 0.03f);
+    EXPECT_NEAR(world->Audio().Volumes().master, 0.25f, 0.03f) << "the mixer takes it at once";
+
+    tap(CentreOf("SettingsPanel/Page/Buttons/Controls"), 8);
+    ASSERT_TRUE(world->Find("SettingsPanel/Controls"));
+    EXPECT_TRUE(client->SaveScreenshot(std::string(HORDE_TEST_OUTPUT) + "/controls-1280x720.png", error)) << error;
+}
+
+// On a tall window the panel stacks its columns and every block stays on screen.
+TEST(SettingsPanel, StacksItsBlocksOnATallWindowAndKeepsThemOnScreen) {
+    test::HeadlessWorld world;
+    client::WindowSettings settings;
+    settings.width = 600;
+    settings.height = 1000;
+    settings.vsync = false;
+    settings.audio = false;
+    std::string error;
+    auto client = client::Client::Create(world, settings, error);
+    ASSERT_TRUE(client) << error;
+    ASSERT_TRUE(world.Scenes().LoadSceneNow("Map2"));
+    auto* menu = world.Find("SettingsPanel")->GetComponent<game::SettingsMenu>();
+    ASSERT_TRUE(menu);
+    menu->Open();
+    for (int i = 0; i < 3; ++i) client->Frame(1.0 / 60.0, false);
+    const engine::Vec2 screen = world.Ui().ScreenSize();
+    engine::ScreenRect look, interface;
+    ASSERT_TRUE(world.Ui().GetScreenRect(*world.Find("SettingsPanel/Page/Look"), look));
+    ASSERT_TRUE(world.Ui().GetScreenRect(*world.Find("SettingsPanel/Page/Interface"), interface));
+    EXPECT_LE(look.min.y + look.size.y, interface.min.y) << "one column under the other";
+    for (const char* path : {"SettingsPanel/Page/Title", "SettingsPanel/Page/Look", "SettingsPanel/Page/Interface",
+                             "SettingsPanel/Page/Buttons"}) {
+        engine::ScreenRect r;
+        ASSERT_TRUE(world.Ui().GetScreenRect(*world.Find(path), r));
+        EXPECT_TRUE(r.min.x >= 0 && r.min.y >= 0 && r.min.x + r.size.x <= screen.x && r.min.y + r.size.y <= screen.y) << path;
+    }
+    EXPECT_TRUE(client->SaveScreenshot(std::string(HORDE_TEST_OUTPUT) + "/settings-600x1000.png", error)) << error;
+    menu->ShowControls();
+    for (int i = 0; i < 2; ++i) client->Frame(1.0 / 60.0, false);
+    EXPECT_TRUE(client->SaveScreenshot(std::string(HORDE_TEST_OUTPUT) + "/controls-600x1000.png", error)) << error;
 }
 
 TEST_F(Window, SceneLoadShowsALoadingFrameFirst) {
