@@ -15,18 +15,19 @@ struct LayoutBox {
     Vec2 size{0.0f};
 };
 
-// How much larger the player's HUD settings make `object` and what is inside it.
-float HudFactor(const GameObject& object, const GameObject& parent, const HudLayout& hud) {
-    float factor = 1.0f;
-    // Each element of the HUD grows about its own anchor. A child stretched over the whole canvas
-    // is a panel (pause, game over) or an area (the look pad), not an element: it and what is in
-    // it keep their size, so a panel's buttons stay on screen.
+// How much the player's HUD settings grow `object`: `place` for its offset from its anchors
+// (the HUD scale, so the whole HUD grows about its corners and edges), `size` for its size and
+// what is inside it (times the control size for an on-screen control, which grows where it is).
+void HudFactors(const GameObject& object, const GameObject& parent, const HudLayout& hud, float& place, float& size) {
+    place = size = 1.0f;
+    // A child stretched over the whole canvas is a panel (pause, game over) or an area (the look
+    // pad), not an element: it and what is in it keep their size, so a panel's buttons stay on
+    // screen and the look keeps its speed.
     const UiRect* r = object.GetComponent<UiRect>();
     const bool stretched = r && r->anchorMin == Vec2(0.0f) && r->anchorMax == Vec2(1.0f);
-    if (parent.GetComponent<Canvas>() && !stretched && !object.GetComponent<TouchPad>()) factor *= hud.scale;
+    if (parent.GetComponent<Canvas>() && !stretched && !object.GetComponent<TouchPad>()) place = size = hud.scale;
     if (const UiControl* control = object.GetComponent<UiControl>(); control && control->OnScreenControl())
-        factor *= hud.controlSize;
-    return factor;
+        size *= hud.controlSize;
 }
 
 bool Layout(const GameObject& object, Vec2 screen, const HudLayout* hud, LayoutBox& box, float& scale,
@@ -40,7 +41,10 @@ bool Layout(const GameObject& object, Vec2 screen, const HudLayout* hud, LayoutB
     const Transform* parent = object.GetTransform().Parent();
     if (!parent || !Layout(parent->GetGameObject(), screen, hud, box, scale, canvas)) return false;
     const HudLayout* adjust = hud && canvas->hud ? hud : nullptr;
-    if (adjust) scale *= HudFactor(object, parent->GetGameObject(), *adjust);
+    float place = 1.0f, size = 1.0f;
+    if (adjust) HudFactors(object, parent->GetGameObject(), *adjust, place, size);
+    const float placeScale = scale * place;
+    scale *= size;
     if (const UiRect* r = object.GetComponent<UiRect>()) {
         Vec2 anchorMin = r->anchorMin, anchorMax = r->anchorMax, pivot = r->pivot, position = r->anchoredPosition;
         if (adjust && adjust->mirrored) {
@@ -53,9 +57,9 @@ bool Layout(const GameObject& object, Vec2 screen, const HudLayout* hud, LayoutB
         }
         const Vec2 a0 = box.min + anchorMin * box.size;
         const Vec2 a1 = box.min + anchorMax * box.size;
-        const Vec2 size = glm::max(Vec2(0.0f), (a1 - a0) + r->sizeDelta * scale);
-        const Vec2 pivotAt = a0 + (a1 - a0) * pivot + position * scale;
-        box = {pivotAt - size * pivot, size};
+        const Vec2 extent = glm::max(Vec2(0.0f), (a1 - a0) + r->sizeDelta * scale);
+        const Vec2 pivotAt = a0 + (a1 - a0) * pivot + position * placeScale;
+        box = {pivotAt - extent * pivot, extent};
     }
     return true;
 }

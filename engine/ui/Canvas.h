@@ -24,7 +24,7 @@ struct ScreenRect {
 struct HudLayout {
     float scale = 1.0f;           // the HUD's elements (children of the canvas), times their size;
                                   // panels stretched over the canvas and the look pad keep theirs
-    float controlSize = 1.0f;     // on-screen joystick and touch buttons, times their size
+    float controlSize = 1.0f;     // on-screen joystick and touch buttons, times their size (in place)
     float controlOpacity = 1.0f;  // and times their opacity, when drawn
     bool mirrored = false;        // left and right swapped (a left-handed layout)
 };
