@@ -23,6 +23,7 @@
 #include "engine/ui/UiSystem.h"
 #include "game/frontend/SettingsMenu.h"
 #include "game/weapons/Firearms.h"
+#include "support/TempDir.h"
 #include "support/TestWorld.h"
 
 namespace {
@@ -95,6 +96,39 @@ protected:
 
 // The shipped command: sky above, ground below, the on-screen controls where the canvas puts
 // them, written as a PNG at the window's size.
+// A screenshot run reads no player's folder, only the one it is given: the stored left-handed
+// layout moves the stick from the lower left to the lower right.
+TEST(CommandLine, ScreenshotsUseTheSettingsOfTheFolderGivenOnly) {
+    test::TempDir dir("shot");
+    const std::string settings = "{\"version\": 1, \"leftHanded\": true}\n";
+    for (const char* folder : {"given", "home/.local/share/horde"}) {
+        std::filesystem::create_directories(dir / folder);
+        std::ofstream(dir / folder / "settings.json") << settings;
+    }
+    // Brightness of two spots inside the stick's base, plain and mirrored, clear of the fire button.
+    struct Spots {
+        double left = 0, right = 0;
+    };
+    const auto shoot = [&](const std::string& flags, Spots& spots) {
+        const std::string png = (dir / "shot.png").string();
+        const std::string command = "env -u XDG_DATA_HOME -u HORDE_DATA_DIR HOME=" + (dir / "home").string() + " " +
+                                    HORDE_EXECUTABLE + " --scene Demo --screenshot " + png + " --frames 10 --no-vsync " +
+                                    flags + " 2>/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        int w = 0, h = 0, channels = 0;
+        std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load(png.c_str(), &w, &h, &channels, 4), stbi_image_free);
+        ASSERT_TRUE(pixels);
+        const std::vector<std::uint8_t> rgba(pixels.get(), pixels.get() + static_cast<std::size_t>(w) * h * 4);
+        const Rgb l = Mean(rgba, w, h, 0.125f, 0.615f, 0.14f, 0.635f), r = Mean(rgba, w, h, 0.86f, 0.615f, 0.875f, 0.635f);
+        spots = {l.r + l.g + l.b, r.r + r.g + r.b};
+    };
+    Spots plain, mirrored;
+    shoot("", plain);
+    shoot("--data-dir " + (dir / "given").string(), mirrored);
+    EXPECT_GT(plain.left, mirrored.left + 20) << "without the flag the stick stays left: HOME's settings are not read";
+    EXPECT_GT(mirrored.right, plain.right + 20) << "the given folder's left-handed layout takes it right";
+}
+
 TEST(CommandLine, ScreenshotShowsSkyGroundAndControls) {
     const std::string png = std::string(HORDE_TEST_OUTPUT) + "/demo.png";
     std::remove(png.c_str());
@@ -334,6 +368,26 @@ TEST_F(Arena, ScopeReticleDarkensTheTubeAndMarksTheCentre) {
     client->ReadPixels(rgba, w, h);
     const Rgb after = Mean(rgba, w, h, 0.0f, 0.9f, 0.06f, 1.0f);
     EXPECT_GT(after.r + after.g + after.b, 150) << "taken down with the sprite";
+}
+
+// Leaving the window (focus lost, or minimised) pauses the arena and gives the cursor back.
+TEST_F(Arena, LosingFocusPausesAndFreesTheCursor) {
+    for (const Uint8 kind : {Uint8(SDL_WINDOWEVENT_FOCUS_LOST), Uint8(SDL_WINDOWEVENT_MINIMIZED)}) {
+        SCOPED_TRACE(kind == SDL_WINDOWEVENT_FOCUS_LOST ? "focus lost" : "minimised");
+        client->Input().SetCursorCaptured(true);
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = kind;
+        e.window.windowID = SDL_GetWindowID(client->Window());
+        Push(e);
+        Frames(1);
+        EXPECT_EQ(world->Time().timeScale, 0.0f);
+        EXPECT_TRUE(world->Find("Canvas/PausePanel"));
+        EXPECT_FALSE(client->Input().CursorCaptured());
+        world->Find("Canvas/PausePanel/Continue")->GetComponent<engine::Button>()->Click();
+        Frames(1);
+        EXPECT_EQ(world->Time().timeScale, 1.0f);
+    }
 }
 
 // The pause panel's Settings button opens the panel over it; a finger drags a slider and the
