@@ -172,6 +172,9 @@ int main(int argc, char** argv) {
         }
         const bool players = !headless.autoplay && window.screenshot.empty();
         const engine::PlayerFolders folders = players ? engine::ResolvePlayerFolders(dataDir) : headless.folders;
+        if (players && folders.data.empty())
+            fmt::print(stderr, "horde: warning: HOME is not set and XDG_DATA_HOME is not a full path: settings and "
+                               "progress are not kept (--data-dir DIR keeps them in DIR)\n");
         std::vector<std::pair<std::string, float>> overrides;
         if (*lookFlag) overrides.emplace_back("lookSensitivity", static_cast<float>(lookSensitivity));
         if (*invertFlag) overrides.emplace_back("invertLook", invertLook ? 1.0f : 0.0f);

@@ -70,7 +70,7 @@ void SettingControl::Show() {
     const float value = settings.Get(s);
     std::string text = percent && s.kind == engine::SettingKind::Number ? fmt::format("{:.0f}%", value * 100.0f)
                                                                          : s.Label(value);
-    if (settings.Overridden(s)) text += " (this run)";
+    if (settings.Overridden(s)) text += "*";  // the panel's status line says what the mark means
     valueText->SetText(std::move(text));
 }
 
@@ -146,6 +146,10 @@ void SettingsMenu::Update() {
     }
     // Once per change, not per frame of a drag: every save is a whole-file write.
     if (World().Settings().Unsaved() && !Dragging()) Save();
+    if (!Status) return;
+    bool overridden = false;
+    for (const engine::SettingInfo& setting : engine::SettingInfos()) overridden |= World().Settings().Overridden(setting);
+    Status->SetText(!saveError.empty() ? saveError : overridden ? "* set for this run by the command line" : "");
 }
 
 void SettingsMenu::OnDestroy() {
@@ -156,7 +160,8 @@ void SettingsMenu::OnDestroy() {
 void SettingsMenu::Save() {
     std::string error;
     const bool saved = World().Settings().Save(error);
-    if (Status) Status->SetText(saved ? std::string() : fmt::format("Settings could not be saved: {}", error));
+    saveError = saved ? std::string() : fmt::format("Settings could not be saved: {}", error);
+    if (Status) Status->SetText(saveError);
     if (!saved && !warned) {
         warned = true;
         World().Log().Warning("settings: not saved: {}", error);

@@ -20,7 +20,8 @@ namespace game {
 
 // One row of the panel, bound to the setting named `key` (engine/platform/Settings.h). With a
 // Slider on its object, moving the slider sets it; otherwise a Button bound to `Next` flips a
-// toggle or steps through the choices. `valueText` shows the value the run uses.
+// toggle or steps through the choices. `valueText` shows the value the run uses, marked * when
+// a command-line flag set it for this run.
 class SettingControl final : public engine::Behaviour {
     ENGINE_REFLECT()
 public:
@@ -49,7 +50,7 @@ class SettingsMenu final : public engine::Behaviour {
 public:
     engine::Ref<engine::GameObject> Panel;          // the settings page
     engine::Ref<engine::GameObject> ControlsPanel;  // the controls page
-    engine::Ref<engine::Text> Status;               // says when the settings could not be saved
+    engine::Ref<engine::Text> Status;               // a failed save, or what the rows' * marks
     // Blocks of either page, placed at landscape[i] on a wide screen and portrait[i] on a tall
     // one (reference pixels from the middle); each layout is scaled so its size fits the screen.
     std::vector<engine::Ref<engine::GameObject>> blocks;
@@ -74,6 +75,7 @@ private:
     void Fit();
     bool Dragging() const;
     int layout = -1;  // 0 landscape, 1 portrait, -1 not laid out yet
+    std::string saveError;  // the last save's failure, shown until a save succeeds
     bool warned = false;
 };
 

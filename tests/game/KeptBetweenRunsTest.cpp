@@ -241,6 +241,29 @@ TEST(SettingsPanel, ChangesFromThePausePanelAreAppliedAndKept) {
     EXPECT_TRUE(next.world->Settings().Values().leftHanded);
 }
 
+// A flag's value shows marked as this run's, and a change to another setting saves the stored one.
+TEST(SettingsPanel, FlagsShowAsThisRunsAndStayOutOfTheFile) {
+    test::TempDir dir("flags");
+    std::ofstream(dir / "settings.json") << R"({"version": 1, "lookSensitivity": 1.5})";
+    game::GameManager::instance = {};
+    engine::WorldOptions options = test::Options();
+    options.playerFolders = engine::FoldersAt(dir.Path().string());
+    options.settingOverrides = {{"lookSensitivity", 3.0f}};
+    test::HeadlessWorld world(std::move(options));
+    ASSERT_TRUE(world.Scenes().LoadSceneNow("Menu"));
+    test::Get<game::SettingsMenu>(world, "SettingsPanel").Open();
+    world.Step();
+    EXPECT_EQ(test::Get<engine::Text>(world, "SettingsPanel/Page/Look/LookSensitivity/Value").GetText(), "3.00*");
+    EXPECT_EQ(test::Get<engine::Text>(world, "SettingsPanel/Page/Buttons/Status").GetText(),
+              "* set for this run by the command line");
+    test::Get<game::SettingControl>(world, "SettingsPanel/Page/Look/InvertLook/Button").Next();
+    world.Step();
+    const std::string text = Read(dir / "settings.json");
+    EXPECT_NE(text.find("\"lookSensitivity\": 1.5"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"invertLook\": true"), std::string::npos) << text;
+    EXPECT_FLOAT_EQ(world.Settings().Values().lookSensitivity, 3.0f);
+}
+
 TEST(SettingsPanel, ARowNamingNoSettingIsALoadError) {
     test::HeadlessWorld world;
     const std::string error = test::Build(world, R"({"objects": [
