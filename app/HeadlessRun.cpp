@@ -4,20 +4,21 @@
 #include <unistd.h>
 
 #include "engine/assets/AssetDatabase.h"
-#include "engine/assets/DataFile.h"
-#include "engine/core/AtomicFile.h"
-#include "engine/core/SceneManager.h"
+#include "engine/assets/SceneManager.h"
 #include "engine/core/World.h"
+#include "engine/data/AtomicFile.h"
+#include "engine/data/DataFile.h"
 #include "engine/input/InputScript.h"
+#include "game/GameTypes.h"
 #include "game/autoplay/AutoPlayer.h"
 #include "game/autoplay/GameStateHash.h"
-#include "game/GameTypes.h"
 #include "game/flow/GameManager.h"
 
 namespace app {
 
 int RunHeadless(const HeadlessOptions& options) {
     engine::WorldOptions worldOptions;
+    worldOptions.assetsRoot = options.assetsRoot;
     worldOptions.seed = options.seed;
     worldOptions.playerFolders = options.folders;
     game::UseGame(worldOptions);

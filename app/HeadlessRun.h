@@ -9,6 +9,7 @@
 namespace app {
 
 struct HeadlessOptions {
+    std::string assetsRoot;  // the assets folder (engine/assets/AssetLocator.h)
     std::string scene = "Demo";
     double seconds = 10.0;
     std::uint64_t seed = 1;

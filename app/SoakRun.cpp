@@ -22,10 +22,10 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <malloc.h>
 #endif
 
-#include "engine/assets/TypeInfo.h"
+#include "engine/assets/SceneManager.h"
 #include "engine/audio/AudioOutput.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/core/SceneManager.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/core/World.h"
 #include "game/GameTypes.h"
 #include "game/autoplay/AutoPlayer.h"
@@ -76,6 +76,7 @@ const char* VisitName(Visit v) {
 
 int RunSoak(const SoakOptions& options) {
     engine::WorldOptions worldOptions;
+    worldOptions.assetsRoot = options.assetsRoot;
     worldOptions.seed = options.seed;
     worldOptions.echoLog = true;
     game::UseGame(worldOptions);

@@ -2,10 +2,12 @@
 // The soak: autoplay in both arenas back to back, through restarts and scene loads, checking the
 // enemy registry and the log after every frame and the live heap at each arena visit.
 #include <cstdint>
+#include <string>
 
 namespace app {
 
 struct SoakOptions {
+    std::string assetsRoot;        // the assets folder (engine/assets/AssetLocator.h)
     double minutes = 2.0;          // wall-clock budget; the cycle under way is finished first
     double segmentSeconds = 30.0;  // game time per arena visit
     std::uint64_t seed = 1;

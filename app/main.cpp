@@ -19,6 +19,7 @@
 #include "app/HeadlessRun.h"
 #include "app/SoakRun.h"
 #include "engine/assets/AssetDatabase.h"
+#include "engine/assets/AssetLocator.h"
 #include "engine/core/World.h"
 #include "engine/platform/PlayerFiles.h"
 #include "game/GameTypes.h"
@@ -57,10 +58,11 @@ CLI::Validator SeedNumber() {
         "SEED");
 }
 
-// The scenes shipped in the assets folder, for the help.
-std::string ShippedScenes() {
-    const std::vector<std::string> names = engine::AssetDatabase::NamesIn(engine::WorldOptions{}.assetsRoot, "scenes", ".json");
-    return names.empty() ? "none found" : fmt::format("{}", fmt::join(names, ", "));
+// The help of --scene, with the scenes in the assets folder (none when there is no folder).
+std::string SceneHelp(const std::string& assetsRoot) {
+    const std::vector<std::string> names = engine::AssetDatabase::NamesIn(assetsRoot, "scenes", ".json");
+    return fmt::format("scene to load ({}); default Menu in a window, Demo headless",
+                       names.empty() ? "none found" : fmt::format("{}", fmt::join(names, ", ")));
 }
 
 }  // namespace
@@ -72,8 +74,19 @@ int main(int argc, char** argv) {
     std::string inputFile;
     std::string scene;
     cli.add_flag("--headless", runHeadless, "run without a window or sound device");
-    cli.add_option("--scene", scene,
-                   fmt::format("scene to load ({}); default Menu in a window, Demo headless", ShippedScenes()));
+    auto* sceneOption = cli.add_option("--scene", scene, SceneHelp(""));
+    std::string assetsDir;
+    auto* assetsOption = cli.add_option("--assets", assetsDir,
+                                        "the game's data, a folder holding scenes/ and templates/ (default: the "
+                                        "installed ../share/horde beside bin/, or the source tree's from a build)")
+                             ->type_name("DIR");
+    // --assets when given, else found from the executable's own path; empty with `error` if none.
+    auto locateAssets = [&](std::string& error) {
+        engine::AssetSearch search;
+        if (*assetsOption) search.given = assetsDir;
+        search.executable = engine::RunningExecutable();
+        return engine::LocateAssets(search, error);
+    };
     cli.add_option("--seconds", headless.seconds, "headless: seconds of real time to run at 1/60 s per frame")
         ->check(FiniteIn(0.0, 1.0e6))
         ->capture_default_str();
@@ -120,12 +133,20 @@ int main(int argc, char** argv) {
                          ->check(FiniteIn(0.01, 100.0));
     bool invertLook = false;
     auto* invertFlag = cli.add_flag("--invert-look", invertLook, "window: up looks down, for this run");
+    std::vector<float> safeArea;
+    cli.add_option("--safe-area", safeArea,
+                   "window: LEFT,TOP,RIGHT,BOTTOM screen points the interface keeps clear, as a phone's notch would")
+        ->expected(4)
+        ->delimiter(',')
+        ->check(FiniteIn(0.0, 4096.0));
     cli.add_flag("!--no-vsync", window.window.vsync, "window: do not wait for the display's refresh");
 #endif
 
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
+        std::string ignored;
+        sceneOption->description(SceneHelp(locateAssets(ignored)));
         return cli.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
         return cli.exit(e);
@@ -151,9 +172,20 @@ int main(int argc, char** argv) {
     }
     // Only a window the player plays in keeps their files; everything else takes the override.
     headless.folders = engine::OverrideFolders(dataDir);
+    std::string assetsError;
+    const std::string assets = locateAssets(assetsError);
+    if (assets.empty()) {
+        if (*assetsOption)
+            fmt::print(stderr, "horde: --assets: {}\n", assetsError);
+        else
+            fmt::print(stderr, "horde: {}\nName the game's assets folder with --assets DIR.\n", assetsError);
+        return 2;
+    }
+    headless.assetsRoot = assets;
 
     if (*soak) {
         app::SoakOptions options;
+        options.assetsRoot = assets;
         options.minutes = soakMinutes;
         options.seed = headless.seed;
         return app::RunSoak(options);
@@ -162,6 +194,7 @@ int main(int argc, char** argv) {
     if (hasWindowQuery) return 0;
     if (!runHeadless) {
         if (!scene.empty()) window.scene = scene;
+        if (safeArea.size() == 4) window.window.safeArea = {safeArea[0], safeArea[1], safeArea[2], safeArea[3]};
         window.seed = headless.seed;
         std::shared_ptr<game::AutoPlayer> bot;
         if (headless.autoplay) {
@@ -179,6 +212,7 @@ int main(int argc, char** argv) {
         if (*lookFlag) overrides.emplace_back("lookSensitivity", static_cast<float>(lookSensitivity));
         if (*invertFlag) overrides.emplace_back("invertLook", invertLook ? 1.0f : 0.0f);
         return client::RunClient(window, [&](engine::WorldOptions& o) {
+            o.assetsRoot = assets;
             game::UseGame(o);
             o.playerFolders = folders;
             o.settingOverrides = overrides;

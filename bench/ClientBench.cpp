@@ -67,6 +67,7 @@ void BuildScene(engine::World& world) {
 
 void Frames(benchmark::State& state, bool drawing) {
     engine::WorldOptions options;
+    options.assetsRoot = HORDE_ASSETS_DIR;
     options.echoLog = false;
     game::UseGame(options);
     engine::World world(options);

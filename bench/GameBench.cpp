@@ -25,12 +25,13 @@
 
 #include "Allocations.h"
 #include "RawRecast.h"
+#include "engine/assets/SceneManager.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/SceneManager.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/Navigation.h"
+#include "engine/nav/recast/RecastNavigation.h"
 #include "engine/physics/BulletBridge.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
@@ -51,6 +52,7 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 engine::WorldOptions GameOptions() {
     engine::WorldOptions o;
+    o.assetsRoot = HORDE_ASSETS_DIR;
     o.echoLog = false;
     game::UseGame(o);
     return o;
@@ -234,7 +236,8 @@ struct RawCrowd {
     std::vector<Member> members;
 
     RawCrowd(Horde& horde, RawPhysics& physics) {
-        engine::Navigation& nav = horde.world.Navigation();
+        // The Recast backend's own crowd, against DetourCrowd itself.
+        auto& nav = dynamic_cast<engine::RecastNavigation&>(horde.world.Navigation());
         const engine::NavSettings& s = nav.Settings();
         crowd->init(s.maxAgents, s.maxAgentRadius, const_cast<dtNavMesh*>(nav.DetourMesh()));
         dtCrowd& game = *nav.Crowd();

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string>
 
-#include "engine/assets/Json.h"
+#include "engine/data/Json.h"
 
 namespace {
 

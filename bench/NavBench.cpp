@@ -16,6 +16,7 @@
 #include "engine/core/World.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/Navigation.h"
+#include "engine/nav/recast/NavMeshBuilder.h"
 #include "RawRecast.h"
 #include "tests/support/NavArena.h"
 

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
-#include "engine/assets/TypeInfo.h"
+#include "engine/assets/SceneManager.h"
 #include "engine/core/Behaviour.h"
-#include "engine/core/SceneManager.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/core/World.h"
 #include "game/GameTypes.h"
 #include "tests/support/TempDir.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/core/World.h"
 
 namespace {

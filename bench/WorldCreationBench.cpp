@@ -10,7 +10,10 @@ namespace {
 engine::WorldOptions Options(bool withGame) {
     engine::WorldOptions o;
     o.echoLog = false;
-    if (withGame) game::UseGame(o);
+    if (withGame) {
+        o.assetsRoot = HORDE_ASSETS_DIR;
+        game::UseGame(o);
+    }
     return o;
 }
 

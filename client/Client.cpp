@@ -12,11 +12,11 @@
 #include "client/SceneRenderer.h"
 #include "client/UiRenderer.h"
 #include "engine/assets/AssetDatabase.h"
+#include "engine/assets/SceneManager.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/core/AtomicFile.h"
-#include "engine/core/SceneManager.h"
 #include "engine/core/Subsystem.h"
 #include "engine/core/World.h"
+#include "engine/data/AtomicFile.h"
 #include "engine/ui/UiSystem.h"
 
 namespace client {
@@ -65,6 +65,7 @@ std::unique_ptr<Client> Client::Create(engine::World& world, const WindowSetting
         return nullptr;
     }
     client->fullscreen = settings.fullscreen;
+    client->safeArea = settings.safeArea;
     client->glContext = SDL_GL_CreateContext(client->window);
     if (!client->glContext) {
         error = fmt::format("no OpenGL 3.3 core context ({})", SDL_GetError());
@@ -138,6 +139,7 @@ void Client::Frame(double realDelta, bool present) {
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
     world.Ui().SetScreenSize(static_cast<float>(w), static_cast<float>(h));
+    world.Ui().SetSafeArea(safeArea);
     input->BeginFrame(world, static_cast<float>(realDelta));
     if (beforeFrame) beforeFrame(world);
     world.Frame(realDelta);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/DeviceInput.h"
+#include "engine/ui/UiScreen.h"
 
 struct SDL_Window;
 
@@ -29,6 +30,7 @@ struct WindowSettings {
     bool vsync = true;
     bool hidden = false;  // for tests: a window that is never shown
     bool audio = true;    // open the audio device (a missing one only warns)
+    engine::UiInsets safeArea;  // screen points at each edge the interface keeps clear (none on a desktop)
 };
 
 class Client {
@@ -64,6 +66,9 @@ public:
     bool QuitRequested() const { return quit; }
     void SetDrawingEnabled(bool on) { drawing = on; }  // off: frames run, nothing is drawn (benchmarks)
     void SetFullscreen(bool on);
+    // What the platform covers at the screen's edges (SDL 2 reports none; the web build and
+    // --safe-area set it).
+    void SetSafeArea(engine::UiInsets insets) { safeArea = insets; }
     SDL_Window* Window() const { return window; }
     DeviceInput& Input() { return *input; }
     const SceneRenderer& Renderer() const { return *scene; }
@@ -79,6 +84,7 @@ private:
     std::unique_ptr<UiRenderer> ui;
     std::unique_ptr<DeviceInput> input;
     std::unique_ptr<LoadingNote> loadingNote;  // shows "Loading..." while a scene is built
+    engine::UiInsets safeArea;
     bool quit = false;
     bool drawing = true;
     bool showFps = false;

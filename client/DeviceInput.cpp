@@ -120,6 +120,14 @@ void DeviceInput::Press(engine::World& world, const char* button) {
     world.VirtualInput().SetButtonUp(button);
 }
 
+void DeviceInput::PointerDown(engine::World& world, int id, float x, float y) {
+    if (auto* button = dynamic_cast<engine::TouchButton*>(world.Ui().ControlAt({x, y}))) {
+        if (button->buttonName == "Aiming") aim.Tap(true);
+        if (button->buttonName == "NotAiming") aim.Tap(false);
+    }
+    world.Ui().PointerDown(id, x, y);
+}
+
 void DeviceInput::SwitchSlot(engine::World& world, bool primary) {
     primarySlot = primary;
     Press(world, primary ? "primary" : "secondary");
@@ -185,6 +193,13 @@ void DeviceInput::MouseButton(const SDL_MouseButtonEvent& button, engine::World&
                       : button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
     mouseX = static_cast<float>(button.x);
     mouseY = static_cast<float>(button.y);
+    if (index == 1 && !down && aimButtonHeld) {
+        // Let go wherever the cursor is now (freed by a pause meanwhile, say): aim out, and the
+        // platform's button ("Fire2") goes up with it.
+        aimButtonHeld = false;
+        aim.Hold(false);
+        if (!captured) world.Input().QueueMouseButton(1, false);
+    }
     if (!captured) {
         // A free cursor works the on-screen controls like a finger.
         if (index != 0) return;
@@ -192,7 +207,7 @@ void DeviceInput::MouseButton(const SDL_MouseButtonEvent& button, engine::World&
             // A look pad is what the mouse itself replaces: a click on it takes the cursor.
             engine::UiControl* control = world.Ui().ControlAt({mouseX, mouseY});
             if (control && !dynamic_cast<engine::TouchPad*>(control)) {
-                world.Ui().PointerDown(kMousePointer, mouseX, mouseY);
+                PointerDown(world, kMousePointer, mouseX, mouseY);
                 mousePointerDown = true;
             } else if (GameplayControls(world) && world.Time().timeScale > 0.0f) {
                 SetCursorCaptured(true);
@@ -205,7 +220,10 @@ void DeviceInput::MouseButton(const SDL_MouseButtonEvent& button, engine::World&
     }
     if (index >= 0) world.Input().QueueMouseButton(index, down);
     if (index == 0) Hold(world, "Fire4", down);
-    if (index == 1) Press(world, down ? "Aiming" : "NotAiming");
+    if (index == 1 && down) {
+        aimButtonHeld = true;
+        aim.Hold(true);
+    }
 }
 
 void DeviceInput::ControllerAxis(const SDL_ControllerAxisEvent& axis, engine::World& world) {
@@ -225,7 +243,7 @@ void DeviceInput::ControllerAxis(const SDL_ControllerAxisEvent& axis, engine::Wo
         case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
             if ((v > 0.5f) != triggerAim) {
                 triggerAim = v > 0.5f;
-                Press(world, triggerAim ? "Aiming" : "NotAiming");
+                aim.Hold(triggerAim);
                 world.Input().QueueButton("Fire2", triggerAim);
             }
             break;
@@ -292,7 +310,7 @@ bool DeviceInput::Handle(const SDL_Event& event, engine::World& world) {
             const int id = FingerPointer(event.tfinger.fingerId, event.type == SDL_FINGERDOWN);
             if (id < 0) return true;  // a finger that went down before the window saw it
             if (event.type == SDL_FINGERDOWN) {
-                world.Ui().PointerDown(id, x, y);
+                PointerDown(world, id, x, y);
             } else if (event.type == SDL_FINGERMOTION) {
                 world.Ui().PointerMove(id, x, y);
             } else {
@@ -317,6 +335,8 @@ bool DeviceInput::Handle(const SDL_Event& event, engine::World& world) {
                 WriteMovement(world);
                 if (triggerFire) Hold(world, "Fire4", false), world.Input().QueueMouseButton(0, false);
                 triggerFire = false;
+                if (triggerAim) aim.Hold(false), world.Input().QueueButton("Fire2", false);
+                triggerAim = false;
             }
             return true;
         case SDL_CONTROLLERAXISMOTION: ControllerAxis(event.caxis, world); return true;
@@ -332,6 +352,7 @@ bool DeviceInput::Handle(const SDL_Event& event, engine::World& world) {
 }
 
 void DeviceInput::BeginFrame(engine::World& world, float realDelta) {
+    aim.BeginFrame(world);
     const engine::PlayerSettings& settings = world.Settings().Values();
     float dx = mouseDx * settings.lookSensitivity;
     float dy = -mouseDy * settings.lookSensitivity;  // screen y runs down, look axes up

@@ -5,16 +5,20 @@
 // meaning; the bindings below only add virtual axes and buttons on keys those behaviours give
 // the same sense (W/A/S/D walk, left Shift runs, R reloads, G throws) or on keys none of them read.
 //   W/A/S/D "Horizontal"/"Vertical"; mouse (captured) "Mouse X"/"Mouse Y"; left button "Fire4";
-//   right button "Aiming" on press, "NotAiming" on release; Space "Jump"; left Shift "Fire3"
+//   right button (and left trigger) held aims all the way in and released all the way out
+//   ("Aiming" / "NotAiming" presses, see AimHold); Space "Jump"; left Shift "Fire3"
 //   held, "StopRun" on release; R "Reload"; G "Grenade"; wheel up "primary", wheel down
 //   "secondary", Tab the other slot; Esc pauses (or continues) and frees the cursor, as losing
 //   the window's focus or minimising it does.
 // With the cursor free, the mouse is one more pointer on the on-screen controls; a click on no
-// control in a scene with on-screen movement controls captures the cursor for looking.
+// control in a scene with on-screen movement controls captures the cursor for looking. A finger
+// or the free cursor landing on the on-screen "Aiming" or "NotAiming" button aims all the way.
 #include <SDL.h>
 
 #include <map>
 #include <string>
+
+#include "client/AimHold.h"
 
 namespace engine {
 class World;
@@ -45,6 +49,7 @@ private:
     void ControllerButton(const SDL_ControllerButtonEvent& button, engine::World& world);
     void WriteMovement(engine::World& world);
     void Press(engine::World& world, const char* button);  // one went-down, released next frame
+    void PointerDown(engine::World& world, int id, float x, float y);  // a finger or the free cursor
     void SwitchSlot(engine::World& world, bool primary);
     void TogglePause(engine::World& world);
     int FingerPointer(SDL_FingerID finger, bool create);
@@ -62,6 +67,8 @@ private:
     std::map<SDL_FingerID, int> fingers;
     int nextFinger = 1;
     std::map<SDL_JoystickID, SDL_GameController*> controllers;
+    AimHold aim;
+    bool aimButtonHeld = false;  // the right button went down while the cursor was captured
 };
 
 }  // namespace client

@@ -11,6 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/platform/Settings.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Mesh.h"
@@ -18,6 +19,9 @@
 #include "engine/render/RenderState.h"
 #include "engine/render/Renderers.h"
 #include "engine/render/TrailRenderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphics.h"
+#include "engine/ui/UiSystem.h"
 
 namespace client {
 
@@ -104,6 +108,52 @@ std::unique_ptr<MeshShape> MakeShape(const std::shared_ptr<const engine::Mesh>& 
     return shape;
 }
 
+Billboard MakeBillboard(Vec3 center, Vec3 ax, Vec3 ay, Vec4 color, bool round) {
+    Billboard b;
+    std::memcpy(b.center, &center, sizeof b.center);
+    std::memcpy(b.axisX, &ax, sizeof b.axisX);
+    std::memcpy(b.axisY, &ay, sizeof b.axisY);
+    std::memcpy(b.color, &color, sizeof b.color);
+    b.round = round ? 1.0f : 0.0f;
+    return b;
+}
+
+// Where a world-space canvas's reference pixels land: its rectangle centred on its object,
+// `worldSize` metres across, turned to the view.
+struct CanvasPlacement {
+    Vec3 origin, right, up;  // right and up: metres per reference pixel along the view's axes
+    Vec2 resolution;
+    void Add(const engine::ScreenRect& rect, Vec4 color, std::vector<Billboard>& out) const {
+        if (rect.size.x <= 0.0f || rect.size.y <= 0.0f || color.w <= 0.0f) return;
+        const Vec2 c = rect.Center() - resolution * 0.5f;
+        out.push_back(MakeBillboard(origin + right * c.x - up * c.y, right * (rect.size.x * 0.5f),
+                                    up * (rect.size.y * 0.5f), color, false));
+    }
+};
+
+// The shapes of `object` and its shown descendants, parents first; a nested canvas is drawn
+// on its own (or, screen-space, not here).
+void AppendCanvasShapes(const engine::GameObject& object, bool root, const CanvasPlacement& place,
+                        const engine::PlayerSettings& settings, std::vector<Billboard>& out) {
+    if (!object.ActiveInHierarchy()) return;
+    if (!root && object.GetComponent<engine::Canvas>()) return;
+    engine::ScreenRect rect;
+    if (engine::ComputeWorldCanvasRect(object, rect)) {
+        // As on the screen, a canvas's own image is never drawn.
+        if (const auto* image = object.GetComponent<engine::Image>(); image && image->IsEnabled() && !root)
+            place.Add(rect, image->color, out);
+        if (const auto* slider = object.GetComponent<engine::Slider>(); slider && slider->IsEnabled()) {
+            place.Add(rect, SliderBackColour(), out);
+            const float fill = slider->FillFraction();
+            engine::ScreenRect full = rect;
+            full.size.x *= fill;
+            if (fill > 0.0f) place.Add(full, SliderFillColour(settings, fill), out);
+        }
+    }
+    for (const engine::Transform* child : object.GetTransform().Children())
+        AppendCanvasShapes(child->GetGameObject(), false, place, settings, out);
+}
+
 // The group of `mesh` in `list`, added at the end when it has none yet.
 DrawGroup& GroupOf(std::vector<DrawGroup>& list, const MeshShape* mesh) {
     auto g = std::find_if(list.begin(), list.end(), [&](const DrawGroup& x) { return x.mesh == mesh; });
@@ -112,6 +162,14 @@ DrawGroup& GroupOf(std::vector<DrawGroup>& list, const MeshShape* mesh) {
 }
 
 }  // namespace
+
+Vec4 SliderBackColour() { return Vec4(20.0f / 255.0f, 20.0f / 255.0f, 24.0f / 255.0f, 170.0f / 255.0f); }
+
+Vec4 SliderFillColour(const engine::PlayerSettings& settings, float fraction) {
+    Vec4 colour = settings.HealthBarRgba(std::clamp(fraction, 0.0f, 1.0f));
+    colour.w = 0.95f;
+    return colour;
+}
 
 DrawView DrawView::Of(const engine::Camera& camera, int width, int height) {
     const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
@@ -204,7 +262,7 @@ void DrawList::Collect(engine::World& world, const DrawView& view) {
     billboards.clear();
     const engine::Camera* wanted = view.camera == main ? nullptr : view.camera;
     const Frustum frustum(view.viewProjection);
-    auto mine = [&](engine::GameObject& object) { return (rigs.empty() ? nullptr : OwnerCamera(object)) == wanted; };
+    auto mine = [&](engine::GameObject& object) { return Films(wanted, object); };
 
     engine::RenderState& state = world.Render();
     for (engine::MeshRenderer* r : state.MeshRenderers()) {
@@ -237,13 +295,7 @@ void DrawList::Collect(engine::World& world, const DrawView& view) {
     const Vec3 right = glm::inverse(view.view)[0];
     const Vec3 up = glm::inverse(view.view)[1];
     auto push = [&](Vec3 center, Vec3 ax, Vec3 ay, Vec4 color, bool round) {
-        Billboard b;
-        std::memcpy(b.center, &center, sizeof b.center);
-        std::memcpy(b.axisX, &ax, sizeof b.axisX);
-        std::memcpy(b.axisY, &ay, sizeof b.axisY);
-        std::memcpy(b.color, &color, sizeof b.color);
-        b.round = round ? 1.0f : 0.0f;
-        billboards.push_back(b);
+        billboards.push_back(MakeBillboard(center, ax, ay, color, round));
     };
     for (engine::ParticleSystem* p : state.ParticleSystems()) {
         if (!mine(p->GetGameObject())) continue;
@@ -288,6 +340,38 @@ void DrawList::Collect(engine::World& world, const DrawView& view) {
         const Vec3 a(x.center[0], x.center[1], x.center[2]), b(y.center[0], y.center[1], y.center[2]);
         return glm::dot(a - view.position, a - view.position) > glm::dot(b - view.position, b - view.position);
     });
+    CollectCanvases(world, view, wanted, right, up);
+}
+
+void DrawList::CollectCanvases(engine::World& world, const DrawView& view, const engine::Camera* camera, Vec3 right,
+                               Vec3 up) {
+    canvasQuads.clear();
+    canvasScratch.clear();
+    struct Placed {
+        float distance;
+        std::size_t begin, end;  // in canvasScratch
+    };
+    std::vector<Placed> placed;
+    const Frustum frustum(view.viewProjection);
+    const engine::PlayerSettings& colours = world.Settings().Values();
+    for (engine::Canvas* canvas : world.Ui().Canvases()) {
+        engine::GameObject& object = canvas->GetGameObject();
+        if (!canvas->worldSpace || object.IsDestroyRequested() || !Films(camera, object)) continue;
+        const Vec2 size = canvas->worldSize, resolution = canvas->referenceResolution;
+        if (!(size.x > 0.0f && size.y > 0.0f && resolution.x > 0.0f && resolution.y > 0.0f)) continue;
+        const Vec3 origin = object.GetTransform().Position();
+        if (!frustum.Sees(origin, glm::length(size) * 0.5f)) continue;
+        const CanvasPlacement place{origin, right * (size.x / resolution.x), up * (size.y / resolution.y), resolution};
+        const std::size_t begin = canvasScratch.size();
+        AppendCanvasShapes(object, true, place, colours, canvasScratch);
+        if (canvasScratch.size() > begin)
+            placed.push_back({glm::length(origin - view.position), begin, canvasScratch.size()});
+    }
+    // Far to near, so a nearer bar is blended over a farther one (the pass writes no depth).
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.distance > b.distance; });
+    for (const Placed& p : placed)
+        canvasQuads.insert(canvasQuads.end(), canvasScratch.begin() + static_cast<std::ptrdiff_t>(p.begin),
+                           canvasScratch.begin() + static_cast<std::ptrdiff_t>(p.end));
 }
 
 void DrawList::CollectCasters(engine::World& world, const Mat4& lightViewProjection) {
@@ -312,7 +396,7 @@ bool DrawList::AnythingCollected() const {
     for (const std::vector<DrawGroup>* list : {&groups, &lateGroups, &transparentGroups})
         for (const DrawGroup& g : *list)
             if (!g.plain.empty() || !g.lit.empty()) return true;
-    return !billboards.empty();
+    return !billboards.empty() || !canvasQuads.empty();
 }
 
 }  // namespace client

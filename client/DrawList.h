@@ -8,6 +8,10 @@
 // the particles, sprites and trail segments into billboards sorted far to near. CollectCasters
 // gathers the shadow map's own groups. The GL half uploads and draws exactly these lists.
 //
+// World-space canvases (enemies' health bars) become camera-facing quads of their own, drawn in
+// a pass that tests against the scene's depth: a canvas off screen is left out here, one behind
+// a wall is hidden by that test.
+//
 // Groups come in the order their mesh was first met and instances in render-state order; a
 // round built-in shape small on screen is grouped under its coarse version.
 #include <memory>
@@ -20,8 +24,10 @@
 
 namespace engine {
 class Camera;
+class Canvas;
 class GameObject;
 class Mesh;
+struct PlayerSettings;
 class World;
 }  // namespace engine
 
@@ -92,6 +98,11 @@ struct ScopeReticle {
     engine::Vec4 tint{1.0f};
 };
 
+// A slider's colours, the same on the screen and in the world: a dark back, and a fill in the
+// player's palette (green when full and red when empty by default), so a health bar needs no legend.
+engine::Vec4 SliderBackColour();
+engine::Vec4 SliderFillColour(const engine::PlayerSettings& settings, float fraction);
+
 class DrawList {
 public:
     static constexpr int kMaxLights = 8;  // the mesh shader's slots
@@ -124,6 +135,9 @@ public:
     const std::vector<DrawGroup>& TransparentGroups() const { return transparentGroups; }
     const std::vector<DrawGroup>& CasterGroups() const { return casterGroups; }
     const std::vector<Billboard>& Billboards() const { return billboards; }  // far to near
+    // The world-space canvases the view sees, far to near, each one's shapes in its draw order
+    // (parents before children, a slider's back before its fill).
+    const std::vector<Billboard>& CanvasQuads() const { return canvasQuads; }
     const std::vector<PointLight>& PointLights() const { return pointLights; }
 
     const MeshShape& Shape(const std::shared_ptr<const engine::Mesh>& mesh);
@@ -135,6 +149,13 @@ private:
     };
     // The overlay camera whose rig holds `object`, or null for the main camera's.
     const engine::Camera* OwnerCamera(engine::GameObject& object) const;
+    // True when the view of `camera` (null: the main camera's) draws `object`.
+    bool Films(const engine::Camera* camera, engine::GameObject& object) const {
+        return (rigs.empty() ? nullptr : OwnerCamera(object)) == camera;
+    }
+    // The world-space canvases `camera`'s view sees into `canvasQuads`; `right` and `up` are its axes.
+    void CollectCanvases(engine::World& world, const DrawView& view, const engine::Camera* camera, engine::Vec3 right,
+                         engine::Vec3 up);
 
     std::unordered_map<const engine::Mesh*, std::unique_ptr<MeshShape>> shapes;
     engine::Camera* main = nullptr;
@@ -145,6 +166,7 @@ private:
     std::vector<DrawGroup> groups, lateGroups, transparentGroups, casterGroups;
     std::vector<PointLight> pointLights;
     std::vector<Billboard> billboards;
+    std::vector<Billboard> canvasQuads, canvasScratch;
 };
 
 }  // namespace client

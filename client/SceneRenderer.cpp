@@ -340,8 +340,7 @@ void SceneRenderer::DrawMeshes(const DrawView& view, bool transparent) {
     }
 }
 
-void SceneRenderer::DrawBillboards(const DrawView& view) {
-    const std::vector<Billboard>& billboards = list.Billboards();
+void SceneRenderer::DrawBillboards(const DrawView& view, const std::vector<Billboard>& billboards, bool fog) {
     if (billboards.empty()) return;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -350,7 +349,7 @@ void SceneRenderer::DrawBillboards(const DrawView& view) {
     glUseProgram(billboardProgram);
     Uniform(billboardProgram, "uViewProjection", view.viewProjection);
     Uniform(billboardProgram, "uCameraPosition", view.position);
-    Uniform(billboardProgram, "uFogDensity", kFogDensity);
+    Uniform(billboardProgram, "uFogDensity", fog ? kFogDensity : 0.0f);
     Uniform(billboardProgram, "uFogColor", SkyHorizon(*view.camera));
     glBindVertexArray(billboardVao);
     glBindBuffer(GL_ARRAY_BUFFER, billboardBuffer);
@@ -361,6 +360,13 @@ void SceneRenderer::DrawBillboards(const DrawView& view) {
     glEnable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+}
+
+void SceneRenderer::DrawEffects(const DrawView& view) {
+    DrawBillboards(view, list.Billboards(), true);
+    // World-space canvases last, tested against the scene's depth so a wall hides them; no fog,
+    // so a far bar stays readable.
+    DrawBillboards(view, list.CanvasQuads(), false);
 }
 
 void SceneRenderer::Draw(engine::World& world, int width, int height) {
@@ -406,7 +412,7 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
     DrawMeshes(mainView, false);
     DrawSky(mainView);
     DrawMeshes(mainView, true);
-    DrawBillboards(mainView);
+    DrawEffects(mainView);
 
     for (engine::Camera* camera : list.OverlayCameras()) {
         const DrawView view = DrawView::Of(*camera, width, height);
@@ -415,7 +421,7 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
         glClear(GL_DEPTH_BUFFER_BIT);
         DrawMeshes(view, false);
         DrawMeshes(view, true);
-        DrawBillboards(view);
+        DrawEffects(view);
     }
     glBindVertexArray(0);
     glUseProgram(0);

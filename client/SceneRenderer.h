@@ -1,6 +1,7 @@
 #pragma once
 // Draws the World's render state with OpenGL: lit instanced meshes, a sun shadow, sky, fog,
-// blended particles, sprites and trails; one pass per camera.
+// blended particles, sprites and trails, world-space canvases (health bars) tested against the
+// scene's depth; one pass per camera.
 //
 // The main camera draws the world. Every other live camera (a weapon camera) draws, after it and
 // in depth order over a cleared depth buffer, only the renderers below its own object; those are
@@ -69,7 +70,9 @@ private:
     void DrawSky(const DrawView& view);
     void DrawMeshes(const DrawView& view, bool transparent);
     void SetMeshUniforms(const MeshProgram& program, const DrawView& view);
-    void DrawBillboards(const DrawView& view);
+    void DrawBillboards(const DrawView& view, const std::vector<Billboard>& billboards, bool fog);
+    // The particles, sprites and trails, then the world-space canvases.
+    void DrawEffects(const DrawView& view);
     void DrawInstances(const MeshShape& shape, const std::vector<Instance>& instances);
     void UseLights(unsigned mask);
 

@@ -9,6 +9,7 @@
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
+#include "client/FontLookup.h"
 #include "client/SceneRenderer.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -18,6 +19,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphics.h"
 #include "engine/ui/SliderDrag.h"
+#include "engine/ui/Shapes.h"
 #include "engine/ui/TouchControls.h"
 #include "engine/ui/UiSystem.h"
 
@@ -53,10 +55,17 @@ std::unique_ptr<UiRenderer> UiRenderer::Create(SDL_Window* window, void* glConte
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // nothing of the interface is saved between runs
     io.LogFilename = nullptr;
-    ui->font = io.Fonts->AddFontFromFileTTF(HORDE_FONT_FILE, kFontPixels);
+    // Latin-1 and the general punctuation (dashes, ellipsis) the interface's texts use.
+    static const ImWchar kGlyphs[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0};
+    std::string looked;
+    const std::string fontFile = FindInterfaceFont(looked);
+    if (!fontFile.empty()) ui->font = io.Fonts->AddFontFromFileTTF(fontFile.c_str(), kFontPixels, nullptr, kGlyphs);
     if (!ui->font) {
         // The game stays playable with ImGui's own font; say why the text looks different.
-        SDL_Log("horde: warning: font %s could not be loaded; using the built-in font", HORDE_FONT_FILE);
+        if (fontFile.empty())
+            SDL_Log("horde: warning: no DejaVu Sans font found (looked in %s); using the built-in font", looked.c_str());
+        else
+            SDL_Log("horde: warning: font %s could not be loaded; using the built-in font", fontFile.c_str());
         ui->font = io.Fonts->AddFontDefault();
     }
     if (!ImGui_ImplSDL2_InitForOpenGL(window, glContext) || !ImGui_ImplOpenGL3_Init("#version 330 core")) {
@@ -122,6 +131,51 @@ void DrawReticle(ImDrawList* draw, ImVec2 display, const ScopeReticle& reticle) 
     }
 }
 
+// Four lines round the centre, each drawn twice: a dark outline under the colour, so a white
+// crosshair reads over the sky and over snow alike.
+void DrawCross(ImDrawList* draw, const engine::ScreenRect& rect, float scale, const engine::CrossMark& cross) {
+    const engine::Vec2 c = rect.Center();
+    const float thickness = std::max(1.0f, cross.thickness * scale);
+    const float from = cross.gap * scale, to = (cross.gap + cross.length) * scale;
+    const ImU32 colour = Colour(cross.color);
+    const ImU32 outline = IM_COL32(0, 0, 0, static_cast<int>(140 * std::clamp(cross.color.w, 0.0f, 1.0f)));
+    for (int pass = 0; pass < 2; ++pass) {
+        const float widen = pass == 0 ? std::max(1.0f, scale) * 2.0f : 0.0f;
+        for (int i = 0; i < 4; ++i) {
+            const float a = glm::radians(cross.angle + 90.0f * static_cast<float>(i));
+            const engine::Vec2 d(std::sin(a), -std::cos(a));
+            const engine::Vec2 p0 = c + d * (from - widen * 0.5f), p1 = c + d * (to + widen * 0.5f);
+            if (to > from) draw->AddLine(ImVec2(p0.x, p0.y), ImVec2(p1.x, p1.y), pass == 0 ? outline : colour, thickness + widen);
+        }
+        if (cross.dot) draw->AddCircleFilled(ImVec2(c.x, c.y), (thickness + widen) * 0.5f + 0.5f, pass == 0 ? outline : colour, 12);
+    }
+}
+
+// Four bands from each edge inward, the colour at the edge and nothing at their inner side; the
+// corners, where two bands meet, come out deeper, as a vignette does.
+void DrawEdgeGlow(ImDrawList* draw, const engine::ScreenRect& rect, float scale, const engine::EdgeGlow& glow) {
+    const float w = std::min(glow.width * scale, std::min(rect.size.x, rect.size.y) * 0.5f);
+    if (w <= 0.0f || glow.color.w <= 0.0f) return;
+    const ImU32 edge = Colour(glow.color), clear = Colour(glow.color, 0.0f);
+    const float x0 = rect.min.x, y0 = rect.min.y, x1 = x0 + rect.size.x, y1 = y0 + rect.size.y;
+    // Corner order: upper left, upper right, lower right, lower left.
+    draw->AddRectFilledMultiColor(ImVec2(x0, y0), ImVec2(x1, y0 + w), edge, edge, clear, clear);
+    draw->AddRectFilledMultiColor(ImVec2(x0, y1 - w), ImVec2(x1, y1), clear, clear, edge, edge);
+    draw->AddRectFilledMultiColor(ImVec2(x0, y0), ImVec2(x0 + w, y1), edge, clear, clear, edge);
+    draw->AddRectFilledMultiColor(ImVec2(x1 - w, y0), ImVec2(x1, y1), clear, edge, edge, clear);
+}
+
+void DrawEdgeArc(ImDrawList* draw, const engine::ScreenRect& rect, float scale, const engine::EdgeArc& arc) {
+    if (arc.color.w <= 0.0f || arc.spread <= 0.0f) return;
+    constexpr int kSegments = 24;
+    const float first = arc.direction - arc.spread * 0.5f;
+    for (int i = 0; i <= kSegments; ++i) {
+        const engine::Vec2 p = arc.PointAt(rect, scale, first + arc.spread * static_cast<float>(i) / kSegments);
+        draw->PathLineTo(ImVec2(p.x, p.y));
+    }
+    draw->PathStroke(Colour(arc.color), 0, std::max(1.0f, arc.thickness * scale));
+}
+
 }  // namespace
 
 void UiRenderer::DrawObject(engine::World& world, engine::GameObject& object) {
@@ -130,7 +184,10 @@ void UiRenderer::DrawObject(engine::World& world, engine::GameObject& object) {
     float scale = 1.0f;
     if (world.Ui().GetScreenRect(object, rect, &scale)) {
         const ImVec2 a(rect.min.x, rect.min.y), b(rect.min.x + rect.size.x, rect.min.y + rect.size.y);
-        const float rounding = std::min(rect.size.x, rect.size.y) * 0.12f;
+        // A panel across the whole screen keeps square corners: rounded, the view would show in them.
+        const engine::Vec2 display = world.Ui().ScreenSize();
+        const bool spansScreen = rect.size.x >= display.x - 0.5f || rect.size.y >= display.y - 0.5f;
+        const float rounding = spansScreen ? 0.0f : std::min(rect.size.x, rect.size.y) * 0.12f;
         const bool isCanvas = object.GetComponent<engine::Canvas>() != nullptr;
         const float fade = world.Ui().Opacity(object);  // the player's control opacity, on controls
         const auto ink = [fade](ImU32 colour) { return Faded(colour, fade); };
@@ -138,8 +195,12 @@ void UiRenderer::DrawObject(engine::World& world, engine::GameObject& object) {
         if (auto* image = Live<engine::Image>(object); image && !isCanvas)
             draw->AddRectFilled(a, b, Colour(image->color, fade), rounding);
 
+        if (auto* glow = Live<engine::EdgeGlow>(object)) DrawEdgeGlow(draw, rect, scale, *glow);
+        if (auto* arc = Live<engine::EdgeArc>(object)) DrawEdgeArc(draw, rect, scale, *arc);
+        if (auto* cross = Live<engine::CrossMark>(object)) DrawCross(draw, rect, scale, *cross);
+
         if (auto* slider = Live<engine::Slider>(object)) {
-            const float v = slider->NormalizedValue();
+            const float v = slider->FillFraction();
             if (Live<engine::SliderDrag>(object)) {
                 // A setting's slider: a track, its filled part and a knob to take.
                 const float mid = (a.y + b.y) * 0.5f, half = std::max(2.0f, rect.size.y * 0.14f);
@@ -149,11 +210,9 @@ void UiRenderer::DrawObject(engine::World& world, engine::GameObject& object) {
                 draw->AddCircleFilled(ImVec2(x, mid), knob, IM_COL32(240, 240, 245, 255), 24);
                 draw->AddCircle(ImVec2(x, mid), knob, IM_COL32(0, 0, 0, 160), 24, std::max(1.0f, scale));
             } else {
-                draw->AddRectFilled(a, b, IM_COL32(20, 20, 24, 170), rounding);
+                draw->AddRectFilled(a, b, Colour(SliderBackColour()), rounding);
                 const ImVec2 fill(a.x + rect.size.x * v, b.y);
-                engine::Vec4 colour = world.Settings().Values().HealthBarRgba(v);
-                colour.w = 0.95f;
-                if (v > 0.0f) draw->AddRectFilled(a, fill, Colour(colour), rounding);
+                if (v > 0.0f) draw->AddRectFilled(a, fill, Colour(SliderFillColour(world.Settings().Values(), v)), rounding);
                 draw->AddRect(a, b, IM_COL32(0, 0, 0, 200), rounding, 0, std::max(1.0f, scale));
             }
         }

@@ -1,6 +1,7 @@
 #pragma once
-// Draws the engine's canvases with Dear ImGui: panels, texts, sliders, buttons and the
-// on-screen joystick, touch pad and buttons, in the interface's draw order (UiSystem::DrawOrder).
+// Draws the engine's screen-space canvases with Dear ImGui: panels, texts, sliders, buttons and
+// the on-screen joystick, touch pad and buttons, in the interface's draw order
+// (UiSystem::DrawOrder). World-space canvases are the SceneRenderer's.
 #include <memory>
 #include <string>
 #include <vector>

@@ -11,11 +11,12 @@
 #include <string>
 
 #include "engine/assets/AssetDatabase.h"
-#include "engine/assets/Json.h"
-#include "engine/assets/LoadLimits.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/assets/Template.h"
 #include "engine/core/World.h"
+#include "engine/core/WorldInternal.h"
+#include "engine/data/Json.h"
+#include "engine/data/LoadLimits.h"
 #include "engine/input/InputScript.h"
 #include "game/GameTypes.h"
 #include "tests/support/HostileShapes.h"
@@ -35,6 +36,7 @@ void AddTemplate(engine::World& world, const std::string& name, const std::strin
 engine::World& FuzzWorld() {
     static engine::World* world = [] {
         engine::WorldOptions options;
+        options.assetsRoot = HORDE_ASSETS_DIR;  // the shipped templates that fuzzed scenes name
         options.echoLog = false;
         options.loadLimits.maxObjects = kFuzzMaxObjects;
         game::UseGame(options);
@@ -53,7 +55,7 @@ engine::World& FuzzWorld() {
 }
 
 void Discard(engine::World& world, const engine::BuildResult& built) {
-    for (engine::GameObject* root : built.roots) world.DiscardStaged(*root);
+    for (engine::GameObject* root : built.roots) engine::WorldInternal::DiscardStaged(world, *root);
 }
 
 }  // namespace

@@ -3,22 +3,27 @@
 #include <memory>
 
 #include "engine/animation/AnimationSystem.h"
-#include "engine/assets/TypeInfo.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/core/World.h"
+#include "game/enemies/EnemyAttack.h"
+#include "game/enemies/EnemyHealth.h"
+#include "game/enemies/EnemyHealthBar.h"
+#include "game/enemies/EnemyMove.h"
 #include "game/enemies/HeliHealth.h"
 #include "game/enemies/HeliSounds.h"
 #include "game/enemies/HelicopterController.h"
-#include "game/enemies/EnemyAttack.h"
-#include "game/enemies/EnemyHealth.h"
-#include "game/enemies/EnemyMove.h"
 #include "game/flow/GameManager.h"
 #include "game/frontend/FrontendSounds.h"
+#include "game/frontend/HudLayout.h"
 #include "game/frontend/Menus.h"
 #include "game/frontend/SceneBehaviours.h"
 #include "game/frontend/SettingsMenu.h"
 #include "game/guns/AutoAimGun.h"
 #include "game/guns/GunSounds.h"
 #include "game/guns/Lifetime.h"
+#include "game/hud/CombatHud.h"
+#include "game/hud/HudEvents.h"
+#include "game/hud/HudSounds.h"
 #include "game/player/CameraFollow.h"
 #include "game/player/FpsControllerVorn.h"
 #include "game/player/Move.h"
@@ -27,12 +32,12 @@
 #include "game/player/PlayerSounds.h"
 #include "game/player/WeaponSelection.h"
 #include "game/props/ExplosiveProps.h"
+#include "game/sounds/SoundBank.h"
 #include "game/weapons/BulletScript.h"
 #include "game/weapons/Firearms.h"
 #include "game/weapons/GrenadeScript.h"
 #include "game/weapons/ProjectileScript.h"
 #include "game/weapons/WeaponSounds.h"
-#include "game/sounds/SoundBank.h"
 
 namespace game {
 
@@ -62,6 +67,7 @@ void RegisterGameTypes(engine::TypeRegistry& registry) {
     registry.Register(RhinoHealth::Reflect());
     registry.Register(BullHealth::Reflect());
     registry.Register(DevilHealth::Reflect());
+    registry.Register(EnemyHealthBar::Reflect());
     registry.Register(EnemyAttack::Reflect());
     registry.Register(WolfAttack::Reflect());
     registry.Register(RhinoAttack::Reflect());
@@ -79,8 +85,13 @@ void RegisterGameTypes(engine::TypeRegistry& registry) {
     registry.Register(LookAtCamera::Reflect());
     registry.Register(Menu::Reflect());
     registry.Register(PointLight::Reflect());
+    registry.Register(PortraitNotice::Reflect());
     registry.Register(SettingControl::Reflect());
     registry.Register(SettingsMenu::Reflect());
+    registry.Register(SpeedReadout::Reflect());
+    // hud
+    registry.Register(CombatHud::Reflect());
+    registry.Register(HudEvents::Reflect());
     // weapons
     registry.Register(AutomaticGunScriptVorn::Reflect());
     registry.Register(HandgunScriptVorn::Reflect());
@@ -101,6 +112,7 @@ void InstallGame(engine::World& world) {
     AddPlayerSounds(world);
     AddHeliSounds(world.Assets());
     AddGunSounds(world.Assets());
+    AddHudSounds(world.Assets());
     sounds::Install(world.Assets());
     InstallFrontendSounds(world);
     AddWeaponSounds(world);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/animation/AnimationSystem.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 

@@ -9,8 +9,8 @@
 
 #include "engine/animation/AnimationClip.h"
 #include "engine/animation/ClipPose.h"
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/TypeInfo.h"
 
 namespace engine {
 

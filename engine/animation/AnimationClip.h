@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/Json.h"
-#include "engine/assets/TypeInfo.h"
+#include "engine/core/TypeInfo.h"
+#include "engine/data/Json.h"
 #include "engine/math/Math.h"
 
 namespace engine {

@@ -1,7 +1,8 @@
+#include "engine/animation/AnimationTypes.h"
+
 #include "engine/animation/Animation.h"
 #include "engine/animation/Animator.h"
-#include "engine/assets/EngineTypes.h"
-#include "engine/assets/TypeInfo.h"
+#include "engine/core/TypeInfo.h"
 
 namespace engine {
 

@@ -8,8 +8,8 @@
 #include "engine/animation/AnimatorController.h"
 #include "engine/animation/ClipPose.h"
 #include "engine/animation/StateMachineBehaviour.h"
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/TypeInfo.h"
 
 namespace engine {
 

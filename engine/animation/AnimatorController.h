@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/animation/AnimationClip.h"
-#include "engine/assets/Json.h"
+#include "engine/data/Json.h"
 
 namespace engine {
 

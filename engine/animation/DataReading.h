@@ -5,8 +5,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "engine/assets/DataError.h"
-#include "engine/assets/Json.h"
+#include "engine/data/DataError.h"
+#include "engine/data/Json.h"
 
 namespace engine::animdata {
 

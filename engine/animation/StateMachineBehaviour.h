@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/assets/DataError.h"
-#include "engine/assets/Json.h"
-#include "engine/assets/LoadContext.h"
+#include "engine/core/LoadContext.h"
+#include "engine/data/DataError.h"
+#include "engine/data/Json.h"
 
 namespace engine {
 

@@ -8,6 +8,7 @@
 #include "engine/assets/SceneLoader.h"
 #include "engine/assets/Template.h"
 #include "engine/core/World.h"
+#include "engine/core/WorldInternal.h"
 
 namespace engine {
 namespace {
@@ -30,12 +31,14 @@ AssetDatabase::AssetDatabase(World& world, std::string root) : world(world), roo
 AssetDatabase::~AssetDatabase() = default;
 
 std::string AssetDatabase::PathOf(const std::string& folder, const std::string& name, const std::string& extension) const {
+    if (root.empty()) return {};  // no assets folder: no file, rather than one under /
     return root + "/" + folder + "/" + name + extension;
 }
 
 std::vector<std::string> AssetDatabase::NamesIn(const std::string& root, const std::string& folder,
                                                 const std::string& extension) {
     std::vector<std::string> names;
+    if (root.empty()) return names;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(root + "/" + folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::filesystem::path& file = it->path();
@@ -120,7 +123,7 @@ std::shared_ptr<const void> AssetDatabase::LoadTemplate(const std::string& name,
         error = trial.error;
         return nullptr;
     }
-    for (GameObject* r : trial.roots) world.DiscardStaged(*r);
+    for (GameObject* r : trial.roots) WorldInternal::DiscardStaged(world, *r);
     return templ;
 }
 

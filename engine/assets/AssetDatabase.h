@@ -11,7 +11,7 @@
 #include <typeindex>
 #include <vector>
 
-#include "engine/assets/DataFile.h"
+#include "engine/data/DataFile.h"
 
 namespace engine {
 

@@ -7,11 +7,12 @@
 #include <unordered_map>
 
 #include "engine/assets/AssetDatabase.h"
-#include "engine/assets/DataError.h"
-#include "engine/assets/LoadLimits.h"
 #include "engine/assets/Template.h"
-#include "engine/assets/TypeInfo.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/core/World.h"
+#include "engine/core/WorldInternal.h"
+#include "engine/data/DataError.h"
+#include "engine/data/LoadLimits.h"
 
 namespace engine {
 namespace {
@@ -227,7 +228,7 @@ private:
     GameObject& Stage(const std::string& name, GameObject* parent, int line, const std::string& path) {
         if (++expansion.objects > expansion.limits.maxObjects)
             FailLimit(line, path, fmt::format("one load may create at most {} objects", expansion.limits.maxObjects));
-        return world.CreateStaged(name, parent);
+        return WorldInternal::CreateStaged(world, name, parent);
     }
 
     // The object's own fields; false for a key that is not one of them.
@@ -347,7 +348,7 @@ private:
             return built;
         } catch (const PlacedError& e) {
             expansion.chain.pop_back();
-            for (GameObject* r : inner.roots) world.DiscardStaged(*r);
+            for (GameObject* r : inner.roots) WorldInternal::DiscardStaged(world, *r);
             // A limit names the template chain itself; it is placed where this file uses it.
             if (e.limit) throw PlacedError{nameValue.line, path, "template", e.what, "", true};
             Fail(nameValue.line, path, "template",
@@ -423,10 +424,10 @@ BuildResult Finish(World& world, FileBuild& build, const std::function<void()>& 
         }
         result.roots = build.roots;
     } catch (const PlacedError& e) {
-        for (GameObject* r : build.roots) world.DiscardStaged(*r);
+        for (GameObject* r : build.roots) WorldInternal::DiscardStaged(world, *r);
         result.error = Format(build.file, e);
     } catch (const std::exception& e) {
-        for (GameObject* r : build.roots) world.DiscardStaged(*r);
+        for (GameObject* r : build.roots) WorldInternal::DiscardStaged(world, *r);
         result.error = fmt::format("{}: {}", build.file, e.what());
     }
     return result;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/Json.h"
+#include "engine/data/Json.h"
 
 namespace engine {
 

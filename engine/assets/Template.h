@@ -2,7 +2,7 @@
 // A named object tree from assets/templates, copied by World::Instantiate.
 #include <string>
 
-#include "engine/assets/Json.h"
+#include "engine/data/Json.h"
 
 namespace engine {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/core/World.h"
 
 namespace engine {

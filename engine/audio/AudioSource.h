@@ -9,10 +9,11 @@
 #include <array>
 #include <memory>
 
-#include "engine/assets/TypeInfo.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioOutput.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/FieldCodec.h"
+#include "engine/core/TypeInfo.h"
 
 namespace engine {
 

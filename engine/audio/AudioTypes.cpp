@@ -1,6 +1,7 @@
-#include "engine/assets/EngineTypes.h"
-#include "engine/assets/TypeInfo.h"
+#include "engine/audio/AudioTypes.h"
+
 #include "engine/audio/AudioSource.h"
+#include "engine/core/TypeInfo.h"
 
 namespace engine {
 

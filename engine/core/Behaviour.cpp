@@ -1,8 +1,9 @@
 #include "engine/core/Behaviour.h"
 
-#include "engine/assets/TypeInfo.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/core/WorldInternal.h"
 
 namespace engine {
 
@@ -13,36 +14,36 @@ const TypeInfo& Behaviour::Reflect() {
 
 void Behaviour::StopWanting(bool& hook) {
     hook = false;
-    World().HookUnused(*this);
+    WorldInternal::HookUnused(World(), *this);
 }
 
 void Behaviour::SetEnabled(bool on) {
     if (enabled == on) return;
     enabled = on;
-    if (GameObject* o = owner; o && !IsDestroyed()) o->World().ComponentSwitched(*this);
+    if (GameObject* o = owner; o && !IsDestroyed()) WorldInternal::ComponentSwitched(o->World(), *this);
 }
 
 bool Behaviour::IsActiveAndEnabled() const { return enabled && owner && !IsDestroyed() && owner->ActiveInHierarchy(); }
 
 void Behaviour::StartRoutine(Routine routine) {
     CheckAlive("StartRoutine");
-    World().StartRoutine(*this, std::move(routine));
+    WorldInternal::StartRoutine(World(), *this, std::move(routine));
 }
 
-void Behaviour::StopAllRoutines() { World().StopRoutines(*this); }
+void Behaviour::StopAllRoutines() { WorldInternal::StopRoutines(World(), *this); }
 
 void Behaviour::InvokeRepeating(const std::string& name, float delay, float period) {
     CheckAlive("InvokeRepeating");
-    World().AddTimer(*this, name, delay, period, true);
+    WorldInternal::AddTimer(World(), *this, name, delay, period, true);
 }
 
 void Behaviour::Invoke(const std::string& name, float delay) {
     CheckAlive("Invoke");
-    World().AddTimer(*this, name, delay, 0.0f, false);
+    WorldInternal::AddTimer(World(), *this, name, delay, 0.0f, false);
 }
 
-void Behaviour::CancelInvoke(const std::string& name) { World().CancelTimers(*this, &name); }
-void Behaviour::CancelInvoke() { World().CancelTimers(*this, nullptr); }
-bool Behaviour::IsInvoking(const std::string& name) const { return World().HasTimer(*this, name); }
+void Behaviour::CancelInvoke(const std::string& name) { WorldInternal::CancelTimers(World(), *this, &name); }
+void Behaviour::CancelInvoke() { WorldInternal::CancelTimers(World(), *this, nullptr); }
+bool Behaviour::IsInvoking(const std::string& name) const { return WorldInternal::HasTimer(World(), *this, name); }
 
 }  // namespace engine

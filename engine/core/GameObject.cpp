@@ -1,11 +1,12 @@
 #include "engine/core/GameObject.h"
 
-#include "engine/assets/TypeInfo.h"
+#include "engine/core/TypeInfo.h"
 
 #include <fmt/format.h>
 
 #include "engine/core/MissingReference.h"
 #include "engine/core/World.h"
+#include "engine/core/WorldInternal.h"
 
 namespace engine {
 
@@ -48,7 +49,7 @@ void GameObject::SetActive(bool active) {
     activeSelf = active;
     if (staged) return;
     const Transform* parent = transform->Parent();
-    world->SetActiveInHierarchy(*this, parent ? parent->GetGameObject().activeInHierarchy : true);
+    WorldInternal::SetActiveInHierarchy(*world, *this, parent ? parent->GetGameObject().activeInHierarchy : true);
 }
 
 void GameObject::ReleaseComponents() {
@@ -66,7 +67,7 @@ void GameObject::Attach(std::shared_ptr<Component> component) {
     component->world = world;
     components.push_back(component);
     if (!transform) transform = static_cast<Transform*>(components.front().get());
-    if (!staged) world->RegisterComponent(*component);
+    if (!staged) WorldInternal::RegisterComponent(*world, *component);
 }
 
 }  // namespace engine

@@ -4,10 +4,11 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/assets/TypeInfo.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/MissingReference.h"
 #include "engine/core/World.h"
+#include "engine/core/WorldInternal.h"
 
 namespace engine {
 
@@ -172,7 +173,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     Invalidate();
     GameObject& self = GetGameObject();
     if (!self.staged) {
-        self.world->SetActiveInHierarchy(self, parent ? parent->GetGameObject().ActiveInHierarchy() : true);
+        WorldInternal::SetActiveInHierarchy(*self.world, self, parent ? parent->GetGameObject().ActiveInHierarchy() : true);
     }
 }
 

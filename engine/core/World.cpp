@@ -2,64 +2,19 @@
 
 #include <algorithm>
 
-#include "engine/animation/AnimationSystem.h"
-#include "engine/assets/AssetDatabase.h"
-#include "engine/assets/EngineTypes.h"
-#include "engine/assets/SceneLoader.h"
-#include "engine/assets/Template.h"
-#include "engine/assets/TypeInfo.h"
-#include "engine/audio/AudioSystem.h"
 #include "engine/core/Behaviour.h"
-#include "engine/core/SceneManager.h"
 #include "engine/core/Subsystem.h"
-#include "engine/input/Input.h"
-#include "engine/input/VirtualInput.h"
-#include "engine/nav/Navigation.h"
-#include "engine/physics/PhysicsWorld.h"
-#include "engine/platform/Progress.h"
-#include "engine/platform/Settings.h"
-#include "engine/render/RenderState.h"
-#include "engine/ui/UiSystem.h"
+#include "engine/core/TypeInfo.h"
 
 namespace engine {
 namespace {
 constexpr int kMaxTimerCatchUp = 64;   // a timer faster than the frame fires at most this often per frame
 }  // namespace
 
-World::World(WorldOptions opts) : options(std::move(opts)), random(options.seed) {
-    log.echoToStderr = options.echoLog;
-    playerFiles = std::make_unique<engine::PlayerFiles>(options.playerFolders);
-    settings = std::make_unique<engine::Settings>(*playerFiles, log);
-    progress = std::make_unique<engine::Progress>(*playerFiles, log);
-    settings->Load();
-    for (const auto& [key, value] : options.settingOverrides)
-        if (!settings->OverrideForRun(key, value)) log.Error("no setting '{}' to override for this run", key);
-    types = std::make_unique<TypeRegistry>();
-    RegisterEngineTypes(*types);
-    if (options.registerTypes) options.registerTypes(*types);
-    assets = std::make_unique<AssetDatabase>(*this, options.assetsRoot);
-    scenes = std::make_unique<SceneManager>(*this);
-    input = std::make_unique<engine::Input>();
-    virtualInput = std::make_unique<engine::VirtualInput>();
-    physics = std::make_unique<PhysicsWorld>(*this);
-    navigation = std::make_unique<engine::Navigation>(*this);
-    animation = std::make_unique<AnimationSystem>(*this);
-    audio = std::make_unique<AudioSystem>(*this);
-    ui = std::make_unique<UiSystem>(*this);
-    render = std::make_unique<RenderState>(*this);
-    // The navigation mesh is built from the static colliders marked walkable.
-    navigation->geometrySource = [this](std::vector<Vec3>& vertices, std::vector<int>& triangles) {
-        physics->StaticGeometry(vertices, triangles);
-    };
-    for (Subsystem* s : std::initializer_list<Subsystem*>{physics.get(), navigation.get(), animation.get(), audio.get(),
-                                                          ui.get(), render.get()})
-        AddSubsystem(*s);
-    ApplySettings();
-    if (options.install) options.install(*this);
-}
-
-World::~World() {
-    // Tear down in reverse: objects first (their hooks may still use services), then services.
+// The World's constructor and destructor build and drop its services: they are the composition
+// root (engine/services/WorldServices.cpp). What core does at teardown is here.
+void World::TearDown() {
+    // Objects first: their hooks may still use services.
     for (auto& slot : routines)
         if (slot.handle) slot.handle.destroy();
     routines.clear();
@@ -130,25 +85,15 @@ int World::BitCount(std::uint8_t hookBit) const {
     return dispatchCounts[hookBit == kUpdateBit ? 0 : hookBit == kFixedUpdateBit ? 1 : 2];
 }
 
-void World::ApplySettings() {
-    appliedSettings = settings->Revision();
-    const PlayerSettings& s = settings->Values();
-    audio->SetBusVolumes({s.masterVolume, s.effectsVolume, s.musicVolume});
-    ui->SetHudLayout({s.hudScale, s.controlSize, s.controlOpacity, s.leftHanded});
-}
-
 void World::Frame(double realDelta) {
     // The window lost focus since the last frame: the game pauses before this frame's time runs.
     if (application.focusLostPending) {
         application.focusLostPending = false;
         if (application.onFocusLost) Guard(nullptr, "focus lost", application.onFocusLost);
     }
-    if (settings->Revision() != appliedSettings) ApplySettings();
 
-    // Bodies catch up with transforms moved since the last step now, whether or not a query
-    // between frames already did; otherwise such a query (a bot's line of sight) would change
-    // the broadphase's order and a replay without it would drift apart.
-    physics->SyncTransforms();
+    // 0. Bodies are brought up to their transforms (PhysicsWorld::BeforeFrame).
+    for (Subsystem* s : subsystems) s->BeforeFrame();
 
     // 1. Time.
     ++time.frameCount;
@@ -180,8 +125,7 @@ void World::Frame(double realDelta) {
     }
 
     // 3. Input is latched.
-    input->BeginFrame(time.unscaledTime);
-    virtualInput->BeginFrame();
+    for (Subsystem* s : subsystems) s->LatchInput(time.unscaledTime);
 
     // 4. Start.
     RunStarts();
@@ -206,7 +150,7 @@ void World::Frame(double realDelta) {
     // 10. End of frame.
     ProcessDestructions();
     for (Subsystem* s : subsystems) s->EndOfFrame();
-    scenes->ProcessPendingLoad();
+    for (Subsystem* s : subsystems) s->AfterEndOfFrame();  // a pending scene load
 }
 
 void World::RunFor(double seconds, double step) {
@@ -402,42 +346,6 @@ GameObject* World::Find(const std::string& path) const {
         if (Transform* t = o->transform->Find(path.substr(slash + 1)); t && t->owner->activeInHierarchy) return t->owner;
     }
     return nullptr;
-}
-
-// --- Templates -----------------------------------------------------------------------------
-
-Ref<GameObject> World::Instantiate(const Template& templ) {
-    BuildResult built = BuildTemplate(*this, templ);
-    if (!built.ok()) {
-        log.Error("Instantiate '{}': {}", templ.Name(), built.error);
-        return {};
-    }
-    GameObject& root = *built.roots.front();
-    Commit(root);
-    return Ref<GameObject>(&root);
-}
-
-Ref<GameObject> World::Instantiate(const Template& templ, Vec3 position, Quat rotation) {
-    BuildResult built = BuildTemplate(*this, templ);
-    if (!built.ok()) {
-        log.Error("Instantiate '{}': {}", templ.Name(), built.error);
-        return {};
-    }
-    GameObject& root = *built.roots.front();
-    root.transform->SetPosition(position);
-    root.transform->SetRotation(rotation);
-    Commit(root);
-    return Ref<GameObject>(&root);
-}
-
-Ref<GameObject> World::Instantiate(const std::string& templateName, Vec3 position, Quat rotation) {
-    std::string error;
-    auto templ = assets->FindTemplate(templateName, &error);
-    if (!templ) {
-        log.Error("Instantiate: {}", error);
-        return {};
-    }
-    return Instantiate(*templ, position, rotation);
 }
 
 // --- Routines and timers -------------------------------------------------------------------

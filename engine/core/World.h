@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/assets/LoadLimits.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -15,7 +14,8 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Time.h"
-#include "engine/platform/PlayerFiles.h"
+#include "engine/data/LoadLimits.h"
+#include "engine/data/PlayerFolders.h"
 
 namespace engine {
 
@@ -26,6 +26,7 @@ class Behaviour;
 class Input;
 class Navigation;
 class PhysicsWorld;
+class PlayerFiles;
 class Progress;
 class RenderState;
 class SceneManager;
@@ -38,7 +39,9 @@ class VirtualInput;
 struct OperationInfo;
 
 struct WorldOptions {
-    std::string assetsRoot = HORDE_ASSETS_DIR;  // holds scenes/, templates/, animators/, clips/ ...
+    // Holds scenes/, templates/, animators/, clips/ ...: found at run time (engine/assets/AssetLocator.h).
+    // Empty: no assets folder, for a world built in code.
+    std::string assetsRoot;
     std::uint64_t seed = 1;
     bool echoLog = true;
     // Registers the game's component types; the engine's own are always registered.
@@ -47,7 +50,7 @@ struct WorldOptions {
     std::function<void(World&)> install;
     // Bounds on what one scene load or template copy may build.
     engine::LoadLimits loadLimits;
-    // The player's folders (engine/platform/PlayerFiles.h). None by default: headless runs,
+    // The player's folders (engine/platform/PlayerFiles.h resolves them). None by default: headless runs,
     // tests and the bot read and write nothing unless given a folder.
     PlayerFolders playerFolders;
     // Settings for this run only, by key (the command-line flags); never written.
@@ -56,6 +59,7 @@ struct WorldOptions {
 
 class World {
 public:
+    // Build and drop every service: the composition root (engine/services/WorldServices.cpp).
     explicit World(WorldOptions options = {});
     ~World();
     World(const World&) = delete;
@@ -75,6 +79,7 @@ public:
     void DontDestroyOnLoad(GameObject& object);
 
     // A copy of a template, woken at once; empty (and an error logged) if it cannot be built.
+    // Defined beside the loader (engine/assets/Instantiate.cpp).
     Ref<GameObject> Instantiate(const Template& templ);
     Ref<GameObject> Instantiate(const Template& templ, Vec3 position, Quat rotation);
     Ref<GameObject> Instantiate(const std::string& templateName, Vec3 position, Quat rotation);
@@ -123,27 +128,31 @@ public:
         }
     }
 
-    // --- For the engine's own modules -------------------------------------------------
-    GameObject& CreateStaged(std::string name, GameObject* parent);  // not in the World yet
-    void Commit(GameObject& root);          // adds a staged tree to the World and wakes it
-    void Commit(const std::vector<GameObject*>& roots);  // all registered first, then all woken
-    void DiscardStaged(GameObject& root);   // drops a staged tree that failed to load
+    // A host's own service driven with the engine's (the client's window).
+    void AddSubsystem(Subsystem& subsystem);
+    void RemoveSubsystem(Subsystem& subsystem);  // for one that goes before the World (a window)
+
+    std::uint64_t FrameNumber() const { return time.frameCount; }
+
+private:
+    // The engine's own modules reach these through WorldInternal (engine/core/WorldInternal.h).
+    friend class WorldInternal;
+    GameObject& CreateStaged(std::string name, GameObject* parent);
+    void Commit(GameObject& root);
+    void Commit(const std::vector<GameObject*>& roots);
+    void DiscardStaged(GameObject& root);
     void RegisterComponent(Component& component);
     void SetActiveInHierarchy(GameObject& object, bool parentActive);
-    void ComponentSwitched(Component& component);  // after its enabled flag changed
-    void HookUnused(Behaviour& behaviour);          // a base per-frame hook ran: stop calling it
+    void ComponentSwitched(Component& component);
+    void HookUnused(Behaviour& behaviour);
     void StartRoutine(Behaviour& owner, Routine routine);
     void StopRoutines(const Behaviour& owner);
     void AddTimer(Behaviour& owner, const std::string& name, float delay, float period, bool repeat);
     void CancelTimers(const Behaviour& owner, const std::string* name);
     bool HasTimer(const Behaviour& owner, const std::string& name) const;
-    void DestroyAllForSceneLoad();           // every object not marked to survive loads
+    void DestroyAllForSceneLoad();
     void NotifySceneLoaded(const std::string& name);
-    void AddSubsystem(Subsystem& subsystem);
-    void RemoveSubsystem(Subsystem& subsystem);  // for one that goes before the World (a window)
-    std::uint64_t FrameNumber() const { return time.frameCount; }
 
-private:
     struct RoutineSlot {
         Routine::Handle handle;
         Behaviour* owner;
@@ -160,8 +169,8 @@ private:
         bool cancelled = false;
     };
 
+    void TearDown();  // objects, routines and timers go before the services do
     void ReportError(const Component* component, const char* hook, const std::exception& e);
-    void ApplySettings();
     std::shared_ptr<GameObject> Unstage(GameObject& object);
     void Wake(Component& component);
     void Switch(Component& component, bool live);
@@ -197,7 +206,7 @@ private:
     std::unique_ptr<engine::PlayerFiles> playerFiles;
     std::unique_ptr<engine::Settings> settings;
     std::unique_ptr<engine::Progress> progress;
-    std::uint64_t appliedSettings = 0;  // the settings revision the services last took
+    std::unique_ptr<engine::Subsystem> settingsLink;  // hands changed settings to the services
     std::vector<Subsystem*> subsystems;
 
     std::vector<std::shared_ptr<GameObject>> objects;  // creation order

@@ -16,12 +16,13 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Subsystem.h"
 #include "engine/input/Key.h"
 #include "engine/input/Latch.h"
 
 namespace engine {
 
-class Input {
+class Input final : public Subsystem {
 public:
     static constexpr int kMouseButtons = 3;
 
@@ -29,6 +30,7 @@ public:
 
     // Latches everything queued since the last frame; `unscaledTime` paces the smoothed axes.
     void BeginFrame(double unscaledTime);
+    void LatchInput(double unscaledTime) override { BeginFrame(unscaledTime); }
 
     bool GetKey(Key key) const { return keys[Index(key)].held; }
     bool GetKeyDown(Key key) const { return keys[Index(key)].down; }

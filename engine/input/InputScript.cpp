@@ -8,12 +8,11 @@
 #include <fstream>
 #include <string_view>
 
-#include "engine/assets/DataFile.h"
-#include "engine/core/AtomicFile.h"
 #include "engine/core/World.h"
+#include "engine/data/AtomicFile.h"
+#include "engine/data/DataFile.h"
 #include "engine/input/Input.h"
 #include "engine/input/VirtualInput.h"
-#include "engine/ui/UiSystem.h"
 
 namespace engine {
 namespace {
@@ -167,7 +166,8 @@ bool InputScript::Load(const std::string& path, InputScript& out, std::string& e
     return ReadDataFile(path, text, error) && Parse(text, path, out, error);
 }
 
-void InputScript::Apply(std::uint64_t frame, Input& input, VirtualInput& virtualInput, UiSystem& ui) const {
+void InputScript::Apply(std::uint64_t frame, Input& input, VirtualInput& virtualInput) const {
+    PointerTarget* pointers = virtualInput.Pointers();
     auto it = std::lower_bound(events.begin(), events.end(), frame,
                                [](const InputEvent& e, std::uint64_t f) { return e.frame < f; });
     for (; it != events.end() && it->frame == frame; ++it) {
@@ -183,16 +183,17 @@ void InputScript::Apply(std::uint64_t frame, Input& input, VirtualInput& virtual
                 break;
             case InputEvent::Kind::VirtualAxis: virtualInput.SetAxisValue(e.name, e.value); break;
             case InputEvent::Kind::Touch:
-                if (e.phase == InputEvent::Phase::Down) ui.PointerDown(e.id, e.x, e.y);
-                else if (e.phase == InputEvent::Phase::Move) ui.PointerMove(e.id, e.x, e.y);
-                else ui.PointerUp(e.id, e.x, e.y);
+                if (!pointers) break;  // no interface to touch
+                if (e.phase == InputEvent::Phase::Down) pointers->PointerDown(e.id, e.x, e.y);
+                else if (e.phase == InputEvent::Phase::Move) pointers->PointerMove(e.id, e.x, e.y);
+                else pointers->PointerUp(e.id, e.x, e.y);
                 break;
         }
     }
 }
 
 void InputScript::ApplyNext(World& world) const {
-    Apply(world.FrameNumber() + 1, world.Input(), world.VirtualInput(), world.Ui());
+    Apply(world.FrameNumber() + 1, world.Input(), world.VirtualInput());
 }
 
 // --- Recorder --------------------------------------------------------------------------------

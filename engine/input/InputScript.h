@@ -22,7 +22,6 @@
 namespace engine {
 
 class Input;
-class UiSystem;
 class VirtualInput;
 class World;
 
@@ -49,8 +48,9 @@ public:
     static bool Load(const std::string& path, InputScript& out, std::string& error);
     static bool Parse(const std::string& text, const std::string& file, InputScript& out, std::string& error);
 
-    // Feeds the events of `frame`; call it before the World runs that frame.
-    void Apply(std::uint64_t frame, Input& input, VirtualInput& virtualInput, UiSystem& ui) const;
+    // Feeds the events of `frame`; call it before the World runs that frame. Touches go to the
+    // virtual input's pointer target (the interface).
+    void Apply(std::uint64_t frame, Input& input, VirtualInput& virtualInput) const;
     // Feeds the events of the World's next frame.
     void ApplyNext(World& world) const;
 

@@ -16,7 +16,7 @@ VirtualInput::VirtualInput() {
 }
 
 void VirtualInput::BeginFrame() {
-    if (frameStartHook) frameStartHook();
+    if (pointerTarget) pointerTarget->ProcessPointers();
     for (Axis& a : axes) {
         if (a.hasPending) a.value = a.pending;
         else if (a.perFrame) a.value = 0.0f;

@@ -5,17 +5,18 @@
 // input step, like keys: a button takes at most one transition per frame, so a press between two
 // frames is down for the whole next frame. Writing a name that is not registered registers it.
 // "Mouse X" and "Mouse Y" are movements of the frame: they read 0 unless set again.
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Subsystem.h"
 #include "engine/input/Latch.h"
+#include "engine/input/PointerTarget.h"
 #include "engine/math/Math.h"
 
 namespace engine {
 
-class VirtualInput {
+class VirtualInput final : public Subsystem {
 public:
     // Registers the names the game reads: axes "Horizontal", "Vertical", "Mouse X", "Mouse Y";
     // buttons "Fire", "Jump", "Aiming", "NotAiming", "Fire4", "Grenade", "Reload", "primary",
@@ -23,6 +24,7 @@ public:
     VirtualInput();
 
     void BeginFrame();
+    void LatchInput(double) override { BeginFrame(); }
 
     void RegisterAxis(std::string_view name, bool perFrame = false);
     void RegisterButton(std::string_view name);
@@ -44,9 +46,10 @@ public:
     Vec2 TouchPadDelta() const { return touchPadDelta; }
     void AddTouchPadDelta(Vec2 delta) { pendingTouchPadDelta += delta; }
 
-    // Runs at the start of BeginFrame, before anything is latched: the interface processes its
-    // pointer events there so what its controls write counts in the same frame.
-    void SetFrameStartHook(std::function<void()> hook) { frameStartHook = std::move(hook); }
+    // Where pointers on the screen go (the interface), or null. BeginFrame lets it process them
+    // before anything is latched, so what its controls write counts in the same frame.
+    void SetPointerTarget(PointerTarget* target) { pointerTarget = target; }
+    PointerTarget* Pointers() const { return pointerTarget; }
 
 private:
     struct Axis {
@@ -66,7 +69,7 @@ private:
     LatchQueue buttonQueue;
     Vec2 touchPadDelta{0.0f};
     Vec2 pendingTouchPadDelta{0.0f};
-    std::function<void()> frameStartHook;
+    PointerTarget* pointerTarget = nullptr;
 };
 
 }  // namespace engine

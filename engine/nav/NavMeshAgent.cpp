@@ -1,9 +1,6 @@
 #include "engine/nav/NavMeshAgent.h"
 
-#include <DetourCommon.h>
-#include <DetourCrowd.h>
-#include <DetourNavMesh.h>
-
+#include "engine/core/FieldCodec.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -14,7 +11,6 @@ namespace engine {
 namespace {
 
 constexpr float kTurnMinSpeed = 0.05f;  // m/s; slower drift from avoidance does not swing the object round
-constexpr Vec3 kWarpExtents{2.0f, 4.0f, 2.0f};
 
 }  // namespace
 
@@ -42,17 +38,17 @@ void NavMeshAgent::OnEnable() {
 void NavMeshAgent::OnDisable() {
     // Off the mesh the path means nothing; switching on again starts without one.
     World().Navigation().Unregister(*this);
-    hasDestination = false;
+    state.hasDestination = false;
     if (auto* body = GetGameObject().GetComponent<Rigidbody>()) body->externallyDriven = false;
 }
 
 void NavMeshAgent::OnDestroy() { World().Navigation().Unregister(*this); }
 
 bool NavMeshAgent::SetDestination(Vec3 target) {
-    if (!registered) return false;
-    if (crowdIndex < 0) {
-        destination = target;
-        hasDestination = true;
+    if (!state.registered) return false;
+    if (state.crowdIndex < 0) {
+        state.destination = target;
+        state.hasDestination = true;
         return false;
     }
     return World().Navigation().Steer(*this, target);
@@ -60,76 +56,52 @@ bool NavMeshAgent::SetDestination(Vec3 target) {
 
 void NavMeshAgent::RequestDestination() {
     Navigation& nav = World().Navigation();
-    if (crowdIndex >= 0 && !nav.Steer(*this, destination)) hasDestination = false;
+    if (state.crowdIndex >= 0 && !nav.Steer(*this, state.destination)) state.hasDestination = false;
 }
 
 Vec3 NavMeshAgent::Velocity() const {
-    if (crowdIndex < 0) return Vec3(0.0f);
-    const float* v = World().Navigation().crowd->getAgent(crowdIndex)->vel;
-    return Vec3(v[0], v[1], v[2]);
+    if (state.crowdIndex < 0) return Vec3(0.0f);
+    return World().Navigation().Velocity(*this);
 }
 
 float NavMeshAgent::RemainingDistance() const {
-    if (crowdIndex < 0 || !hasDestination) return 0.0f;
-    const dtCrowdAgent* ag = World().Navigation().crowd->getAgent(crowdIndex);
-    if (ag->targetState == DT_CROWDAGENT_TARGET_NONE || ag->targetState == DT_CROWDAGENT_TARGET_FAILED ||
-        ag->targetState == DT_CROWDAGENT_TARGET_VELOCITY)
-        return 0.0f;
-    float distance = 0.0f;
-    const float* from = ag->npos;
-    for (int i = 0; i < ag->ncorners; ++i) {
-        distance += dtVdist(from, &ag->cornerVerts[3 * i]);
-        from = &ag->cornerVerts[3 * i];
-    }
-    // The corners cover only the next few turns; past them, count the straight line to the end.
-    if (ag->ncorners == 0 || !(ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END))
-        distance += dtVdist(from, ag->targetPos);
-    return distance;
+    if (state.crowdIndex < 0 || !state.hasDestination) return 0.0f;
+    return World().Navigation().RemainingDistance(*this);
 }
 
 bool NavMeshAgent::HasPath() const {
-    return crowdIndex >= 0 && hasDestination &&
-           World().Navigation().crowd->getAgent(crowdIndex)->targetState == DT_CROWDAGENT_TARGET_VALID;
+    return state.crowdIndex >= 0 && state.hasDestination && World().Navigation().HasPath(*this);
 }
 
 bool NavMeshAgent::PathPending() const {
-    if (crowdIndex < 0) return registered && hasDestination;
-    const unsigned char state = World().Navigation().crowd->getAgent(crowdIndex)->targetState;
-    return state == DT_CROWDAGENT_TARGET_REQUESTING || state == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
-           state == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
+    if (state.crowdIndex < 0) return state.registered && state.hasDestination;
+    return World().Navigation().PathPending(*this);
 }
 
 bool NavMeshAgent::Warp(Vec3 position) {
-    Navigation& nav = World().Navigation();
-    Vec3 onMesh;
-    if (crowdIndex < 0 || !nav.FindNearestPoint(position, kWarpExtents, onMesh)) return false;
-    nav.Unplace(*this);
-    GetTransform().SetPosition(onMesh);
-    nav.Place(*this);
-    return crowdIndex >= 0;
+    if (state.crowdIndex < 0) return false;
+    return World().Navigation().Warp(*this, position);
 }
 
 void NavMeshAgent::ResetPath() {
-    hasDestination = false;
-    if (crowdIndex >= 0) World().Navigation().crowd->resetMoveTarget(crowdIndex);
+    state.hasDestination = false;
+    if (state.crowdIndex >= 0) World().Navigation().ResetPath(*this);
 }
 
-void NavMeshAgent::WritePose(float dt) {
+void NavMeshAgent::WritePose(Vec3 position, Vec3 velocity, float dt) {
     Transform& transform = GetTransform();
-    const dtCrowdAgent* ag = World().Navigation().crowd->getAgent(crowdIndex);
-    const Vec3 position(ag->npos[0], ag->npos[1], ag->npos[2]);
-    if (position != lastWritten) {
+    if (position != state.lastWritten) {
         transform.SetPosition(position);
-        lastWritten = position;
+        state.lastWritten = position;
     }
-    const Vec3 heading(ag->vel[0], 0.0f, ag->vel[2]);
+    const Vec3 heading(velocity.x, 0.0f, velocity.z);
     if (glm::dot(heading, heading) > kTurnMinSpeed * kTurnMinSpeed) {
         const Quat current = transform.Rotation();
         const Quat wanted = math::LookRotation(heading);
         if (math::Angle(current, wanted) > 0.01f)
             transform.SetRotation(math::RotateTowards(current, wanted, std::max(0.0f, angularSpeed) * dt));
     }
-    lastVersion = transform.Version();
+    state.lastVersion = transform.Version();
 }
 
 }  // namespace engine

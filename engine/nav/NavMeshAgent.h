@@ -1,10 +1,20 @@
 #pragma once
 // Moves its object over the navigation mesh toward a destination, as one agent of the crowd.
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/math/Math.h"
 
 namespace engine {
+
+// What the navigation service keeps on each agent.
+struct NavAgentState {
+    int crowdIndex = -1;             // the agent's slot in the crowd; -1 while it is off the mesh
+    bool registered = false;         // enabled, so on the mesh or waiting for one
+    bool hasDestination = false;
+    Vec3 destination{0.0f};
+    Vec3 lastWritten{0.0f};          // where the agent last put its object
+    std::uint64_t lastVersion = 0;   // transform version after that write, to notice outside moves
+};
 
 class NavMeshAgent final : public Behaviour {
     ENGINE_REFLECT()
@@ -23,13 +33,13 @@ public:
     // waits for a mesh the target is kept and used once it is placed.
     bool SetDestination(Vec3 target);
     // The point the agent is heading for (on the mesh once placed).
-    Vec3 Destination() const { return destination; }
+    Vec3 Destination() const { return state.destination; }
     Vec3 Velocity() const;
     // Along the path to the destination; 0 without a path.
     float RemainingDistance() const;
     bool HasPath() const;
     bool PathPending() const;
-    bool IsOnNavMesh() const { return crowdIndex >= 0; }
+    bool IsOnNavMesh() const { return state.crowdIndex >= 0; }
     // Moves the agent at once to the mesh point nearest `position`, keeping its destination.
     bool Warp(Vec3 position);
     // Forgets the destination; the agent brakes to a halt.
@@ -42,15 +52,10 @@ protected:
 
 private:
     friend class Navigation;
-    void RequestDestination();  // resends `destination` to the crowd
-    void WritePose(float dt);   // after the crowd update
+    void RequestDestination();  // resends the destination to the crowd
+    void WritePose(Vec3 position, Vec3 velocity, float dt);  // after the crowd update
 
-    int crowdIndex = -1;
-    bool hasDestination = false;
-    bool registered = false;
-    Vec3 destination{0.0f};
-    Vec3 lastWritten{0.0f};
-    std::uint64_t lastVersion = 0;  // transform version after our last write, to notice outside moves
+    NavAgentState state;
 };
 
 }  // namespace engine

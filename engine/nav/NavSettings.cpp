@@ -5,8 +5,8 @@
 #include <cmath>
 #include <variant>
 
-#include "engine/assets/DataError.h"
-#include "engine/assets/Json.h"
+#include "engine/data/DataError.h"
+#include "engine/data/Json.h"
 
 namespace engine {
 namespace {

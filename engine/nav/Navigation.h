@@ -1,5 +1,10 @@
 #pragma once
-// The navigation service: the scene's navigation mesh (Recast) and the agents' crowd (DetourCrowd).
+// The navigation service: the scene's navigation mesh and the agents' crowd.
+//
+// A backend provides them (engine/nav/recast: Recast and DetourCrowd). The engine links one, which
+// CMake picks (HORDE_NAV_BACKEND), and the World makes it with CreateNavigation; nothing else
+// names a backend. What is common to every backend lives here: the scene's settings and the
+// build from its static geometry when a scene loads.
 #include <functional>
 #include <memory>
 #include <span>
@@ -8,70 +13,70 @@
 
 #include "engine/core/Subsystem.h"
 #include "engine/math/Math.h"
-#include "engine/nav/NavMeshBuilder.h"
+#include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavSettings.h"
-
-class dtCrowd;
-class dtNavMeshQuery;
 
 namespace engine {
 
-class NavMeshAgent;
 class World;
 
-class Navigation final : public Subsystem {
+class Navigation : public Subsystem {
 public:
-    explicit Navigation(World& world);
-    ~Navigation() override;
+    ~Navigation() override = default;
 
     // Builds the mesh from world-space triangles and places every enabled agent on it. On failure
     // the old mesh is gone too, agents stand still and `error` says why.
-    bool Build(std::span<const Vec3> vertices, std::span<const int> triangles, const NavSettings& settings,
-               std::string* error);
+    virtual bool Build(std::span<const Vec3> vertices, std::span<const int> triangles, const NavSettings& settings,
+                       std::string* error) = 0;
     // Drops the mesh; agents stay registered and are placed again by the next build.
-    void Clear();
-    bool HasMesh() const { return mesh != nullptr; }
+    virtual void Clear() = 0;
+    virtual bool HasMesh() const = 0;
     const NavSettings& Settings() const { return settings; }
 
     // The nearest mesh point within `halfExtents` of `point`; false when there is none.
-    bool FindNearestPoint(Vec3 point, Vec3 halfExtents, Vec3& nearest) const;
+    virtual bool FindNearestPoint(Vec3 point, Vec3 halfExtents, Vec3& nearest) const = 0;
 
     // Agents currently on the mesh (in the crowd).
-    int ActiveAgentCount() const;
+    virtual int ActiveAgentCount() const = 0;
 
     // Fills the static walkable triangles when a scene loads; SceneLoaded builds from it.
     std::function<void(std::vector<Vec3>&, std::vector<int>&)> geometrySource;
 
-    // The library objects, for tools and benchmarks; null without a mesh.
-    const dtNavMesh* DetourMesh() const { return mesh.get(); }
-    dtCrowd* Crowd() { return crowd.get(); }
-
-    void AfterUpdate(float dt) override;
+    // Builds the mesh of the scene from geometrySource, with the scene's "navigation" settings.
     void SceneLoaded(const std::string& name) override;
 
-private:
-    friend class NavMeshAgent;
-    struct CrowdDeleter {
-        void operator()(dtCrowd* c) const;
-    };
-    struct QueryDeleter {
-        void operator()(dtNavMeshQuery* q) const;
-    };
+protected:
+    explicit Navigation(World& world);
 
-    void Register(NavMeshAgent& agent);
-    void Unregister(NavMeshAgent& agent);
-    void Place(NavMeshAgent& agent);      // into the crowd at the nearest mesh point, if any
-    void Unplace(NavMeshAgent& agent);    // out of the crowd
-    bool Steer(NavMeshAgent& agent, Vec3 target);  // for a placed agent
+    // What NavMeshAgent asks of the backend. "Placed" agents are on the mesh (crowdIndex >= 0).
+    friend class NavMeshAgent;
+    virtual void Register(NavMeshAgent& agent) = 0;
+    virtual void Unregister(NavMeshAgent& agent) = 0;
+    virtual bool Steer(NavMeshAgent& agent, Vec3 target) = 0;  // placed
+    virtual bool Warp(NavMeshAgent& agent, Vec3 position) = 0;  // placed
+    virtual void ResetPath(NavMeshAgent& agent) = 0;  // placed
+    virtual Vec3 Velocity(const NavMeshAgent& agent) const = 0;  // placed
+    virtual float RemainingDistance(const NavMeshAgent& agent) const = 0;  // placed, with a destination
+    virtual bool HasPath(const NavMeshAgent& agent) const = 0;  // placed
+    virtual bool PathPending(const NavMeshAgent& agent) const = 0;  // placed
+
+    // The agent's own side, for backends (friendship does not pass to them).
+    static NavAgentState& StateOf(NavMeshAgent& agent) { return agent.state; }
+    static const NavAgentState& StateOf(const NavMeshAgent& agent) { return agent.state; }
+    // Resends the agent's destination once it is placed.
+    static void RequestDestination(NavMeshAgent& agent) { agent.RequestDestination(); }
+    // Writes the crowd's new position and velocity for the agent into its object.
+    static void WritePose(NavMeshAgent& agent, Vec3 position, Vec3 velocity, float dt) {
+        agent.WritePose(position, velocity, dt);
+    }
 
     World& world;
     NavSettings settings;
-    NavMeshPtr mesh;
-    std::unique_ptr<dtNavMeshQuery, QueryDeleter> query;
-    std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
-    std::vector<NavMeshAgent*> agents;   // enabled ones, on the mesh or waiting for one
-    bool reportedMissingMesh = false;    // one error per scene, not one per agent or frame
-    std::string meshProblem;             // why there is no mesh, for that error
+    bool reportedMissingMesh = false;  // one error per scene, not one per agent or frame
+    std::string meshProblem;           // why there is no mesh, for that error
 };
+
+// The backend the engine links makes the service.
+std::unique_ptr<Navigation> CreateNavigation(World& world);
 
 }  // namespace engine

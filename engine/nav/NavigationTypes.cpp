@@ -1,5 +1,6 @@
-#include "engine/assets/EngineTypes.h"
-#include "engine/assets/TypeInfo.h"
+#include "engine/nav/NavigationTypes.h"
+
+#include "engine/core/TypeInfo.h"
 #include "engine/nav/NavMeshAgent.h"
 
 namespace engine {

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/FieldCodec.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/physics/PhysicsWorld.h"

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/math/Math.h"
 #include "engine/physics/Bounds.h"
 

@@ -1,5 +1,6 @@
-#include "engine/assets/EngineTypes.h"
-#include "engine/assets/TypeInfo.h"
+#include "engine/physics/PhysicsTypes.h"
+
+#include "engine/core/TypeInfo.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 

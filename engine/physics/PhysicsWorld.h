@@ -68,6 +68,10 @@ public:
     int ColliderCount() const;
 
     // --- Subsystem hooks ---------------------------------------------------------------------
+    // Bodies catch up with transforms moved since the last step, whether or not a query between
+    // frames already did; otherwise such a query (a bot's line of sight) would change the
+    // broadphase's order and a replay without it would drift apart.
+    void BeforeFrame() override { SyncTransforms(); }
     void FixedStep(float dt) override;
     void EndOfFrame() override;
 

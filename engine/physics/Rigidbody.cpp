@@ -2,9 +2,10 @@
 
 #include <cmath>
 
-#include "engine/assets/DataError.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/data/DataError.h"
 #include "engine/physics/BulletBridge.h"
 
 namespace engine {

@@ -2,8 +2,8 @@
 // A body that physics moves: mass, velocity, forces. Colliders on its object and descendants form its shape.
 #include <cstdint>
 
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Component.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/math/Math.h"
 
 namespace engine {

@@ -1,9 +1,9 @@
 #pragma once
-// The player's documents are read with line numbers (engine/assets/Json.h) and written with
+// The player's documents are read with line numbers (engine/data/Json.h) and written with
 // nlohmann's writer; this carries a kept value from one to the other.
 #include <nlohmann/json.hpp>
 
-#include "engine/assets/Json.h"
+#include "engine/data/Json.h"
 
 namespace engine {
 

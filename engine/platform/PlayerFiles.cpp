@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/assets/DataFile.h"
-#include "engine/assets/Json.h"
-#include "engine/core/AtomicFile.h"
+#include "engine/data/DataFile.h"
+#include "engine/data/Json.h"
+#include "engine/data/AtomicFile.h"
 
 namespace engine {
 namespace {

@@ -16,16 +16,13 @@
 #include <string>
 #include <string_view>
 
-// JsonValue: engine/assets/Json.h
+#include "engine/data/PlayerFolders.h"
+
+// JsonValue: engine/data/Json.h
 
 namespace engine {
 
 struct JsonValue;
-
-struct PlayerFolders {
-    std::string data;   // absolute; empty: none
-    std::string cache;  // absolute; empty: none
-};
 
 // Reads one environment variable; null when unset. A parameter, so tests give their own.
 using EnvironmentLookup = std::function<const char*(const char*)>;

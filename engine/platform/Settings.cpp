@@ -53,7 +53,7 @@ const std::vector<SettingInfo>& Table() {
         Number<&PlayerSettings::masterVolume>("masterVolume", 0.0f, 1.0f),
         Number<&PlayerSettings::effectsVolume>("effectsVolume", 0.0f, 1.0f),
         Number<&PlayerSettings::musicVolume>("musicVolume", 0.0f, 1.0f),
-        Number<&PlayerSettings::controlSize>("controlSize", 0.75f, 1.5f),
+        Number<&PlayerSettings::controlSize>("controlSize", kMinControlSize, kMaxControlSize),
         Number<&PlayerSettings::controlOpacity>("controlOpacity", 0.2f, 1.0f),
         Number<&PlayerSettings::hudScale>("hudScale", 0.75f, 1.5f),
         Choice<CrosshairColour, &PlayerSettings::crosshairColour>("crosshairColour", kCrosshairNames, kCrosshairLabels),

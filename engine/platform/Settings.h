@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/assets/Json.h"
+#include "engine/data/Json.h"
 #include "engine/math/Math.h"
 
 namespace engine {
@@ -34,18 +34,23 @@ enum class Palette {
 // The crosshair's colour, chosen from a few that read on any arena.
 enum class CrosshairColour { White, Green, Yellow, Cyan, Magenta, Red };
 
+// The control sizes the player can pick: the range the shipped arenas' controls are laid out to
+// fit every listed screen at (game::kMinControlScale, kMaxControlScale; tests/game/HudLayoutTest).
+inline constexpr float kMinControlSize = 1.0f;
+inline constexpr float kMaxControlSize = 1.25f;
+
 struct PlayerSettings {
     float lookSensitivity = 1.0f;  // times the mouse's pixels and the stick's speed; [0.01, 100]
     bool invertLook = false;       // up on the mouse or stick looks down
     float masterVolume = 1.0f;     // [0, 1], times each bus
     float effectsVolume = 1.0f;    // [0, 1]: sounds of the game
     float musicVolume = 1.0f;      // [0, 1]
-    float controlSize = 1.0f;      // on-screen joystick and buttons, times their designed size; [0.75, 1.5]
+    float controlSize = 1.0f;      // the control layout's scale (UiSystem::SetControlLayout); [kMin, kMaxControlSize]
     float controlOpacity = 1.0f;   // and times their designed opacity; [0.2, 1]
     float hudScale = 1.0f;         // the HUD's canvases, times their scale; [0.75, 1.5]
     CrosshairColour crosshairColour = CrosshairColour::White;
     Palette palette = Palette::Standard;
-    bool leftHanded = false;       // the HUD mirrored: stick on the right, buttons on the left
+    bool leftHanded = false;       // the control layout mirrored: stick on the right, buttons on the left
 
     // The crosshair colour as RGBA, alpha 1.
     Vec4 CrosshairRgba() const;

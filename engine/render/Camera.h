@@ -1,7 +1,8 @@
 #pragma once
 // A view into the scene: perspective with a vertical field of view; the main one is drawn.
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/TypeInfo.h"
+#include "engine/math/Math.h"
 
 namespace engine {
 

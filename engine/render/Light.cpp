@@ -1,5 +1,6 @@
 #include "engine/render/Light.h"
 
+#include "engine/core/FieldCodec.h"
 #include "engine/core/World.h"
 #include "engine/render/RenderState.h"
 

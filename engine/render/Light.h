@@ -1,7 +1,7 @@
 #pragma once
 // A light source; the flashes and flames switch it on and off or change its intensity.
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/FieldCodec.h"
 
 namespace engine {
 

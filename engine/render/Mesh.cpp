@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "engine/assets/AssetDatabase.h"
-#include "engine/assets/Json.h"
+#include "engine/data/Json.h"
 
 namespace engine {
 namespace {

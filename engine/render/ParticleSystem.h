@@ -10,8 +10,8 @@
 #include <span>
 #include <vector>
 
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/FieldCodec.h"
 
 namespace engine {
 

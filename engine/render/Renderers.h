@@ -3,8 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/TypeInfo.h"
+#include "engine/math/Math.h"
 #include "engine/render/Mesh.h"
 
 namespace engine {

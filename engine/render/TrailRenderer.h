@@ -4,8 +4,9 @@
 #include <span>
 #include <vector>
 
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/TypeInfo.h"
+#include "engine/math/Math.h"
 
 namespace engine {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/TypeInfo.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/ui/UiControl.h"
 
 namespace engine {

@@ -1,3 +1,4 @@
+#include "engine/core/FieldCodec.h"
 #include "engine/ui/Graphics.h"
 
 #include <algorithm>
@@ -29,7 +30,8 @@ const TypeInfo& Slider::Reflect() {
                                  .Field("minValue", &Slider::minValue)
                                  .Field("maxValue", &Slider::maxValue)
                                  .Field("value", &Slider::value)
-                                 .Field("wholeNumbers", &Slider::wholeNumbers);
+                                 .Field("wholeNumbers", &Slider::wholeNumbers)
+                                 .Field("fillFromZero", &Slider::fillFromZero);
     return info;
 }
 
@@ -60,6 +62,14 @@ float Slider::NormalizedValue() const {
     const float range = maxValue - minValue;
     if (range == 0.0f) return 0.0f;
     return std::clamp((Value() - minValue) / range, 0.0f, 1.0f);
+}
+
+float Slider::FillFraction() const {
+    const float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
+    const float from = fillFromZero && lo < 0.0f && hi > 0.0f ? 0.0f : minValue;
+    const float range = maxValue - from;
+    if (range == 0.0f) return 0.0f;
+    return std::clamp((Value() - from) / range, 0.0f, 1.0f);
 }
 
 }  // namespace engine

@@ -2,8 +2,8 @@
 // What the interface shows without taking pointers: text labels, images and sliders.
 #include <string>
 
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/math/Math.h"
 
 namespace engine {
@@ -59,6 +59,13 @@ public:
     void SetWholeNumbers(bool on);
     // 0 at the minimum, 1 at the maximum; 0 for an empty range.
     float NormalizedValue() const;
+    // How much of the bar is drawn full: NormalizedValue, or with `fillFromZero` the share of the
+    // span from zero (when the range holds it) to the maximum, empty at zero and below.
+    float FillFraction() const;
+
+    // A health bar whose range reaches below zero, so the raw health it is given is kept, still
+    // reads as empty at zero.
+    bool fillFromZero = false;
 
 private:
     float Normalise(float v) const;

@@ -1,7 +1,7 @@
 #pragma once
 // Lets a pointer (a finger or the free mouse) set the Slider on its object: a press sets the
 // value at that point of the bar, a drag follows it, left at the minimum and right at the maximum.
-#include "engine/assets/TypeInfo.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/ui/UiControl.h"
 
 namespace engine {

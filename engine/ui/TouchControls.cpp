@@ -2,6 +2,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/core/FieldCodec.h"
 #include "engine/core/World.h"
 #include "engine/input/VirtualInput.h"
 #include "engine/ui/UiSystem.h"

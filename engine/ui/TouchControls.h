@@ -2,7 +2,7 @@
 // On-screen controls that feed the virtual input: a joystick, a touch pad and touch buttons.
 #include <string>
 
-#include "engine/assets/TypeInfo.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/ui/UiControl.h"
 
 namespace engine {

@@ -1,6 +1,7 @@
 #include "engine/ui/UiSystem.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/World.h"
 #include "engine/input/VirtualInput.h"
@@ -13,35 +14,46 @@ UiSystem::UiSystem(World& world) : world(world) {
     events.reserve(32);
     captures.reserve(16);
     controls.reserve(32);
-    // The World latches the virtual input at its input step; pointers must be handled first.
-    world.VirtualInput().SetFrameStartHook([this] { ProcessPointers(); });
+    // Screen pointers (the client's, replayed touches) come here; the virtual input lets us
+    // handle them at the start of its input step, before it latches.
+    world.VirtualInput().SetPointerTarget(this);
 }
 
-UiSystem::~UiSystem() { world.VirtualInput().SetFrameStartHook(nullptr); }
+UiSystem::~UiSystem() { world.VirtualInput().SetPointerTarget(nullptr); }
 
-void UiSystem::SetScreenSize(float width, float height) { screenSize = Vec2(std::max(1.0f, width), std::max(1.0f, height)); }
+void UiSystem::SetScreenSize(float width, float height) { screen.size = Vec2(std::max(1.0f, width), std::max(1.0f, height)); }
+
+void UiSystem::SetControlLayout(float scale, bool mirrored) {
+    screen.controlScale = std::isfinite(scale) && scale > 0.0f ? scale : 1.0f;
+    screen.mirrored = mirrored;
+}
+
+void UiSystem::SetHudStyle(float scale, float opacity) {
+    screen.hudScale = std::isfinite(scale) && scale > 0.0f ? scale : 1.0f;
+    controlOpacity = std::isfinite(opacity) ? std::clamp(opacity, 0.0f, 1.0f) : 1.0f;
+}
 
 void UiSystem::PointerDown(int id, float x, float y) { events.push_back({Phase::Down, id, Vec2(x, y)}); }
 void UiSystem::PointerMove(int id, float x, float y) { events.push_back({Phase::Move, id, Vec2(x, y)}); }
 void UiSystem::PointerUp(int id, float x, float y) { events.push_back({Phase::Up, id, Vec2(x, y)}); }
 
 bool UiSystem::GetScreenRect(const GameObject& object, ScreenRect& out, float* scale) const {
-    return ComputeScreenRect(object, screenSize, out, scale, nullptr, &hud);
+    return ComputeScreenRect(object, screen, out, scale);
 }
 
 float UiSystem::CanvasFactor(const GameObject& object) const {
     ScreenRect rect;
     const Canvas* canvas = nullptr;
-    if (!ComputeScreenRect(object, screenSize, rect, nullptr, &canvas) || !canvas) return 1.0f;
-    return canvas->ScaleFactor(screenSize);
+    if (!ComputeScreenRect(object, screen, rect, nullptr, &canvas) || !canvas) return 1.0f;
+    return canvas->ScaleFactor(screen.size);
 }
 
 float UiSystem::Opacity(const GameObject& object) const {
-    if (hud.controlOpacity >= 1.0f) return 1.0f;
+    if (controlOpacity >= 1.0f) return 1.0f;
     const Canvas* canvas = object.GetComponentInParent<Canvas>();
     if (!canvas || !canvas->hud) return 1.0f;
     for (const GameObject* o = &object; o && !o->GetComponent<Canvas>();) {
-        if (const UiControl* c = o->GetComponent<UiControl>(); c && c->OnScreenControl()) return hud.controlOpacity;
+        if (const UiControl* c = o->GetComponent<UiControl>(); c && c->OnScreenControl()) return controlOpacity;
         const Transform* parent = o->GetTransform().Parent();
         o = parent ? &parent->GetGameObject() : nullptr;
     }
@@ -56,10 +68,10 @@ T* LiveOn(const GameObject& object) {
     return t && t->IsActiveAndEnabled() ? t : nullptr;
 }
 
-// A switched-off canvas hides its whole tree, nested or not.
+// A switched-off canvas hides its whole tree, nested or not; a world-space one is drawn in the scene.
 void AppendShown(GameObject& object, std::vector<GameObject*>& out) {
     if (!object.ActiveInHierarchy()) return;
-    if (const auto* canvas = object.GetComponent<Canvas>(); canvas && !canvas->IsEnabled()) return;
+    if (const auto* canvas = object.GetComponent<Canvas>(); canvas && (!canvas->IsEnabled() || canvas->worldSpace)) return;
     out.push_back(&object);
     for (Transform* child : object.GetTransform().Children()) AppendShown(child->GetGameObject(), out);
 }
@@ -70,7 +82,9 @@ void UiSystem::DrawOrder(std::vector<GameObject*>& out) const {
     out.clear();
     std::vector<GameObject*> roots;
     for (const auto& object : world.Objects()) {
-        if (object->IsDestroyRequested() || !object->ActiveInHierarchy() || !LiveOn<Canvas>(*object)) continue;
+        if (object->IsDestroyRequested()) continue;
+        const Canvas* canvas = LiveOn<Canvas>(*object);
+        if (!canvas || canvas->worldSpace) continue;
         const Transform* parent = object->GetTransform().Parent();
         if (parent && parent->GetGameObject().GetComponentInParent<Canvas>()) continue;  // drawn with its root
         roots.push_back(object.get());
@@ -91,7 +105,7 @@ UiControl* UiSystem::ControlAt(Vec2 position) const {
         const bool covers = LiveOn<Image>(object) && !object.GetComponent<Canvas>();
         if (!control && !covers) continue;
         ScreenRect rect;
-        if (!GetScreenRect(object, rect) || !rect.Contains(position)) continue;
+        if (!ComputeScreenRect(object, screen, rect) || !rect.Contains(position)) continue;
         if (control) return control;
         // An image inside a control is part of it; any other covers what is drawn below it.
         UiControl* owner = object.GetComponentInParent<UiControl>();
@@ -151,6 +165,18 @@ void UiSystem::Register(UiControl& control) {
     if (control.registered) return;
     control.registered = true;
     controls.push_back(&control);
+}
+
+void UiSystem::Register(Canvas& canvas) {
+    if (canvas.registered) return;
+    canvas.registered = true;
+    canvases.push_back(&canvas);
+}
+
+void UiSystem::Unregister(Canvas& canvas) {
+    if (!canvas.registered) return;
+    canvas.registered = false;
+    std::erase(canvases, &canvas);
 }
 
 void UiSystem::Unregister(UiControl& control) {

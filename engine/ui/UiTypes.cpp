@@ -1,8 +1,10 @@
-#include "engine/assets/EngineTypes.h"
-#include "engine/assets/TypeInfo.h"
+#include "engine/ui/UiTypes.h"
+
+#include "engine/core/TypeInfo.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphics.h"
+#include "engine/ui/Shapes.h"
 #include "engine/ui/SliderDrag.h"
 #include "engine/ui/TouchControls.h"
 
@@ -15,6 +17,9 @@ void RegisterUiTypes(TypeRegistry& registry) {
     registry.Register(Slider::Reflect());
     registry.Register(SliderDrag::Reflect());
     registry.Register(Image::Reflect());
+    registry.Register(CrossMark::Reflect());
+    registry.Register(EdgeGlow::Reflect());
+    registry.Register(EdgeArc::Reflect());
     registry.Register(Button::Reflect());
     registry.Register(Joystick::Reflect());
     registry.Register(TouchPad::Reflect());

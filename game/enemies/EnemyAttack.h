@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/core/TypeInfo.h"
 
 namespace engine {
 class Animator;

@@ -2,9 +2,9 @@
 // Health, hits and death of the five ground enemy kinds, sharing one shape in GroundEnemyHealth.
 #include <memory>
 
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/core/TypeInfo.h"
 
 namespace engine {
 class Animator;

@@ -3,9 +3,9 @@
 // and the enemy lives; stand down with the kind's trigger once the game is over.
 #include <memory>
 
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/core/TypeInfo.h"
 
 namespace engine {
 class Animator;

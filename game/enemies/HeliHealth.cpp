@@ -1,6 +1,7 @@
 #include "game/enemies/HeliHealth.h"
 
 #include "engine/animation/Animator.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"

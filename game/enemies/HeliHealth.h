@@ -1,9 +1,9 @@
 #pragma once
 // The helicopter boss's health: registers it, counts hits, and on death reports it, switches off
 // its body collider and gun, and removes it after a short fall.
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/core/TypeInfo.h"
 
 namespace engine {
 class Animator;

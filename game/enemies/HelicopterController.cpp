@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/core/World.h"
 
 namespace game {

@@ -2,9 +2,9 @@
 // Flies the helicopter in an endless circle about the world's vertical axis, with its rotor sound.
 #include <memory>
 
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/core/TypeInfo.h"
 
 namespace engine {
 class AudioClip;

@@ -2,10 +2,11 @@
 
 #include <fmt/format.h>
 
+#include "engine/assets/SceneManager.h"
 #include "engine/assets/Template.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
-#include "engine/core/SceneManager.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/core/World.h"
 #include "engine/platform/Progress.h"
 #include "engine/ui/Graphics.h"

@@ -1,8 +1,9 @@
 #include "game/frontend/Menus.h"
 
+#include "engine/assets/SceneManager.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
-#include "engine/core/SceneManager.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/core/World.h"
 #include "game/flow/GameManager.h"
 

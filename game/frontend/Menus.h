@@ -2,9 +2,9 @@
 // The front end: the main menu's buttons, the game-over panel that stops play, and a bare quit.
 #include <memory>
 
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/core/TypeInfo.h"
 
 namespace engine {
 class AudioClip;

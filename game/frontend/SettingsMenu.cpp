@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/core/FieldCodec.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Settings.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/TypeInfo.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Math.h"

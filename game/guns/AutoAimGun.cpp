@@ -8,6 +8,7 @@
 #include "engine/assets/Template.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/core/MissingReference.h"
 #include "engine/core/World.h"
 #include "engine/math/Math.h"
@@ -15,6 +16,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/ParticleSystem.h"
 #include "game/flow/GameManager.h"
+#include "game/hud/HudEvents.h"
 
 namespace game {
 
@@ -115,6 +117,7 @@ void AutoAimGun::Shoot() {
     if (!body)
         throw engine::MissingReference(fmt::format("bullet template '{}' has no Rigidbody", Prefabs.bulletPrefab->Name()));
     body->SetVelocity(bullet->GetTransform().Forward() * bulletForce);
+    HudEvents::NoteShot(*bullet, GetGameObject());
 
     const engine::Transform& casingPoint = *Spawnpoints.casingSpawnPoint;
     world.Instantiate(*Prefabs.casingPrefab, casingPoint.Position(), casingPoint.Rotation());

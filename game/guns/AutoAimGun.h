@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/core/Ref.h"
 
 namespace engine {

@@ -1,5 +1,6 @@
 #include "game/guns/Lifetime.h"
 
+#include "engine/core/FieldCodec.h"
 #include "engine/core/World.h"
 
 namespace game {

@@ -1,8 +1,8 @@
 #pragma once
 // Removes its object a set time after it starts: the guns' bullets and casings, which would
 // otherwise pile up for as long as a turret or helicopter keeps firing.
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/TypeInfo.h"
 
 namespace game {
 

@@ -1,5 +1,6 @@
 #include "game/player/CameraFollow.h"
 
+#include "engine/core/FieldCodec.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/input/VirtualInput.h"

@@ -2,9 +2,9 @@
 // First-person look on a camera: one axis yaws a body, the other pitches the camera, held to ±90.
 #include <string>
 
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/core/TypeInfo.h"
 
 namespace engine {
 class Transform;

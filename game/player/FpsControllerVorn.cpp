@@ -6,11 +6,12 @@
 
 #include <fmt/format.h>
 
-#include "engine/assets/Json.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/data/Json.h"
 #include "engine/input/Input.h"
 #include "engine/input/VirtualInput.h"
 #include "engine/physics/Collider.h"

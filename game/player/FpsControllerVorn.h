@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Math.h"
 #include "engine/physics/Queries.h"

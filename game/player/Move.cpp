@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/animation/Animation.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 

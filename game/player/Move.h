@@ -3,8 +3,8 @@
 // runs; releasing a run glides to a stop; the side arrows turn; letter keys play single clips.
 #include <string>
 
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/TypeInfo.h"
 
 namespace engine {
 class Animation;

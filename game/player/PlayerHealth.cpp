@@ -2,12 +2,14 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/FieldCodec.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/ui/Graphics.h"
 #include "game/flow/GameManager.h"
+#include "game/hud/HudEvents.h"
 #include "game/player/FpsControllerVorn.h"
 
 namespace game {
@@ -62,8 +64,10 @@ void PlayerHealth::OnTriggerEnter(engine::Collider& other) {
     if (!engine::TimeReaches(timer, timeSinceLastHit)) return;
     if (GameManager::instance->GameOver()) return;
     if (!other.GetGameObject().CompareTag("Weapon")) return;
+    const int before = currentHealth;
     takeHit();
     timer = 0.0;
+    if (currentHealth < before) HudEvents::PostPlayerHurtBy(other.GetGameObject(), currentHealth);
 }
 
 void PlayerHealth::takeHit() { TakeHit(10, MirrorField::Current, &PlayerHealth::killPlayer); }

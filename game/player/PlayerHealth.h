@@ -3,9 +3,9 @@
 // and death (game over, frozen body, controller off).
 #include <array>
 
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/core/TypeInfo.h"
 
 namespace engine {
 class Rigidbody;

@@ -3,9 +3,9 @@
 // slots kept from the "primary"/"secondary" tags, and the pick-up that swaps a slot's weapon.
 #include <vector>
 
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/core/TypeInfo.h"
 
 namespace engine {
 class Collider;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/FieldCodec.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/VirtualInput.h"

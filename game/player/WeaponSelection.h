@@ -3,9 +3,9 @@
 // virtual buttons "primary" and "secondary"; `weaponEquip` shows one of a list with keys 1 to 3.
 #include <vector>
 
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/core/TypeInfo.h"
 
 namespace game {
 

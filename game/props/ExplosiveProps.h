@@ -2,9 +2,9 @@
 // The explosive barrel and the gas tank: props that weapons and other props' blasts set off, that
 // push the bodies around them and set each other off in chains.
 #include "engine/assets/Template.h"
-#include "engine/assets/TypeInfo.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/render/Light.h"
 #include "engine/render/ParticleSystem.h"
 

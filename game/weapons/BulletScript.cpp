@@ -1,5 +1,6 @@
 #include "game/weapons/BulletScript.h"
 
+#include "engine/core/FieldCodec.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
@@ -59,7 +60,7 @@ void BulletScript::OnCollisionEnter(const engine::Collision& collision) {
     else if (surface.CompareTag("ExplosiveBarrel") || surface.CompareTag("GasTank")) {
         SetOffProp(surface, false);
         Spend();
-    } else if (DispatchWeaponHit(struck, HitWeapon::Bullet)) {
+    } else if (DispatchWeaponHit(struck, HitWeapon::Bullet, &GetGameObject())) {
         Spend();
     }
 }
@@ -70,7 +71,7 @@ void BulletScript::OnTriggerEnter(engine::Collider& other) {
     // Only the held weapons: enemies, pick-ups and the player's own volume are reached through
     // their solid colliders or not at all.
     if (!held.CompareTag("primary") && !held.CompareTag("secondary")) return;
-    if (DispatchWeaponHit(held, HitWeapon::Bullet)) Spend();
+    if (DispatchWeaponHit(held, HitWeapon::Bullet, &GetGameObject())) Spend();
 }
 
 void BulletScript::Impact(const std::vector<TemplateAsset>& choices, const engine::Collision& collision) {

@@ -3,8 +3,9 @@
 // through the weapon hit dispatch, and removes itself.
 #include <vector>
 
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/TypeInfo.h"
+#include "engine/math/Math.h"
 #include "game/weapons/WeaponRecords.h"
 
 namespace game {

@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "engine/animation/Animator.h"
-#include "engine/assets/TypeInfo.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/TypeInfo.h"
+#include "engine/math/Math.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/ParticleSystem.h"

@@ -1,5 +1,6 @@
 #include "game/weapons/Firearms.h"
 
+#include "engine/core/FieldCodec.h"
 #include "engine/core/World.h"
 
 namespace game {

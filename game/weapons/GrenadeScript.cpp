@@ -1,5 +1,6 @@
 #include "game/weapons/GrenadeScript.h"
 
+#include "engine/core/FieldCodec.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
@@ -54,7 +55,7 @@ engine::Routine GrenadeScript::ExplosionTimer() {
         engine::GameObject& object = collider->GetGameObject();
         if (SetOffProp(object, true)) continue;
         // An enemy with several colliders inside the blast is hurt once, not once per collider.
-        if (blast.FirstHit(object)) DispatchWeaponHit(object, HitWeapon::Grenade);
+        if (blast.FirstHit(object)) DispatchWeaponHit(object, HitWeapon::Grenade, &GetGameObject());
     }
     World().Destroy(GetGameObject());
 }

@@ -1,9 +1,10 @@
 #pragma once
 // A thrown hand grenade: spins off the hand, bounces, and after its fuse explodes, pushing the
 // bodies around it, hurting the enemies inside its radius and setting off props.
-#include "engine/assets/TypeInfo.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/TypeInfo.h"
+#include "engine/math/Math.h"
 #include "game/weapons/WeaponRecords.h"
 
 namespace game {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/core/FieldCodec.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
@@ -88,7 +89,7 @@ void ProjectileScript::OnCollisionEnter(const engine::Collision& collision) {
         if (struckHit) continue;
         struckHit = true;
         // Only the enemy rows count for a projectile; a held weapon's row has no operation for it.
-        const WeaponHitResult result = DispatchWeaponHit(struck, HitWeapon::Projectile);
+        const WeaponHitResult result = DispatchWeaponHit(struck, HitWeapon::Projectile, &GetGameObject());
         if (result.applies) World().Destroy(GetGameObject());
     }
 }

@@ -1,8 +1,8 @@
 #pragma once
 // A grenade- or rocket-launcher projectile: flies nose first, explodes where it strikes (or by
 // itself after a while), sets off the props around it and hurts the enemy it struck.
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/render/ParticleSystem.h"
 #include "game/weapons/WeaponRecords.h"
 

@@ -5,11 +5,12 @@
 
 #include <fmt/format.h>
 
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/core/World.h"
 #include "game/enemies/EnemyHealth.h"
 #include "game/enemies/HeliHealth.h"
+#include "game/hud/HudEvents.h"
 #include "game/player/PlayerHealth.h"
 
 namespace game {
@@ -55,9 +56,37 @@ Health* HealthOn(engine::GameObject& struck) {
     else return struck.GetComponent<Health>();
 }
 
+// A health behaviour as the HUD sees it around a hit.
+struct HealthReading {
+    int health;
+    bool alive;
+};
+
+template <class Health>
+HealthReading Read(const Health& health) {
+    if constexpr (std::is_same_v<Health, PlayerHealth>) return {health.currentHealth, health.currentHealth > 0};
+    else return {health.currentHealth, health.IsAlive()};
+}
+
+// Tells the HUD what the hit did, once it has run: the player hurt, or an enemy hurt or killed
+// by the player (a gun's bullet is the gun's hit, not the player's).
+template <class Health>
+void Report(const Row<Health>& row, engine::GameObject& struck, HitWeapon weapon, engine::GameObject* by,
+            HealthReading before, HealthReading after) {
+    const bool kill = before.alive && !after.alive;
+    if (after.health >= before.health && !kill) return;
+    if constexpr (std::is_same_v<Health, PlayerHealth>) {
+        HudEvents::PostPlayerHurtBy(by ? *by : struck, after.health);
+    } else {
+        if (by && HudEvents::ShooterOf(*by)) return;
+        HudEvents::Post(struck.World(), EnemyHitEvent{weapon, row.tag, kill, struck.GetTransform().Position()});
+    }
+}
+
 // True when the row's tag matched, which ends the search.
 template <class Health>
-bool TryRow(const Row<Health>& row, engine::GameObject& struck, HitWeapon weapon, WeaponHitResult& result) {
+bool TryRow(const Row<Health>& row, engine::GameObject& struck, HitWeapon weapon, engine::GameObject* by,
+            WeaponHitResult& result) {
     if (!struck.CompareTag(row.tag)) return false;
     result.tag = row.tag;
     void (Health::*hit)() = weapon == HitWeapon::Bullet    ? row.bullet
@@ -73,16 +102,18 @@ bool TryRow(const Row<Health>& row, engine::GameObject& struck, HitWeapon weapon
         return true;
     }
     // Guarded like any hook: a fault inside the hit logs and the caller's step goes on.
+    const HealthReading before = Read(*health);
     struck.World().Guarded(health, HookName(weapon), [&] { (health->*hit)(); });
     result.hurt = true;
+    Report(row, struck, weapon, by, before, Read(*health));
     return true;
 }
 
 }  // namespace
 
-WeaponHitResult DispatchWeaponHit(engine::GameObject& struck, HitWeapon weapon) {
+WeaponHitResult DispatchWeaponHit(engine::GameObject& struck, HitWeapon weapon, engine::GameObject* by) {
     WeaponHitResult result;
-    std::apply([&](const auto&... row) { (TryRow(row, struck, weapon, result) || ...); }, kRows);
+    std::apply([&](const auto&... row) { (TryRow(row, struck, weapon, by, result) || ...); }, kRows);
     return result;
 }
 

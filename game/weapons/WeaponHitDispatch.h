@@ -23,6 +23,8 @@ struct WeaponHitResult {
 // player's health sits on the body above them. A matching tag without its health behaviour hurts
 // nobody and logs one warning per object. The caller spends its own object: a bullet on any
 // matching row, a projectile on a row that applies to it; a grenade goes after its blast anyway.
-WeaponHitResult DispatchWeaponHit(engine::GameObject& struck, HitWeapon weapon);
+// `by`, the bullet, grenade or projectile, only tells the HUD (game/hud/HudEvents.h) whose hit
+// it was and where it came from; it changes nothing in the hit.
+WeaponHitResult DispatchWeaponHit(engine::GameObject& struck, HitWeapon weapon, engine::GameObject* by = nullptr);
 
 }  // namespace game

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/DataError.h"
 #include "engine/assets/Template.h"
-#include "engine/assets/TypeInfo.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/core/Transform.h"
+#include "engine/data/DataError.h"
 #include "engine/render/Renderers.h"
 
 namespace game {

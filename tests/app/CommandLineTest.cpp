@@ -40,13 +40,13 @@ struct Outcome {
 // dir/home and no other folder is named for the player's files (unless `dataDirVariable` sets
 // HORDE_DATA_DIR), so a run that wrote to the player's folders would show in the listing.
 Outcome Horde(const test::TempDir& dir, const std::vector<std::string>& args, const std::string& input = "",
-              const std::string& dataDirVariable = "") {
+              const std::string& dataDirVariable = "", const std::string& executable = HORDE_EXECUTABLE) {
     std::ofstream(dir / ".in", std::ios::binary) << input;
     std::string command = "cd " + Quoted(dir.Path().string()) +
                           " && env -u XDG_DATA_HOME -u XDG_CACHE_HOME -u HORDE_DATA_DIR HOME=" +
                           Quoted((dir / "home").string()) +
                           (dataDirVariable.empty() ? "" : " HORDE_DATA_DIR=" + Quoted(dataDirVariable)) + " timeout 60 " +
-                          Quoted(HORDE_EXECUTABLE);
+                          Quoted(executable);
     for (const std::string& a : args) command += " " + Quoted(a);
     command += " <.in >.out 2>.err";
     const int raw = std::system(command.c_str());
@@ -56,6 +56,13 @@ Outcome Horde(const test::TempDir& dir, const std::vector<std::string>& args, co
     run.err = Read(dir / ".err");
     for (const char* name : {".in", ".out", ".err"}) fs::remove(dir / name);
     return run;
+}
+
+// A private copy of the shipped assets, to change without touching the source tree's.
+fs::path CopyOfAssets(const fs::path& folder) {
+    fs::create_directories(folder.parent_path());
+    fs::copy(HORDE_ASSETS_DIR, folder, fs::copy_options::recursive);
+    return folder;
 }
 
 std::vector<std::string> Listing(const fs::path& folder) {
@@ -96,6 +103,24 @@ TEST(CommandLine, BadValuesAreRefusedWithOneMessageAndStatusTwo) {
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "") << "nothing ran";
         EXPECT_EQ(run.err.substr(0, run.err.find('\n')).rfind(c.message, 0), 0u) << run.err;
+    }
+}
+
+// The window's options are checked before anything opens, so a bad one fails headless too.
+TEST(CommandLine, BadSafeAreaIsRefused) {
+    test::TempDir dir("cli");
+    if (Horde(dir, {"--has-window"}).status != 0) GTEST_SKIP() << "built without the window";
+    struct Case {
+        const char* value;
+        const char* message;
+    };
+    const Case cases[] = {{"0,0,nan,0", "horde: --safe-area: 'nan' is not a number from 0 to 4096"},
+                          {"0,-1,0,0", "horde: --safe-area: '-1' is not a number from 0 to 4096"},
+                          {"10,20,30", "horde: --safe-area: "}};
+    for (const Case& c : cases) {
+        const Outcome run = Horde(dir, {"--headless", "--quiet", "--safe-area", c.value});
+        EXPECT_EQ(run.status, 2) << c.value;
+        EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
     }
 }
 
@@ -196,6 +221,73 @@ TEST(CommandLine, AnInputThatIsNotARegularFileIsRefusedAtOnce) {
         EXPECT_EQ(run.status, 2) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
+}
+
+// A modder's copy: its changed scene is what runs, its own scenes are listed, and the source
+// tree's assets stay as they were.
+TEST(CommandLine, AssetsPlaysTheCopyNamed) {
+    test::TempDir dir("cli");
+    const fs::path copy = CopyOfAssets(dir / "mod");
+    std::ofstream(copy / "scenes/Demo.json", std::ios::binary)
+        << R"({"settings": {}, "objects": [{"name": "OnlyThis"}]})";
+    std::ofstream(copy / "scenes/Arena3.json", std::ios::binary) << R"({"settings": {}, "objects": []})";
+
+    Outcome run = Horde(dir, {"--headless", "--quiet", "--assets", "mod", "--scene", "Demo", "--seconds", "0"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("scene Demo: 0 frames, 0.00 s game time, 1 objects alive"), std::string::npos) << run.out;
+    run = Horde(dir, {"--headless", "--quiet", "--scene", "Demo", "--seconds", "0"});
+    EXPECT_EQ(run.out.find(" 1 objects alive"), std::string::npos) << "the shipped Demo: " << run.out;
+
+    run = Horde(dir, {"--assets", "mod", "--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("(Arena3, Demo, Map1"), std::string::npos) << run.out;
+    run = Horde(dir, {"--headless", "--quiet", "--scene", "Arena3"});
+    EXPECT_EQ(run.status, 2) << "not in the shipped assets";
+}
+
+TEST(CommandLine, AssetsThatAreNoAssetsFolderAreRefused) {
+    test::TempDir dir("cli");
+    fs::create_directories(dir / "empty");
+    std::ofstream(dir / "file.txt") << "text";
+    struct Case {
+        std::string folder, message;
+    };
+    const Case cases[] = {
+        {"missing", "horde: --assets: 'missing' does not exist"},
+        {"file.txt", "horde: --assets: 'file.txt' is not a folder"},
+        {"empty", "horde: --assets: 'empty' is not an assets folder: it has no scenes/ folder"},
+        {"", "horde: --assets: an empty path names no folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        for (const bool headless : {true, false}) {
+            std::vector<std::string> args = {"--assets", c.folder};
+            if (headless) args.insert(args.begin(), "--headless");
+            const Outcome run = Horde(dir, args);
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, c.message + "\n");
+        }
+    }
+}
+
+// The executable finds its data at run time: in an installed layout the folder beside bin/, and
+// nothing when there is none (a copy of the executable alone).
+TEST(CommandLine, AnInstalledCopyFindsShareHordeBesideBin) {
+    test::TempDir dir("cli");
+    fs::create_directories(dir / "prefix/bin");
+    const fs::path executable = dir / "prefix/bin/horde";
+    fs::copy_file(HORDE_EXECUTABLE, executable);
+    Outcome run = Horde(dir, {"--headless", "--quiet", "--seconds", "0"}, "", "", executable.string());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "horde: no assets folder found: there is none at '" + (dir / "prefix/share/horde").string() +
+                           "'\nName the game's assets folder with --assets DIR.\n");
+
+    CopyOfAssets(dir / "prefix/share/horde");
+    std::ofstream(dir / "prefix/share/horde/scenes/Installed.json") << R"({"settings": {}, "objects": []})";
+    run = Horde(dir, {"--headless", "--quiet", "--scene", "Installed", "--seconds", "0"}, "", "", executable.string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("scene Installed: 0 frames"), std::string::npos) << run.out;
 }
 
 }  // namespace

@@ -4,24 +4,35 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "client/Client.h"
+#include "client/DrawList.h"
+#include "client/FontLookup.h"
 #include "engine/assets/AssetDatabase.h"
-#include "engine/core/SceneManager.h"
+#include "engine/assets/SceneManager.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/VirtualInput.h"
+#include "engine/physics/Collider.h"
 #include "engine/platform/Settings.h"
-#include "engine/audio/AudioSystem.h"
-#include "engine/ui/Button.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderState.h"
 #include "engine/render/Renderers.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Shapes.h"
 #include "engine/ui/UiSystem.h"
+#include "game/enemies/EnemyHealth.h"
+#include "game/enemies/HeliHealth.h"
+#include "game/enemies/HelicopterController.h"
 #include "game/frontend/SettingsMenu.h"
+#include "game/hud/CombatHud.h"
+#include "game/player/PlayerHealth.h"
 #include "game/weapons/Firearms.h"
 #include "support/TempDir.h"
 #include "support/TestWorld.h"
@@ -36,12 +47,14 @@ struct Rgb {
 Rgb Mean(const std::vector<std::uint8_t>& rgba, int w, int h, float x0, float y0, float x1, float y1) {
     Rgb sum;
     int n = 0;
-    for (int y = static_cast<int>(y0 * h); y < static_cast<int>(y1 * h); ++y)
-        for (int x = static_cast<int>(x0 * w); x < static_cast<int>(x1 * w); ++x) {
+    const auto clamp = [](float f, int size) { return std::clamp(static_cast<int>(f * static_cast<float>(size)), 0, size); };
+    for (int y = clamp(y0, h); y < clamp(y1, h); ++y)
+        for (int x = clamp(x0, w); x < clamp(x1, w); ++x) {
             const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
             sum.r += p[0], sum.g += p[1], sum.b += p[2];
             ++n;
         }
+    if (n == 0) return {};
     return {sum.r / n, sum.g / n, sum.b / n};
 }
 
@@ -94,8 +107,14 @@ protected:
     std::unique_ptr<client::Client> client;
 };
 
-// The shipped command: sky above, ground below, the on-screen controls where the canvas puts
-// them, written as a PNG at the window's size.
+// Found on the system at run time, as an installed game must (fonts-dejavu-core is installed).
+TEST(Font, TheInterfaceFontIsFoundOnTheSystem) {
+    std::string looked;
+    const std::string file = client::FindInterfaceFont(looked);
+    EXPECT_EQ(std::filesystem::path(file).filename(), "DejaVuSans.ttf") << looked;
+    EXPECT_TRUE(std::filesystem::is_regular_file(file));
+}
+
 // A screenshot run reads no player's folder, only the one it is given: the stored left-handed
 // layout moves the stick from the lower left to the lower right.
 TEST(CommandLine, ScreenshotsUseTheSettingsOfTheFolderGivenOnly) {
@@ -129,6 +148,8 @@ TEST(CommandLine, ScreenshotsUseTheSettingsOfTheFolderGivenOnly) {
     EXPECT_GT(mirrored.right, plain.right + 20) << "the given folder's left-handed layout takes it right";
 }
 
+// The shipped command: sky above, ground below, the on-screen controls where the canvas puts
+// them, written as a PNG at the window's size.
 TEST(CommandLine, ScreenshotShowsSkyGroundAndControls) {
     const std::string png = std::string(HORDE_TEST_OUTPUT) + "/demo.png";
     std::remove(png.c_str());
@@ -283,12 +304,107 @@ protected:
         Frames(3);
     }
     engine::Camera* View() { return world->Render().MainCamera(); }
+    // Where the main view puts a point in a `w` × `h` picture, in fractions from the top left.
+    engine::Vec2 OnScreen(engine::Vec3 point, int w, int h) {
+        const client::DrawView view = client::DrawView::Of(*View(), w, h);
+        const engine::Vec4 clip = view.viewProjection * engine::Vec4(point, 1.0f);
+        const engine::Vec2 at(clip.x / clip.w * 0.5f + 0.5f, 0.5f - clip.y / clip.w * 0.5f);
+        EXPECT_TRUE(clip.w > 0.0f && at.x > 0.0f && at.y > 0.0f && at.x < 1.0f && at.y < 1.0f) << "in the picture";
+        return at;
+    }
+    // The mean colour of a few pixels around a point given in fractions.
+    static Rgb Around(const std::vector<std::uint8_t>& rgba, int w, int h, engine::Vec2 at, int pixels = 2) {
+        const float dx = static_cast<float>(pixels) / static_cast<float>(w), dy = static_cast<float>(pixels) / static_cast<float>(h);
+        return Mean(rgba, w, h, at.x - dx, at.y - dy, at.x + dx, at.y + dy);
+    }
+    // The bright green of a bar's fill with most of its health left.
+    static bool BarColour(const Rgb& c) { return c.g > 170 && c.g > c.r + 80 && c.g > c.b + 120; }
+    // A point on a shown bar's fill: left of its centre, where a hurt enemy's bar is full.
+    engine::Vec3 OnFill(engine::GameObject& enemy) {
+        const engine::Transform* bar = enemy.GetTransform().Find("HealthBar");
+        EXPECT_TRUE(bar);
+        const float width = bar->GetGameObject().GetComponent<engine::Canvas>()->worldSize.x;
+        return bar->Position() - View()->GetTransform().Right() * (width * 0.2f);
+    }
+    // The touch controls and the HUD, so only the scene and its bars are in the picture.
+    void HideInterface() {
+        world->Find("Canvas")->SetActive(false);
+        world->Find("Player/HUD")->SetActive(false);
+    }
+    void Picture(const char* name, std::vector<std::uint8_t>& rgba, int& w, int& h) {
+        client->ReadPixels(rgba, w, h);
+        std::string error;
+        EXPECT_TRUE(client->SaveScreenshot(std::string(HORDE_TEST_OUTPUT) + "/" + name, error)) << error;
+    }
 };
 
-TEST_F(Arena, RightButtonAimsTheWeaponCameraAndReleasingItStepsBack) {
+// The helicopter fight: the bar rides small above the hurt helicopter and the view stays clear.
+TEST_F(Arena, AHurtHelicopterShowsASmallBarAboveItAndTheViewBehind) {
+    HideInterface();
+    const engine::Transform& eye = View()->GetTransform();
+    engine::Ref<engine::GameObject> heli = world->Instantiate(
+        "Helicopter", eye.Position() + eye.Forward() * 20.0f + eye.Right() * 4.0f + eye.Up() * 3.0f, engine::math::kIdentity);
+    ASSERT_TRUE(heli);
+    Frames(1);
+    heli->GetComponent<game::HelicopterController>()->SetEnabled(false);  // holds still for the pictures
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    Frames(1);
+    Picture("helicopter-unhurt.png", rgba, w, h);
+    EXPECT_FALSE(BarColour(Around(rgba, w, h, OnScreen(OnFill(*heli), w, h)))) << "no bar before a hit";
+
+    heli->GetComponent<game::HeliHealth>()->takeHit();
+    Frames(1);
+    Picture("helicopter-hurt.png", rgba, w, h);
+    const Rgb bar = Around(rgba, w, h, OnScreen(OnFill(*heli), w, h));
+    EXPECT_TRUE(BarColour(bar)) << bar.r << " " << bar.g << " " << bar.b;
+    const Rgb centre = Mean(rgba, w, h, 0.45f, 0.45f, 0.55f, 0.55f);
+    EXPECT_FALSE(BarColour(centre)) << "the view behind, not a bar over it: " << centre.r << " " << centre.g << " " << centre.b;
+    const Rgb body = Around(rgba, w, h, OnScreen(heli->GetTransform().Position(), w, h), 3);
+    const Rgb sky = Mean(rgba, w, h, 0.05f, 0.05f, 0.15f, 0.1f);
+    EXPECT_LT(body.b, sky.b - 40) << "the helicopter's dark body against the sky";
+    EXPECT_LT(OnScreen(OnFill(*heli), w, h).y, OnScreen(heli->GetTransform().Position(), w, h).y) << "above it";
+}
+
+// A wall between the player and a hurt zombie hides the zombie's bar.
+TEST_F(Arena, AnEnemyBehindAWallShowsNoBar) {
+    HideInterface();
+    const engine::Transform& eye = View()->GetTransform();
+    const engine::Vec3 ahead = eye.Position() + eye.Forward() * 12.0f - eye.Right() * 2.0f;
+    engine::Ref<engine::GameObject> zombie = world->Instantiate("Zombie", ahead - engine::Vec3(0, 1.8f, 0), engine::math::kIdentity);
+    ASSERT_TRUE(zombie);
+    Frames(1);
+    zombie->GetComponent<game::EnemyHealth>()->takeHit2();
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    Frames(1);
+    Picture("zombie-in-view.png", rgba, w, h);
+    const Rgb open = Around(rgba, w, h, OnScreen(OnFill(*zombie), w, h));
+    EXPECT_TRUE(BarColour(open)) << "in plain view the bar shows: " << open.r << " " << open.g << " " << open.b;
+
+    engine::GameObject& wall = world->CreateObject("Wall");
+    wall.GetTransform().SetPosition(eye.Position() + eye.Forward() * 6.0f - eye.Right() * 1.0f);
+    wall.GetTransform().SetRotation(eye.Rotation());
+    wall.GetTransform().SetLocalScale(engine::Vec3(4.0f, 4.0f, 0.3f));
+    auto& renderer = wall.AddComponent<engine::MeshRenderer>();
+    renderer.mesh = world->Assets().Find<engine::Mesh>("Cube");
+    renderer.color = engine::Vec4(0.3f, 0.3f, 0.85f, 1.0f);
+    Frames(1);
+    Picture("zombie-behind-wall.png", rgba, w, h);
+    const Rgb hidden = Around(rgba, w, h, OnScreen(OnFill(*zombie), w, h));
+    EXPECT_FALSE(BarColour(hidden)) << hidden.r << " " << hidden.g << " " << hidden.b;
+    EXPECT_GT(hidden.b, hidden.g + 40) << "the wall's blue where the bar would be";
+}
+
+// One gesture aims all the way: the client presses "Aiming" (or "NotAiming") on successive
+// frames until the view's field of view comes to rest, so the weapon's own one-step rule holds.
+TEST_F(Arena, HoldingTheRightButtonAimsAllTheWayInAndLettingGoAllTheWayOut) {
     ASSERT_TRUE(View());
     EXPECT_EQ(View()->GetGameObject().GetTransform().Parent()->GetGameObject().Name(), "Rifle");
+    auto* rifle = world->Find("Player/Arms/Primary/Rifle")->GetComponent<game::AutomaticGunScriptVorn>();
+    ASSERT_TRUE(rifle);
     const float normal = View()->fieldOfView;
+    ASSERT_FLOAT_EQ(normal, rifle->defaultFov);
     SDL_Event e{};
     e.type = SDL_MOUSEBUTTONDOWN;
     e.button.button = SDL_BUTTON_LEFT;  // the first click takes the cursor
@@ -303,13 +419,53 @@ TEST_F(Arena, RightButtonAimsTheWeaponCameraAndReleasingItStepsBack) {
     e.button.button = SDL_BUTTON_RIGHT;
     Push(e);
     Frames(2);
-    // Each press of "Aiming" steps the weapon camera toward the iron sights' field of view.
-    const float aimed = View()->fieldOfView;
-    EXPECT_LT(aimed, normal - 3.0f);
+    EXPECT_LT(View()->fieldOfView, normal - 3.0f);
+    EXPECT_GT(View()->fieldOfView, rifle->ironSightsAimFOV + 3.0f) << "one press is only a step of the way";
+    Frames(60);
+    EXPECT_NEAR(View()->fieldOfView, rifle->ironSightsAimFOV, 0.05f) << "held, it goes all the way in";
+    EXPECT_TRUE(rifle->isAiming);
+
+    // The sights are in the middle of the picture: the post and the receiver's top just below it.
+    const std::string png = std::string(HORDE_TEST_OUTPUT) + "/aiming.png";
+    engine::GameObject* canvas = world->Find("Canvas");
+    ASSERT_TRUE(canvas);
+    canvas->SetActive(false);
+    Frames(1);
+    std::string error;
+    EXPECT_TRUE(client->SaveScreenshot(png, error)) << error;
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    client->ReadPixels(rgba, w, h);
+    const Rgb below = Mean(rgba, w, h, 0.48f, 0.56f, 0.52f, 0.62f);
+    const Rgb side = Mean(rgba, w, h, 0.20f, 0.56f, 0.24f, 0.62f);
+    EXPECT_LT(below.r + below.g + below.b, 0.6 * (side.r + side.g + side.b)) << "the dark weapon sits under the centre";
+    canvas->SetActive(true);
+
     e.type = SDL_MOUSEBUTTONUP;
     Push(e);
-    Frames(2);
-    EXPECT_GT(View()->fieldOfView, aimed + 1.0f) << "releasing steps back out";
+    Frames(60);
+    EXPECT_NEAR(View()->fieldOfView, normal, 0.05f) << "let go, it goes all the way out";
+    EXPECT_FALSE(rifle->isAiming);
+}
+
+TEST_F(Arena, TapsOnTheAimButtonsAimAllTheWay) {
+    auto* rifle = world->Find("Player/Arms/Primary/Rifle")->GetComponent<game::AutomaticGunScriptVorn>();
+    ASSERT_TRUE(rifle);
+    const engine::Vec2 aim = CentreOf("Canvas/Aiming");
+    engine::Transform& canvas = world->Find("Canvas")->GetTransform();
+    engine::GameObject& in = canvas.Find("Aiming")->GetGameObject();
+    engine::GameObject& out = canvas.Find("NotAiming")->GetGameObject();
+    Push(Finger(SDL_FINGERDOWN, aim, 5));
+    Push(Finger(SDL_FINGERUP, aim, 5));
+    Frames(60);
+    EXPECT_NEAR(View()->fieldOfView, rifle->ironSightsAimFOV, 0.05f);
+    EXPECT_TRUE(out.ActiveSelf() && !in.ActiveSelf()) << "aiming shows the aim-out button";
+    EXPECT_EQ(CentreOf("Canvas/NotAiming"), aim) << "in the aim button's place";
+    Push(Finger(SDL_FINGERDOWN, aim, 6));
+    Push(Finger(SDL_FINGERUP, aim, 6));
+    Frames(60);
+    EXPECT_NEAR(View()->fieldOfView, rifle->defaultFov, 0.05f);
+    EXPECT_TRUE(in.ActiveSelf() && !out.ActiveSelf());
 }
 
 TEST_F(Arena, AFingerOnTheFireButtonFiresTheRifle) {
@@ -466,6 +622,118 @@ TEST_F(Window, SceneLoadShowsALoadingFrameFirst) {
     Frames(1);
     EXPECT_EQ(client->LoadingNotesShown(), 1);
     EXPECT_EQ(world->Scenes().ActiveSceneName(), "Map2");
+}
+
+// "Redness": how much more red a patch is than its green and blue.
+double Redness(const Rgb& c) { return c.r - (c.g + c.b) * 0.5; }
+
+class ArenaHud : public Arena {
+protected:
+    void SetUp() override {
+        Arena::SetUp();
+        controls = world->Find("Canvas");
+        ASSERT_TRUE(controls);
+        controls->SetActive(false);  // the scene's controls, out of the measured patches
+        hud = world->Find("CombatHud")->GetComponent<game::CombatHud>();
+        ASSERT_TRUE(hud);
+    }
+    std::vector<std::uint8_t> Picture(const char* savedAs) {
+        std::vector<std::uint8_t> rgba;
+        client->ReadPixels(rgba, w, h);
+        std::string error;
+        EXPECT_TRUE(client->SaveScreenshot(std::string(HORDE_TEST_OUTPUT) + "/" + savedAs, error)) << error;
+        return rgba;
+    }
+    engine::GameObject* controls = nullptr;
+    game::CombatHud* hud = nullptr;
+    int w = 0, h = 0;
+};
+
+TEST_F(ArenaHud, CrosshairIsDrawnInTheMiddle) {
+    Frames(1);
+    const std::vector<std::uint8_t> with = Picture("hud-crosshair.png");
+    // Its right arm: a light line just right of the centre, one pixel row either side.
+    engine::ScreenRect rect;
+    float scale = 1.0f;
+    ASSERT_TRUE(world->Ui().GetScreenRect(hud->crosshair->GetGameObject(), rect, &scale));
+    EXPECT_EQ(rect.Center(), engine::Vec2(static_cast<float>(w), static_cast<float>(h)) * 0.5f);
+    const engine::CrossMark& cross = *hud->crosshair;
+    const float px = 1.0f / static_cast<float>(w), py = 1.0f / static_cast<float>(h);
+    const float x0 = 0.5f + (cross.gap + 1.0f) * scale * px, x1 = 0.5f + (cross.gap + cross.length - 1.0f) * scale * px;
+    const float y0 = 0.5f - py, y1 = 0.5f + py;
+    const Rgb arm = Mean(with, w, h, x0, y0, x1, y1);
+    hud->crosshair->SetEnabled(false);
+    hud->SetEnabled(false);  // or it would switch the crosshair back on
+    Frames(1);
+    std::vector<std::uint8_t> without;
+    client->ReadPixels(without, w, h);
+    const Rgb bare = Mean(without, w, h, x0, y0, x1, y1);
+    EXPECT_GT(arm.r + arm.g + arm.b, bare.r + bare.g + bare.b + 150);
+    // Off the centre's lines (a diagonal), nothing was drawn.
+    const float y2 = 0.5f + (cross.gap + 1.0f) * scale * py, y3 = 0.5f + (cross.gap + cross.length - 1.0f) * scale * py;
+    const Rgb beside = Mean(with, w, h, x0, y2, x1, y3);
+    const Rgb besideBare = Mean(without, w, h, x0, y2, x1, y3);
+    EXPECT_NEAR(beside.r + beside.g + beside.b, besideBare.r + besideBare.g + besideBare.b, 10.0);
+}
+
+TEST_F(ArenaHud, AHurtFromBehindShowsTheRedEdgeAndAnArcAtTheBottom) {
+    Frames(1);
+    std::vector<std::uint8_t> before;
+    client->ReadPixels(before, w, h);
+    // An attacker behind the view, its weapon counted by the player's trigger.
+    const engine::Transform& eye = world->Render().MainCamera()->GetTransform();
+    engine::GameObject& attacker = world->CreateObject("Attacker");
+    attacker.GetTransform().SetPosition(eye.Position() - eye.Forward() * 3.0f);
+    engine::GameObject& hand = world->CreateObject("Hand", &attacker);
+    hand.SetTag("Weapon");
+    auto& weapon = hand.AddComponent<engine::BoxCollider>();
+    weapon.isTrigger = true;
+    auto* health = world->FindWithTag("Player")->GetComponent<game::PlayerHealth>();
+    ASSERT_TRUE(health);
+    health->timer = health->timeSinceLastHit;
+    health->OnTriggerEnter(weapon);
+    ASSERT_EQ(health->CurrentHealth(), 90);
+    Frames(1);
+    const std::vector<std::uint8_t> hurt = Picture("hud-hurt.png");
+
+    // The red edge: the left edge's middle, far from any arc, turns red.
+    const Rgb leftBefore = Mean(before, w, h, 0.0f, 0.45f, 0.015f, 0.55f);
+    const Rgb leftHurt = Mean(hurt, w, h, 0.0f, 0.45f, 0.015f, 0.55f);
+    EXPECT_GT(Redness(leftHurt), Redness(leftBefore) + 60);
+    // The arc: at the bottom edge's middle, redder than the top's middle, which has the edge only.
+    const Rgb bottom = Mean(hurt, w, h, 0.47f, 0.95f, 0.53f, 0.965f);
+    const Rgb top = Mean(hurt, w, h, 0.47f, 0.035f, 0.53f, 0.05f);
+    EXPECT_GT(Redness(bottom), Redness(top) + 50);
+    EXPECT_GT(Redness(bottom), 120);
+}
+
+TEST_F(ArenaHud, GameOverShowsTheSummaryOverThePanel) {
+    controls->SetActive(true);  // the game-over panel lives there
+    auto* health = world->FindWithTag("Player")->GetComponent<game::PlayerHealth>();
+    health->currentHealth = 10;
+    health->takeHit();
+    Frames(3);
+    ASSERT_TRUE(hud->summary->IsEnabled());
+    EXPECT_FALSE(hud->summaryLevel->text.empty());
+    const std::vector<std::uint8_t> over = Picture("hud-summary.png");
+    // Each line's light text brightens its rectangle over the panel, compared with the panel alone.
+    hud->SetEnabled(false);
+    hud->summary->SetEnabled(false);
+    Frames(1);
+    std::vector<std::uint8_t> panelOnly;
+    client->ReadPixels(panelOnly, w, h);
+    for (const auto* line : {hud->summaryLevel.Get(), hud->summaryKills.Get(), hud->summaryTime.Get(), hud->summaryBest.Get()}) {
+        SCOPED_TRACE(line->text);
+        engine::ScreenRect r;
+        ASSERT_TRUE(world->Ui().GetScreenRect(line->GetGameObject(), r));
+        ASSERT_LE(r.min.y + r.size.y, static_cast<float>(h)) << "on the screen";
+        // The middle tenth of the line: centred text always covers it.
+        const float mid = r.min.x + r.size.x * 0.5f;
+        const float x0 = (mid - r.size.x * 0.05f) / w, x1 = (mid + r.size.x * 0.05f) / w;
+        const float y0 = r.min.y / h, y1 = (r.min.y + r.size.y) / h;
+        const Rgb with = Mean(over, w, h, x0, y0, x1, y1), without = Mean(panelOnly, w, h, x0, y0, x1, y1);
+        EXPECT_GT(with.r + with.g + with.b, without.r + without.g + without.b + 40);
+    }
 }
 
 }  // namespace

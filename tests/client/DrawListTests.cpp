@@ -9,13 +9,18 @@
 
 #include "client/DrawList.h"
 #include "engine/assets/AssetDatabase.h"
+#include "engine/core/WorldInternal.h"
+#include "engine/platform/Settings.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderers.h"
 #include "engine/render/TrailRenderer.h"
+#include "game/enemies/EnemyHealth.h"
+#include "game/enemies/HeliHealth.h"
 #include "support/TestWorld.h"
+#include "tests/game/BossTestSupport.h"
 
 namespace {
 
@@ -146,13 +151,13 @@ TEST_F(DrawListTest, ParticlesSpritesAndTrailsBecomeBillboardsFarToNearAndReticl
     Sprite("Sign", {0, 0, 10}, "Reticle1");  // only the flag makes a reticle, not the name
     Sprite("Plain", {0, 0, 4});
 
-    auto& staged = world.CreateStaged("Sparks", nullptr);
+    auto& staged = engine::WorldInternal::CreateStaged(world, "Sparks", nullptr);
     staged.GetTransform().SetPosition({0, 0, 20});
     auto& sparks = staged.AddComponent<engine::ParticleSystem>();
     sparks.playOnAwake = false;
     sparks.startSpeed = 0.0f;
     sparks.shapeRadius = 0.1f;
-    world.Commit(staged);
+    engine::WorldInternal::Commit(world, staged);
     sparks.Emit(5);
 
     auto& tracer = world.CreateObject("Tracer");
@@ -220,6 +225,57 @@ TEST_F(DrawListTest, ShadowCastersAreCoarseClosedFirstAndLeaveOutWhatCastsNone) 
     EXPECT_EQ(Filled(list.CasterGroups()), (std::vector<std::string>{"Sphere (coarse):1", "Cube:1", "Plane:1"}));
     EXPECT_TRUE(list.CasterGroups()[0].mesh->closed);
     EXPECT_FALSE(list.CasterGroups()[2].mesh->closed);
+}
+
+// The shipped enemies' health bars: each drawn facing the view once its enemy is hurt, gone at its
+// death though the body still lies there, and left out while out of view.
+TEST_F(DrawListTest, EnemyBarsShowOnceHurtUntilDeathAndOnlyInView) {
+    test::ManagerSlot manager(world);
+    camera->GetTransform().SetEulerAngles(Vec3(0, 10, 0));
+    auto spawn = [&](const char* name, Vec3 at) {
+        engine::Ref<GameObject> o = world.Instantiate(name, at, engine::math::kIdentity);
+        EXPECT_TRUE(o) << name;
+        return o;
+    };
+    engine::Ref<GameObject> zombie = spawn("Zombie", {0, 0, 8});
+    spawn("Wolf", {2, 0, 10});
+    engine::Ref<GameObject> behind = spawn("Zombie", {0, 0, -8});
+    engine::Ref<GameObject> heli = spawn("Helicopter", {0, 6, 40});
+    world.Step();
+    Collect();
+    EXPECT_TRUE(list.CanvasQuads().empty()) << "no bar before a hit";
+
+    auto& zombieHealth = *zombie->GetComponent<game::EnemyHealth>();
+    zombieHealth.takeHit2();  // 80 of 100 left
+    behind->GetComponent<game::EnemyHealth>()->takeHit2();
+    heli->GetComponent<game::HeliHealth>()->takeHit();
+    world.Step();
+    Collect();
+    const std::vector<client::Billboard>& quads = list.CanvasQuads();
+    ASSERT_EQ(quads.size(), 4u) << "a back and a fill for the zombie and for the helicopter, not the unhurt wolf "
+                                   "nor the zombie behind the view";
+    auto at = [](const float* v) { return Vec3(v[0], v[1], v[2]); };
+    const Vec3 heliBar = heli->GetTransform().Find("HealthBar")->Position();
+    const Vec3 zombieBar = zombie->GetTransform().Find("HealthBar")->Position();
+    EXPECT_LT(glm::length(at(quads[0].center) - heliBar), 1e-4f) << "far to near, each back centred on its bar";
+    EXPECT_LT(glm::length(at(quads[2].center) - zombieBar), 1e-4f);
+    const client::Billboard &back = quads[2], &fill = quads[3];
+    const Vec3 right = camera->GetTransform().Right(), up = camera->GetTransform().Up();
+    EXPECT_NEAR(glm::dot(at(back.axisX), right), 0.4f, 1e-4f) << "half of 0.8 m, along the view's right";
+    EXPECT_NEAR(glm::dot(at(back.axisY), up), 0.05f, 1e-4f);
+    EXPECT_NEAR(glm::length(at(fill.axisX)), 0.8f * 0.4f, 1e-4f) << "80 of 100 health, the bar's range below zero aside";
+    EXPECT_LT(glm::length((at(fill.center) - at(fill.axisX)) - (at(back.center) - at(back.axisX))), 1e-4f)
+        << "filled from the left edge";
+    const Vec4 green = client::SliderFillColour(world.Settings().Values(), 0.8f);
+    EXPECT_EQ(Vec4(fill.color[0], fill.color[1], fill.color[2], fill.color[3]), green);
+
+    for (int i = 0; i < 4; ++i) zombieHealth.takeHit2();
+    world.Step();
+    Collect();
+    EXPECT_FALSE(zombieHealth.IsAlive());
+    EXPECT_TRUE(zombie) << "the body lies a while";
+    ASSERT_EQ(list.CanvasQuads().size(), 2u) << "only the helicopter's bar is left";
+    EXPECT_LT(glm::length(at(list.CanvasQuads()[0].center) - heliBar), 0.5f);
 }
 
 }  // namespace

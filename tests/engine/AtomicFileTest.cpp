@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/AtomicFile.h"
+#include "engine/data/AtomicFile.h"
 #include "support/TempDir.h"
 
 namespace {

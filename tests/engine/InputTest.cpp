@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "engine/core/SceneManager.h"
+#include "engine/assets/SceneManager.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
 #include "engine/input/VirtualInput.h"

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/assets/LoadLimits.h"
-#include "engine/core/SceneManager.h"
+#include "engine/assets/SceneManager.h"
+#include "engine/data/LoadLimits.h"
 #include "support/HostileShapes.h"
 #include "support/TempDir.h"
 #include "support/TestWorld.h"

@@ -5,8 +5,10 @@
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/SceneLoader.h"
+#include "engine/assets/SceneManager.h"
 #include "engine/assets/Template.h"
-#include "engine/core/SceneManager.h"
+#include "engine/core/FieldCodec.h"
+#include "engine/core/WorldInternal.h"
 #include "support/TempDir.h"
 #include "support/TestWorld.h"
 
@@ -280,7 +282,7 @@ TEST(Loader, ADiscardedBuildFreesObjectsThatReferToEachOther) {
     ASSERT_TRUE(built.ok()) << built.error;
     std::weak_ptr<engine::Object> root = built.roots.front()->weak_from_this();
     std::weak_ptr<engine::Object> holder = built.roots.front()->GetComponent<Holder>()->weak_from_this();
-    for (engine::GameObject* r : built.roots) world.DiscardStaged(*r);
+    for (engine::GameObject* r : built.roots) engine::WorldInternal::DiscardStaged(world, *r);
     EXPECT_TRUE(root.expired());
     EXPECT_TRUE(holder.expired());
 

@@ -2,6 +2,7 @@
 // its rigid body with it.
 #include <gtest/gtest.h>
 
+#include "engine/core/WorldInternal.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/Navigation.h"
 #include "engine/physics/Collider.h"
@@ -23,7 +24,7 @@ TEST(NavPhysics, AgentWithABodyWalksTheMeshBuiltFromWalkableCollidersAroundAWall
     test::HeadlessWorld world;
     StaticBox(world, "Ground", {0, -0.5f, 0}, {30, 1, 30});
     StaticBox(world, "Wall", {0, 1, 0}, {12, 2, 1});
-    world.NotifySceneLoaded("Arena");
+    engine::WorldInternal::NotifySceneLoaded(world, "Arena");
     ASSERT_TRUE(world.Navigation().HasMesh()) << (world.Log().Entries().empty() ? "" : world.Log().Entries().back().text);
 
     auto& walker = world.CreateObject("Walker");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/WorldInternal.h"
 #include "support/TestWorld.h"
 
 namespace {
@@ -36,9 +37,9 @@ TEST(ObjectModel, HooksRunInOrderAndStartWaitsForTheNextStep) {
 TEST(ObjectModel, HidingAndShowingRunsDisableEnableButNeverAwakeOrStartAgain) {
     Trace trace;  // outlives the world, whose teardown still runs hooks
     HeadlessWorld world;
-    auto& o = world.CreateStaged("O", nullptr);
+    auto& o = engine::WorldInternal::CreateStaged(world, "O", nullptr);
     AddProbe(o, trace, "o");
-    world.Commit(o);
+    engine::WorldInternal::Commit(world, o);
     world.Step();
     o.SetActive(false);
     world.Step();
@@ -51,11 +52,11 @@ TEST(ObjectModel, HidingAndShowingRunsDisableEnableButNeverAwakeOrStartAgain) {
 TEST(ObjectModel, InactiveObjectWakesWhenFirstShown) {
     Trace trace;  // outlives the world, whose teardown still runs hooks
     HeadlessWorld world;
-    auto& parent = world.CreateStaged("P", nullptr);
-    auto& child = world.CreateStaged("C", &parent);
+    auto& parent = engine::WorldInternal::CreateStaged(world, "P", nullptr);
+    auto& child = engine::WorldInternal::CreateStaged(world, "C", &parent);
     AddProbe(child, trace, "c");
     parent.SetActive(false);
-    world.Commit(parent);
+    engine::WorldInternal::Commit(world, parent);
     world.Step();
     EXPECT_TRUE(trace.empty());
     EXPECT_FALSE(child.ActiveInHierarchy());

@@ -4,6 +4,7 @@
 
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/MissingReference.h"
+#include "engine/core/WorldInternal.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
@@ -500,7 +501,7 @@ TEST(Physics, ScenesNameBodiesAndCollidersWithTheirFields) {
     ASSERT_TRUE(parsed.ok);
     engine::BuildResult built = engine::BuildScene(world, "test.json", parsed.value);
     ASSERT_TRUE(built.ok()) << built.error;
-    world.Commit(built.roots);
+    engine::WorldInternal::Commit(world, built.roots);
     auto* rb = world.Find("Crate")->GetComponent<Rigidbody>();
     ASSERT_NE(rb, nullptr);
     EXPECT_TRUE(Has(rb->constraints, engine::RigidbodyConstraints::FreezeRotation));

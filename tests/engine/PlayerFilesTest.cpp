@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/assets/Json.h"
+#include "engine/data/Json.h"
 #include "engine/core/Log.h"
 #include "engine/platform/PlayerFiles.h"
 #include "engine/platform/Progress.h"

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "engine/assets/AssetDatabase.h"
+#include "engine/core/WorldInternal.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Mesh.h"
@@ -24,12 +25,12 @@ using test::HeadlessWorld;
 
 // A system that only emits when asked: no timed emission, no play on awake.
 ParticleSystem& QuietSystem(HeadlessWorld& world, float lifetime) {
-    auto& staged = world.CreateStaged("Sparks", nullptr);
+    auto& staged = engine::WorldInternal::CreateStaged(world, "Sparks", nullptr);
     auto& ps = staged.AddComponent<ParticleSystem>();
     ps.playOnAwake = false;
     ps.startLifetime = lifetime;
     ps.maxParticles = 50;
-    world.Commit(staged);
+    engine::WorldInternal::Commit(world, staged);
     return ps;
 }
 
@@ -65,7 +66,7 @@ TEST(RenderState, EmittedParticlesLiveTheirLifetimeInGameTime) {
 
 TEST(RenderState, PlayingSystemEmitsAtItsRateForItsDurationThenParticlesFall) {
     HeadlessWorld world;
-    auto& staged = world.CreateStaged("Smoke", nullptr);
+    auto& staged = engine::WorldInternal::CreateStaged(world, "Smoke", nullptr);
     staged.GetTransform().SetPosition({0, 10, 0});
     auto& ps = staged.AddComponent<ParticleSystem>();
     ps.loop = false;
@@ -77,7 +78,7 @@ TEST(RenderState, PlayingSystemEmitsAtItsRateForItsDurationThenParticlesFall) {
     ps.gravityModifier = 1.0f;
     ps.shape = engine::ParticleShape::Sphere;
     ps.shapeRadius = 0.5f;
-    world.Commit(staged);  // plays on awake
+    engine::WorldInternal::Commit(world, staged);  // plays on awake
     EXPECT_TRUE(ps.IsPlaying());
     EXPECT_EQ(ps.ParticleCount(), 5);
     world.Step(60);

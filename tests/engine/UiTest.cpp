@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/assets/SceneLoader.h"
-#include "engine/core/SceneManager.h"
+#include "engine/assets/SceneManager.h"
 #include "engine/input/VirtualInput.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphics.h"
@@ -319,10 +321,10 @@ TEST(Ui, CanvasScalesWithTheScreenAndRectsFollowTheirAnchors) {
     EXPECT_FALSE(hud.Ui().GetScreenRect(loose, r));  // on no canvas
 }
 
-// The player's HUD settings reach only canvases marked `hud`: elements grow about their anchors
-// (panels and the look pad keep their size), on-screen controls take the control size and
-// opacity, and the left-handed layout mirrors the whole HUD.
-TEST(Ui, HudSettingsScaleMirrorAndFadeOnlyTheHud) {
+// The player's HUD settings reach only canvases marked `hud`: elements grow by the HUD scale
+// about their anchors (panels and the look pad keep their size), and on-screen controls take the
+// control opacity.
+TEST(Ui, HudStyleScalesAndFadesOnlyTheHud) {
     Hud hud;
     hud.Step();
     auto rectOf = [&](const char* path) {
@@ -335,7 +337,7 @@ TEST(Ui, HudSettingsScaleMirrorAndFadeOnlyTheHud) {
     for (const char* p : paths) before.push_back(rectOf(p));
 
     // Not a HUD canvas: the settings change nothing.
-    hud.Ui().SetHudLayout({1.5f, 1.25f, 0.5f, true});
+    hud.Ui().SetHudStyle(1.5f, 0.5f);
     for (std::size_t i = 0; i < std::size(paths); ++i) {
         EXPECT_EQ(rectOf(paths[i]).min, before[i].min) << paths[i];
         EXPECT_EQ(rectOf(paths[i]).size, before[i].size) << paths[i];
@@ -343,51 +345,30 @@ TEST(Ui, HudSettingsScaleMirrorAndFadeOnlyTheHud) {
     EXPECT_FLOAT_EQ(hud.Ui().Opacity(hud.Object("Canvas/Stick")), 1.0f);
     hud.Get<engine::Canvas>("Canvas").hud = true;
 
-    struct Case {
-        const char* what;
-        engine::HudLayout layout;
-        float stick, health;   // size factors against the plain layout
-        bool mirrored;
-    };
-    const Case cases[] = {
-        {"HUD scale", {1.5f, 1.0f, 1.0f, false}, 1.5f, 1.5f, false},
-        {"control size", {1.0f, 1.25f, 1.0f, false}, 1.25f, 1.0f, false},
-        {"both", {1.5f, 1.25f, 1.0f, false}, 1.875f, 1.5f, false},
-        {"left-handed", {1.0f, 1.0f, 1.0f, true}, 1.0f, 1.0f, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        hud.Ui().SetHudLayout(c.layout);
-        const engine::ScreenRect stick = rectOf("Canvas/Stick"), health = rectOf("Canvas/Health");
-        EXPECT_NEAR(stick.size.x, before[0].size.x * c.stick, 1e-3);
-        EXPECT_NEAR(health.size.x, before[2].size.x * c.health, 1e-3);
-        // Grown about its anchor (the lower-left corner): the offset from it grows too.
-        const float stickX = 200.0f * c.layout.scale;
-        EXPECT_NEAR(stick.Center().x, c.mirrored ? 1280.0f - stickX : stickX, 1e-3);
-        EXPECT_NEAR(stick.Center().y, 720.0f - 200.0f * c.layout.scale, 1e-3);
-        EXPECT_NEAR(health.min.x, c.mirrored ? 1280.0f - health.size.x : 0.0f, 1e-3) << "top left, or top right";
-        const engine::ScreenRect look = rectOf("Canvas/Look"), restart = rectOf("Canvas/Panel/Restart");
-        EXPECT_EQ(look.size, before[3].size) << "the look pad keeps its size";
-        EXPECT_FLOAT_EQ(look.min.x, c.mirrored ? 0.0f : 640.0f);
-        EXPECT_EQ(restart.size, before[4].size) << "a panel's buttons keep theirs";
-    }
+    const engine::ScreenRect stick = rectOf("Canvas/Stick"), health = rectOf("Canvas/Health");
+    EXPECT_NEAR(stick.size.x, before[0].size.x * 1.5f, 1e-3);
+    EXPECT_NEAR(health.size.x, before[2].size.x * 1.5f, 1e-3);
+    // Grown about its anchor (the lower-left corner): the offset from it grows too.
+    EXPECT_NEAR(stick.Center().x, 200.0f * 1.5f, 1e-3);
+    EXPECT_NEAR(stick.Center().y, 720.0f - 200.0f * 1.5f, 1e-3);
+    EXPECT_NEAR(health.min.x, 0.0f, 1e-3) << "still at the top left";
+    EXPECT_EQ(rectOf("Canvas/Look").size, before[3].size) << "the look pad keeps its size";
+    EXPECT_EQ(rectOf("Canvas/Panel/Restart").size, before[4].size) << "a panel's buttons keep theirs";
 
     // Control opacity: the controls and what is drawn inside them, nothing else.
-    hud.Ui().SetHudLayout({1.0f, 1.0f, 0.4f, false});
-    EXPECT_FLOAT_EQ(hud.Ui().Opacity(hud.Object("Canvas/Stick")), 0.4f);
-    EXPECT_FLOAT_EQ(hud.Ui().Opacity(hud.Object("Canvas/Fire")), 0.4f);
+    EXPECT_FLOAT_EQ(hud.Ui().Opacity(hud.Object("Canvas/Stick")), 0.5f);
+    EXPECT_FLOAT_EQ(hud.Ui().Opacity(hud.Object("Canvas/Fire")), 0.5f);
     EXPECT_FLOAT_EQ(hud.Ui().Opacity(hud.Object("Canvas/Health")), 1.0f);
     EXPECT_FLOAT_EQ(hud.Ui().Opacity(hud.Object("Canvas/Panel/Restart")), 1.0f);
 
-    // A larger HUD keeps the look speed; larger controls keep the stick's feel (its range grows).
-    hud.Ui().SetHudLayout({1.5f, 2.0f, 1.0f, false});
+    // A larger HUD keeps the look speed; the stick's range grows with it.
     hud.Ui().PointerDown(0, 800, 300);
     hud.Ui().PointerMove(0, 830, 300);
     const engine::Vec2 centre = rectOf("Canvas/Stick").Center();
     hud.Ui().PointerDown(1, centre.x + 150.0f, centre.y);
     hud.Step();
     EXPECT_EQ(hud.Get<engine::TouchPad>("Canvas/Look").FrameDelta(), Vec2(30, 0));
-    EXPECT_NEAR(hud.V().GetAxis("Horizontal"), 150.0f / (100.0f * 1.5f * 2.0f), 1e-4);
+    EXPECT_NEAR(hud.V().GetAxis("Horizontal"), 150.0f / (100.0f * 1.5f), 1e-4);
 }
 
 // A setting's slider follows a pointer: pressed where it lands, dragged along, clamped at the
@@ -452,6 +433,153 @@ TEST(Ui, SliderClampsAndRoundsWhateverTheFieldOrder) {
     auto& level = hud.Get<engine::Text>("Canvas/LevelText");
     EXPECT_EQ(level.GetText(), "Level1");
     EXPECT_EQ(level.alignment, engine::TextAlignment::MiddleCenter);
+}
+
+// A short-side canvas keeps the same reference pixels across either orientation; a safe-area rect
+// stays clear of the insets; a control-layout rect grows from its corner with the control scale
+// and swaps sides when mirrored, with what it holds; a plain rect ignores all three.
+TEST(Ui, ShortSideSafeAreaAndControlLayout) {
+    test::HeadlessWorld world(UiOptions());
+    engine::GameObject& root = world.CreateObject("Canvas");
+    root.AddComponent<engine::Canvas>().scaleMode = engine::CanvasScaleMode::ShortSide;
+    auto add = [&](const char* name, engine::GameObject& parent, Vec2 anchor, Vec2 position, Vec2 size) -> engine::UiRect& {
+        engine::GameObject& o = world.CreateObject(name);
+        o.GetTransform().SetParent(&parent.GetTransform(), false);
+        auto& r = o.AddComponent<engine::UiRect>();
+        r.anchorMin = r.anchorMax = anchor;
+        r.anchoredPosition = position;
+        r.sizeDelta = size;
+        return r;
+    };
+    engine::UiRect& corner = add("Fire", root, {1, 0}, {-100, 100}, {80, 80});
+    corner.safeArea = corner.controlLayout = true;
+    engine::UiRect& label = add("Label", corner.GetGameObject(), {0.5f, 0.5f}, {0, 0}, {40, 20});
+    engine::UiRect& plain = add("Health", root, {0, 1}, {30, -30}, {40, 20});
+
+    struct Case {
+        Vec2 screen;
+        engine::UiInsets insets;
+        float controlScale;
+        bool mirrored;
+        float scale;         // the canvas's
+        Vec2 cornerCentre;   // pixels, top left origin
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {{1280, 720}, {}, 1.0f, false, 1.0f, {1180, 620}},
+        {{1080, 2400}, {}, 1.0f, false, 1.5f, {930, 2250}},                 // upright: the short side is the width
+        {{2400, 1080}, {0, 0, 90, 30}, 1.0f, false, 1.5f, {2160, 900}},     // clear of a notch and a home bar
+        {{2400, 1080}, {0, 0, 90, 30}, 1.25f, false, 1.5f, {2122.5f, 862.5f}},
+        {{2400, 1080}, {90, 0, 0, 0}, 1.0f, true, 1.5f, {240, 930}},        // mirrored to the lower left
+        {{800, 600}, {-50, nan, 0, 0}, 1.0f, false, 600.0f / 720.0f, {800 - 250.0f / 3, 600 - 250.0f / 3}},  // bad insets count as none
+    };
+    for (const Case& c : cases) {
+        world.Ui().SetScreenSize(c.screen.x, c.screen.y);
+        world.Ui().SetSafeArea(c.insets);
+        world.Ui().SetControlLayout(c.controlScale, c.mirrored);
+        SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y << " scale " << c.controlScale
+                                        << (c.mirrored ? " mirrored" : ""));
+        engine::ScreenRect r;
+        float scale = 0.0f;
+        ASSERT_TRUE(world.Ui().GetScreenRect(corner.GetGameObject(), r, &scale));
+        EXPECT_NEAR(scale, c.scale * c.controlScale, 1e-4);
+        EXPECT_NEAR(r.Center().x, c.cornerCentre.x, 1e-2);
+        EXPECT_NEAR(r.Center().y, c.cornerCentre.y, 1e-2);
+        EXPECT_NEAR(r.size.x, 80 * scale, 1e-2);
+        ASSERT_TRUE(world.Ui().GetScreenRect(label.GetGameObject(), r, &scale));
+        EXPECT_NEAR(r.size.x, 40 * c.scale * c.controlScale, 1e-2) << "what a control holds grows with it";
+        ASSERT_TRUE(world.Ui().GetScreenRect(plain.GetGameObject(), r, &scale));
+        EXPECT_NEAR(scale, c.scale, 1e-4);
+        EXPECT_NEAR(r.min.x, 30 * c.scale - 20 * c.scale, 1e-2);
+        EXPECT_NEAR(r.min.y, 30 * c.scale - 10 * c.scale, 1e-2);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A world-space canvas lays out in its own reference pixels, whatever the screen, and is none of
+// the screen's: not drawn there, taking no pointers, whether a root or inside a screen canvas.
+TEST(Ui, WorldSpaceCanvasesAreLaidOutInTheirOwnPixelsAndLeftOffTheScreen) {
+    test::HeadlessWorld world(UiOptions());
+    world.Ui().SetScreenSize(1280, 720);
+    auto canvasOn = [&](engine::GameObject& o, bool worldSpace) -> engine::Canvas& {
+        auto& c = o.AddComponent<engine::Canvas>();
+        c.worldSpace = worldSpace;
+        if (worldSpace) c.referenceResolution = Vec2(100, 20);
+        return c;
+    };
+    auto child = [&](const char* name, engine::GameObject& parent) -> engine::GameObject& {
+        engine::GameObject& o = world.CreateObject(name, &parent);
+        auto& r = o.AddComponent<engine::UiRect>();
+        r.anchorMin = Vec2(0, 0), r.anchorMax = Vec2(0, 1), r.pivot = Vec2(0, 0.5f), r.sizeDelta = Vec2(30, -4);
+        return o;
+    };
+    engine::GameObject& bar = world.CreateObject("Bar");
+    canvasOn(bar, true);
+    engine::GameObject& fill = child("Fill", bar);
+    fill.AddComponent<engine::Button>();
+    engine::GameObject& hud = world.CreateObject("Hud");
+    canvasOn(hud, false);
+    engine::GameObject& label = child("Label", hud);
+    label.AddComponent<engine::Button>();
+    engine::GameObject& tag = world.CreateObject("Tag", &label);
+    canvasOn(tag, true);
+    engine::GameObject& tagFill = child("TagFill", tag);
+
+    std::vector<engine::GameObject*> shown;
+    world.Ui().DrawOrder(shown);
+    EXPECT_EQ(shown, (std::vector<engine::GameObject*>{&hud, &label}));
+    EXPECT_EQ(world.Ui().Canvases().size(), 3u);
+    engine::ScreenRect r;
+    EXPECT_FALSE(world.Ui().GetScreenRect(fill, r));
+    EXPECT_FALSE(world.Ui().GetScreenRect(tagFill, r));
+    ASSERT_TRUE(world.Ui().GetScreenRect(label, r));
+    EXPECT_NEAR(r.size.y, 720 - 4, 1e-3) << "a screen canvas still spans the screen";
+
+    // Left edge, 30 wide, 2 in from the top and bottom of the 100 x 20 rectangle (+y down).
+    for (engine::GameObject* o : {&fill, &tagFill}) {
+        const engine::Canvas* on = nullptr;
+        ASSERT_TRUE(engine::ComputeWorldCanvasRect(*o, r, &on)) << o->Name();
+        EXPECT_TRUE(on && on->worldSpace);
+        EXPECT_NEAR(r.min.x, 0, 1e-4);
+        EXPECT_NEAR(r.min.y, 2, 1e-4);
+        EXPECT_NEAR(r.size.x, 30, 1e-4);
+        EXPECT_NEAR(r.size.y, 16, 1e-4);
+    }
+    EXPECT_FALSE(engine::ComputeWorldCanvasRect(label, r));
+
+    // A finger on the middle of the screen reaches only the screen's own button.
+    world.Step();
+    EXPECT_EQ(world.Ui().ControlAt(Vec2(10, 360)), label.GetComponent<engine::UiControl>());
+    bar.GetComponent<engine::Canvas>()->SetEnabled(false);
+    EXPECT_EQ(world.Ui().Canvases().size(), 2u) << "a switched-off canvas leaves the list";
+}
+
+TEST(Ui, SliderFillsFromItsMinimumOrFromZero) {
+    struct Case {
+        float min, max, value;
+        bool fromZero;
+        float fill;
+    };
+    const Case cases[] = {
+        {-100, 100, 80, false, 0.9f},  // the range's own share
+        {-100, 100, 80, true, 0.8f},   // what is left of the health
+        {-100, 100, -60, true, 0.0f},  // empty at zero and below
+        {-200, 100, 100, true, 1.0f},
+        {0, 100, 30, true, 0.3f},      // a range from zero is the same either way
+        {20, 100, 60, true, 0.5f},     // zero outside the range: from the minimum
+        {50, 50, 50, true, 0.0f},      // an empty range
+    };
+    for (const Case& c : cases) {
+        engine::Slider s;
+        s.SetMaxValue(c.max);
+        s.SetMinValue(c.min);
+        s.fillFromZero = c.fromZero;
+        s.SetValue(c.value);
+        EXPECT_NEAR(s.FillFraction(), c.fill, 1e-5) << c.min << ".." << c.max << " at " << c.value;
+    }
 }
 
 }  // namespace

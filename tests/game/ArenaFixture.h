@@ -6,11 +6,11 @@
 #include <string>
 
 #include "engine/assets/AssetDatabase.h"
+#include "engine/assets/SceneManager.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/core/SceneManager.h"
 #include "engine/ui/Button.h"
 #include "game/flow/GameManager.h"
 #include "support/TestWorld.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/SceneManager.h"
+#include "engine/assets/SceneManager.h"
 #include "engine/input/InputScript.h"
 #include "game/autoplay/AutoPlayer.h"
 #include "game/autoplay/GameStateHash.h"

@@ -5,9 +5,9 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/assets/AssetDatabase.h"
+#include "engine/assets/SceneManager.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/core/SceneManager.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
 #include "engine/input/VirtualInput.h"

@@ -3,9 +3,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/assets/Json.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/World.h"
+#include "engine/core/WorldInternal.h"
+#include "engine/data/Json.h"
 #include "game/flow/GameManager.h"
 #include "support/TestWorld.h"
 
@@ -16,7 +17,7 @@ inline std::string Build(engine::World& world, const std::string& json) {
     engine::JsonParseResult parsed = engine::ParseJson(json);
     if (!parsed.ok) return "json: " + parsed.error;
     engine::BuildResult built = engine::BuildScene(world, "test.json", parsed.value);
-    if (built.ok()) world.Commit(built.roots);
+    if (built.ok()) engine::WorldInternal::Commit(world, built.roots);
     return built.error;
 }
 

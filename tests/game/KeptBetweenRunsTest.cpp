@@ -9,9 +9,10 @@
 #include <optional>
 #include <sstream>
 
+#include "engine/assets/SceneManager.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/core/SceneManager.h"
 #include "engine/input/Input.h"
+#include "engine/platform/PlayerFiles.h"
 #include "engine/platform/Progress.h"
 #include "engine/platform/Settings.h"
 #include "engine/ui/Button.h"
@@ -216,7 +217,7 @@ TEST(SettingsPanel, ChangesFromThePausePanelAreAppliedAndKept) {
         run.Click("SettingsPanel/Page/Interface/LeftHanded/Button");
         world.Step();
         EXPECT_EQ(world.Settings().Values().palette, engine::Palette::ColourBlind);
-        EXPECT_TRUE(world.Ui().Hud().mirrored);
+        EXPECT_TRUE(world.Ui().Screen().mirrored) << "the control layout mirrored";
         EXPECT_EQ(test::Get<engine::Text>(world, "SettingsPanel/Page/Interface/Palette/Button/Label").GetText(),
                   "Colour-blind safe");
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/TypeInfo.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/core/World.h"
 #include "game/GameTypes.h"
 

@@ -1,4 +1,4 @@
-#include "engine/assets/Json.h"
+#include "engine/data/Json.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "engine/core/AtomicFile.h"
+#include "engine/data/AtomicFile.h"
 
 #include <fcntl.h>
 #include <fmt/format.h>

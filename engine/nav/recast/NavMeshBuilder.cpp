@@ -1,4 +1,4 @@
-#include "engine/nav/NavMeshBuilder.h"
+#include "engine/nav/recast/NavMeshBuilder.h"
 
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>

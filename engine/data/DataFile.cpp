@@ -1,4 +1,4 @@
-#include "engine/assets/DataFile.h"
+#include "engine/data/DataFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

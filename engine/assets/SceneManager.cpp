@@ -1,19 +1,24 @@
-#include "engine/core/SceneManager.h"
+#include "engine/assets/SceneManager.h"
 
 #include <fmt/format.h>
 
 #include "engine/assets/AssetDatabase.h"
-#include "engine/assets/DataError.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/World.h"
-#include "engine/nav/NavSettings.h"
+#include "engine/core/WorldInternal.h"
+#include "engine/data/DataError.h"
 
 namespace engine {
-namespace {
+
+SceneManager::SceneManager(World& world) : world(world) {}
+
+void SceneManager::AddSettings(std::string key, SettingsCheck check) {
+    settingsChecks.push_back({std::move(key), std::move(check)});
+}
 
 // The scene's "settings" block, checked as strictly as its objects and before any is built; empty
 // when sound, else the one-line error.
-std::string CheckSettings(const std::string& path, const JsonValue& document) {
+std::string SceneManager::CheckSettings(const std::string& path, const JsonValue& document) const {
     const JsonValue* settings = document.IsObject() ? document.Find("settings") : nullptr;
     if (!settings) return {};
     auto placed = [&path](int line, const std::string& field, const std::string& what) {
@@ -22,19 +27,23 @@ std::string CheckSettings(const std::string& path, const JsonValue& document) {
     if (!settings->IsObject())
         return placed(settings->line, "settings", fmt::format("expected an object, found {}", ToString(settings->kind)));
     for (const auto& [key, value] : settings->members) {
-        if (key != "navigation") return placed(value.line, "settings." + key, "unknown setting (expected navigation)");
+        const SettingsBlock* known = nullptr;
+        for (const SettingsBlock& s : settingsChecks)
+            if (!known && s.key == key) known = &s;
+        if (!known) {
+            std::string expected;
+            for (const SettingsBlock& s : settingsChecks) expected += (expected.empty() ? "" : ", ") + s.key;
+            return placed(value.line, "settings." + key,
+                          expected.empty() ? "unknown setting" : fmt::format("unknown setting (expected {})", expected));
+        }
         try {
-            ReadNavSettings(value);
+            known->check(value);
         } catch (const DataError& e) {
-            return placed(e.line ? e.line : value.line, "settings.navigation", e.what());
+            return placed(e.line ? e.line : value.line, "settings." + key, e.what());
         }
     }
     return {};
 }
-
-}  // namespace
-
-SceneManager::SceneManager(World& world) : world(world) {}
 
 bool SceneManager::HasScene(const std::string& name) const { return world.Assets().Exists("scenes", name, ".json"); }
 
@@ -80,13 +89,13 @@ bool SceneManager::LoadSceneNow(const std::string& name) {
         world.Log().Error("LoadScene '{}': {}", name, built.error);
         return false;
     }
-    world.DestroyAllForSceneLoad();
+    WorldInternal::DestroyAllForSceneLoad(world);
     activeName = name;
     const JsonValue* s = parsed.value.Find("settings");
     settings = s ? std::optional<JsonValue>(*s) : std::nullopt;
-    world.Commit(built.roots);
+    WorldInternal::Commit(world, built.roots);
     WarnUnsetReferences(world, name, built);
-    world.NotifySceneLoaded(name);
+    WorldInternal::NotifySceneLoaded(world, name);
     return true;
 }
 

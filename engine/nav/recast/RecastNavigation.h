@@ -1,0 +1,61 @@
+#pragma once
+// The navigation backend on Recast (the mesh) and DetourCrowd (the agents' crowd).
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/math/Math.h"
+#include "engine/nav/Navigation.h"
+#include "engine/nav/recast/NavMeshBuilder.h"
+
+class dtCrowd;
+class dtNavMeshQuery;
+
+namespace engine {
+
+class RecastNavigation final : public Navigation {
+public:
+    explicit RecastNavigation(World& world);
+    ~RecastNavigation() override;
+
+    bool Build(std::span<const Vec3> vertices, std::span<const int> triangles, const NavSettings& settings,
+               std::string* error) override;
+    void Clear() override;
+    bool HasMesh() const override { return mesh != nullptr; }
+    bool FindNearestPoint(Vec3 point, Vec3 halfExtents, Vec3& nearest) const override;
+    int ActiveAgentCount() const override;
+
+    // The library objects, for tools and benchmarks; null without a mesh.
+    const dtNavMesh* DetourMesh() const { return mesh.get(); }
+    dtCrowd* Crowd() { return crowd.get(); }
+
+    void AfterUpdate(float dt) override;
+
+private:
+    struct CrowdDeleter {
+        void operator()(dtCrowd* c) const;
+    };
+    struct QueryDeleter {
+        void operator()(dtNavMeshQuery* q) const;
+    };
+
+    void Register(NavMeshAgent& agent) override;
+    void Unregister(NavMeshAgent& agent) override;
+    bool Steer(NavMeshAgent& agent, Vec3 target) override;
+    bool Warp(NavMeshAgent& agent, Vec3 position) override;
+    void ResetPath(NavMeshAgent& agent) override;
+    Vec3 Velocity(const NavMeshAgent& agent) const override;
+    float RemainingDistance(const NavMeshAgent& agent) const override;
+    bool HasPath(const NavMeshAgent& agent) const override;
+    bool PathPending(const NavMeshAgent& agent) const override;
+    void Place(NavMeshAgent& agent);      // into the crowd at the nearest mesh point, if any
+    void Unplace(NavMeshAgent& agent);    // out of the crowd
+
+    NavMeshPtr mesh;
+    std::unique_ptr<dtNavMeshQuery, QueryDeleter> query;
+    std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
+    std::vector<NavMeshAgent*> agents;   // enabled ones, on the mesh or waiting for one
+};
+
+}  // namespace engine
