@@ -5,6 +5,7 @@
 #include "engine/animation/AnimationSystem.h"
 #include "engine/core/TypeInfo.h"
 #include "engine/core/World.h"
+#include "engine/platform/Progress.h"
 #include "game/enemies/EnemyAttack.h"
 #include "game/enemies/EnemyHealth.h"
 #include "game/enemies/EnemyHealthBar.h"
@@ -24,6 +25,7 @@
 #include "game/hud/CombatHud.h"
 #include "game/hud/HudEvents.h"
 #include "game/hud/HudSounds.h"
+#include "game/hud/RunSummary.h"
 #include "game/player/CameraFollow.h"
 #include "game/player/FpsControllerVorn.h"
 #include "game/player/Move.h"
@@ -119,6 +121,11 @@ void InstallGame(engine::World& world) {
     world.Animation().RegisterStateBehaviour(PlaySoundScript::kTypeName,
                                              [] { return std::make_unique<PlaySoundScript>(); });
     world.Application().onFocusLost = [&world] { GameManager::PauseOnFocusLoss(world); };
+    // The summary's best level is the one the player's progress keeps (0: none yet).
+    SetBestLevelSource([](engine::World& w, const std::string& arena) -> std::optional<int> {
+        const int best = w.Progress().BestLevel(arena);
+        return best > 0 ? std::optional<int>(best) : std::nullopt;
+    });
 }
 
 void UseGame(engine::WorldOptions& options) {

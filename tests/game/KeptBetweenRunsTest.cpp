@@ -21,6 +21,7 @@
 #include "game/GameTest.h"
 #include "game/frontend/Menus.h"
 #include "game/frontend/SettingsMenu.h"
+#include "game/hud/CombatHud.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -105,6 +106,30 @@ TEST(BestLevel, IsKeptWheneverAnArenaRunEnds) {
         }
         EXPECT_EQ(BestIn(dir, c.arena), 7) << "a worse run keeps the best";
     }
+}
+
+// The game-over summary reads the kept best: the better of it and this run's level.
+TEST(BestLevel, TheSummaryShowsTheKeptBest) {
+    test::TempDir dir("summary");
+    std::ofstream(dir / "progress.json") << R"({"version": 1, "bestLevel": {"Map2": 7}})";
+    ASSERT_EQ(BestIn(dir, "Map2"), 7);
+    const struct {
+        int level;
+        const char* best;
+    } cases[] = {{3, "Best level here: 7"}, {9, "Best level here: 9 (new best)"}};
+    for (const auto& c : cases) {
+        ArenaRun run(dir);
+        run.Arena("Map2").Level = c.level;
+        game::GameManager::instance->PlayerHit(0);
+        run.world->Step(2);
+        EXPECT_EQ(test::Get<game::CombatHud>(*run.world, "CombatHud").summaryBest->GetText(), c.best);
+    }
+    ArenaRun none(dir, false);
+    none.Arena("Map2");
+    game::GameManager::instance->PlayerHit(0);
+    none.world->Step(2);
+    EXPECT_EQ(test::Get<game::CombatHud>(*none.world, "CombatHud").summaryBest->GetText(), "Best level here: \u2014")
+        << "nothing kept without a folder";
 }
 
 // Headless runs, tests and the bot have no folder unless given one: with HOME and the XDG
