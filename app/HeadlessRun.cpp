@@ -20,6 +20,7 @@ int RunHeadless(const HeadlessOptions& options) {
     engine::WorldOptions worldOptions;
     worldOptions.assetsRoot = options.assetsRoot;
     worldOptions.seed = options.seed;
+    worldOptions.playerFolders = options.folders;
     game::UseGame(worldOptions);
     engine::World world(worldOptions);
     if (options.quiet) world.Log().echoLevel = engine::LogLevel::Warning;

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/platform/PlayerFiles.h"
+
 namespace app {
 
 struct HeadlessOptions {
@@ -16,6 +18,7 @@ struct HeadlessOptions {
     bool autoplay = false;                  // the bot plays, through the virtual input
     bool failOnError = false;  // exit status 1 when any error was logged
     bool quiet = false;        // only the summary and errors
+    engine::PlayerFolders folders;  // the override (--data-dir) or none: never the player's own
 };
 
 // Runs and prints the summary to stdout. Returns the process exit status.

@@ -12,6 +12,8 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "app/HeadlessRun.h"
@@ -19,6 +21,7 @@
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/AssetLocator.h"
 #include "engine/core/World.h"
+#include "engine/platform/PlayerFiles.h"
 #include "game/GameTypes.h"
 #include "game/autoplay/AutoPlayer.h"
 #ifdef HORDE_WITH_CLIENT
@@ -104,6 +107,10 @@ int main(int argc, char** argv) {
                      ->check(FiniteIn(0.0, 1.0e5));
     cli.add_flag("--fail-on-error", headless.failOnError, "exit with status 1 when any error was logged");
     cli.add_flag("--quiet", headless.quiet, "log only warnings and errors");
+    std::string dataDir;
+    cli.add_option("--data-dir", dataDir,
+                   "keep settings and progress in DIR and the cache in DIR/cache (also HORDE_DATA_DIR); "
+                   "headless runs, the bot and screenshots keep nothing without it");
     bool hasWindowQuery = false;
     cli.add_flag("--has-window", hasWindowQuery, "exit 0 when this build can open a window")->group("");
 #ifdef HORDE_WITH_CLIENT
@@ -119,10 +126,13 @@ int main(int argc, char** argv) {
     cli.add_option("--frames", window.frames, "window: frames to render before --screenshot")
         ->check(CLI::Range(0, 1000000))
         ->capture_default_str();
-    cli.add_option("--look-sensitivity", window.window.input.lookSensitivity, "window: mouse and stick look speed")
-        ->check(FiniteIn(0.01, 100.0))
-        ->capture_default_str();
-    cli.add_flag("--invert-look", window.window.input.invertLook, "window: up looks down");
+    // Settings for this run only: they override the stored ones and are never written back.
+    double lookSensitivity = 1.0;
+    auto* lookFlag = cli.add_option("--look-sensitivity", lookSensitivity,
+                                    "window: mouse and stick look speed, for this run (default: the stored setting)")
+                         ->check(FiniteIn(0.01, 100.0));
+    bool invertLook = false;
+    auto* invertFlag = cli.add_flag("--invert-look", invertLook, "window: up looks down, for this run");
     std::vector<float> safeArea;
     cli.add_option("--safe-area", safeArea,
                    "window: LEFT,TOP,RIGHT,BOTTOM screen points the interface keeps clear, as a phone's notch would")
@@ -151,6 +161,17 @@ int main(int argc, char** argv) {
         fmt::print(stderr, "horde: --autoplay and --input both drive the player; give one of them\n");
         return 2;
     }
+    if (cli.count("--data-dir") && dataDir.empty()) {
+        fmt::print(stderr, "horde: --data-dir: give a folder\n");
+        return 2;
+    }
+    if (std::error_code status; !dataDir.empty() && std::filesystem::exists(dataDir, status) &&
+                                !std::filesystem::is_directory(dataDir, status)) {
+        fmt::print(stderr, "horde: --data-dir: '{}' is not a folder\n", dataDir);
+        return 2;
+    }
+    // Only a window the player plays in keeps their files; everything else takes the override.
+    headless.folders = engine::OverrideFolders(dataDir);
     std::string assetsError;
     const std::string assets = locateAssets(assetsError);
     if (assets.empty()) {
@@ -182,9 +203,19 @@ int main(int argc, char** argv) {
             bot = std::make_shared<game::AutoPlayer>(headless.seed);
             window.beforeFrame = [bot](engine::World& world) { bot->Drive(world); };
         }
-        return client::RunClient(window, [&assets](engine::WorldOptions& o) {
+        const bool players = !headless.autoplay && window.screenshot.empty();
+        const engine::PlayerFolders folders = players ? engine::ResolvePlayerFolders(dataDir) : headless.folders;
+        if (players && folders.data.empty())
+            fmt::print(stderr, "horde: warning: HOME is not set and XDG_DATA_HOME is not a full path: settings and "
+                               "progress are not kept (--data-dir DIR keeps them in DIR)\n");
+        std::vector<std::pair<std::string, float>> overrides;
+        if (*lookFlag) overrides.emplace_back("lookSensitivity", static_cast<float>(lookSensitivity));
+        if (*invertFlag) overrides.emplace_back("invertLook", invertLook ? 1.0f : 0.0f);
+        return client::RunClient(window, [&](engine::WorldOptions& o) {
             o.assetsRoot = assets;
             game::UseGame(o);
+            o.playerFolders = folders;
+            o.settingOverrides = overrides;
         });
     }
 #else

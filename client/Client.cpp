@@ -80,7 +80,7 @@ std::unique_ptr<Client> Client::Create(engine::World& world, const WindowSetting
     if (!client->scene) return nullptr;
     client->ui = UiRenderer::Create(client->window, client->glContext, error);
     if (!client->ui) return nullptr;
-    client->input = std::make_unique<DeviceInput>(client->window, settings.input);
+    client->input = std::make_unique<DeviceInput>(client->window);
     client->loadingNote = std::make_unique<LoadingNote>(*client);
     world.AddSubsystem(*client->loadingNote);
 
@@ -121,6 +121,9 @@ void Client::PumpEvents() {
             quit = true;
             continue;
         }
+        if (event.type == SDL_WINDOWEVENT &&
+            (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST || event.window.event == SDL_WINDOWEVENT_MINIMIZED))
+            world.Application().FocusLost();
         if (event.type == SDL_KEYDOWN && !event.key.repeat) {
             const SDL_Scancode code = event.key.keysym.scancode;
             if (code == SDL_SCANCODE_F3) showFps = !showFps;

@@ -31,7 +31,6 @@ struct WindowSettings {
     bool hidden = false;  // for tests: a window that is never shown
     bool audio = true;    // open the audio device (a missing one only warns)
     engine::UiInsets safeArea;  // screen points at each edge the interface keeps clear (none on a desktop)
-    InputSettings input;
 };
 
 class Client {
@@ -44,7 +43,8 @@ public:
     Client& operator=(const Client&) = delete;
 
     // Takes every pending window event: input into the World, quit, F3 (frame rate), F11 and
-    // Alt+Enter (fullscreen), resizes.
+    // Alt+Enter (fullscreen), resizes; losing focus or being minimised tells the World's
+    // Application (an arena pauses).
     void PumpEvents();
     // One World frame of `realDelta` seconds with this window's input, then draws it; shows it
     // unless `present` is false (a screenshot reads the frame first).

@@ -7,6 +7,7 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/VirtualInput.h"
+#include "engine/platform/Settings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/TouchControls.h"
 #include "engine/ui/UiSystem.h"
@@ -82,7 +83,7 @@ void Hold(engine::World& world, const char* button, bool down) {
 
 }  // namespace
 
-DeviceInput::DeviceInput(SDL_Window* w, InputSettings s) : window(w), settings(s) {
+DeviceInput::DeviceInput(SDL_Window* w) : window(w) {
     // Touch gives its own events; synthetic mouse events from it would press twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -342,7 +343,9 @@ bool DeviceInput::Handle(const SDL_Event& event, engine::World& world) {
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: ControllerButton(event.cbutton, world); return true;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) SetCursorCaptured(false);
+            // A cursor held by a window the player has left would be lost to the desktop.
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST || event.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                SetCursorCaptured(false);
             return false;
         default: return false;
     }
@@ -350,6 +353,7 @@ bool DeviceInput::Handle(const SDL_Event& event, engine::World& world) {
 
 void DeviceInput::BeginFrame(engine::World& world, float realDelta) {
     aim.BeginFrame(world);
+    const engine::PlayerSettings& settings = world.Settings().Values();
     float dx = mouseDx * settings.lookSensitivity;
     float dy = -mouseDy * settings.lookSensitivity;  // screen y runs down, look axes up
     mouseDx = mouseDy = 0.0f;

@@ -8,7 +8,8 @@
 //   right button (and left trigger) held aims all the way in and released all the way out
 //   ("Aiming" / "NotAiming" presses, see AimHold); Space "Jump"; left Shift "Fire3"
 //   held, "StopRun" on release; R "Reload"; G "Grenade"; wheel up "primary", wheel down
-//   "secondary", Tab the other slot; Esc pauses (or continues) and frees the cursor.
+//   "secondary", Tab the other slot; Esc pauses (or continues) and frees the cursor, as losing
+//   the window's focus or minimising it does.
 // With the cursor free, the mouse is one more pointer on the on-screen controls; a click on no
 // control in a scene with on-screen movement controls captures the cursor for looking. A finger
 // or the free cursor landing on the on-screen "Aiming" or "NotAiming" button aims all the way.
@@ -25,14 +26,10 @@ class World;
 
 namespace client {
 
-struct InputSettings {
-    float lookSensitivity = 1.0f;  // times the mouse's pixels (and the stick's equivalent)
-    bool invertLook = false;       // up on the mouse or stick looks down
-};
-
 class DeviceInput {
 public:
-    explicit DeviceInput(SDL_Window* window, InputSettings settings = {});
+    // Look sensitivity and inversion come from the World's settings, read every frame.
+    explicit DeviceInput(SDL_Window* window);
     ~DeviceInput();
     DeviceInput(const DeviceInput&) = delete;
     DeviceInput& operator=(const DeviceInput&) = delete;
@@ -59,7 +56,6 @@ private:
     bool GameplayControls(engine::World& world) const;
 
     SDL_Window* window;
-    InputSettings settings;
     bool captured = false;
     bool mousePointerDown = false;  // the free cursor is holding an on-screen control
     float mouseX = 0.0f, mouseY = 0.0f;    // the free cursor, window pixels

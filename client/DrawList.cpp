@@ -11,6 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/platform/Settings.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Mesh.h"
@@ -133,7 +134,7 @@ struct CanvasPlacement {
 // The shapes of `object` and its shown descendants, parents first; a nested canvas is drawn
 // on its own (or, screen-space, not here).
 void AppendCanvasShapes(const engine::GameObject& object, bool root, const CanvasPlacement& place,
-                        std::vector<Billboard>& out) {
+                        const engine::PlayerSettings& settings, std::vector<Billboard>& out) {
     if (!object.ActiveInHierarchy()) return;
     if (!root && object.GetComponent<engine::Canvas>()) return;
     engine::ScreenRect rect;
@@ -146,11 +147,11 @@ void AppendCanvasShapes(const engine::GameObject& object, bool root, const Canva
             const float fill = slider->FillFraction();
             engine::ScreenRect full = rect;
             full.size.x *= fill;
-            if (fill > 0.0f) place.Add(full, SliderFillColour(fill), out);
+            if (fill > 0.0f) place.Add(full, SliderFillColour(settings, fill), out);
         }
     }
     for (const engine::Transform* child : object.GetTransform().Children())
-        AppendCanvasShapes(child->GetGameObject(), false, place, out);
+        AppendCanvasShapes(child->GetGameObject(), false, place, settings, out);
 }
 
 // The group of `mesh` in `list`, added at the end when it has none yet.
@@ -164,9 +165,10 @@ DrawGroup& GroupOf(std::vector<DrawGroup>& list, const MeshShape* mesh) {
 
 Vec4 SliderBackColour() { return Vec4(20.0f / 255.0f, 20.0f / 255.0f, 24.0f / 255.0f, 170.0f / 255.0f); }
 
-Vec4 SliderFillColour(float fraction) {
-    const float v = std::clamp(fraction, 0.0f, 1.0f);
-    return Vec4(std::min(1.0f, 2.0f * (1.0f - v)), std::min(1.0f, 2.0f * v), 0.15f, 0.95f);
+Vec4 SliderFillColour(const engine::PlayerSettings& settings, float fraction) {
+    Vec4 colour = settings.HealthBarRgba(std::clamp(fraction, 0.0f, 1.0f));
+    colour.w = 0.95f;
+    return colour;
 }
 
 DrawView DrawView::Of(const engine::Camera& camera, int width, int height) {
@@ -351,6 +353,7 @@ void DrawList::CollectCanvases(engine::World& world, const DrawView& view, const
     };
     std::vector<Placed> placed;
     const Frustum frustum(view.viewProjection);
+    const engine::PlayerSettings& colours = world.Settings().Values();
     for (engine::Canvas* canvas : world.Ui().Canvases()) {
         engine::GameObject& object = canvas->GetGameObject();
         if (!canvas->worldSpace || object.IsDestroyRequested() || !Films(camera, object)) continue;
@@ -360,7 +363,7 @@ void DrawList::CollectCanvases(engine::World& world, const DrawView& view, const
         if (!frustum.Sees(origin, glm::length(size) * 0.5f)) continue;
         const CanvasPlacement place{origin, right * (size.x / resolution.x), up * (size.y / resolution.y), resolution};
         const std::size_t begin = canvasScratch.size();
-        AppendCanvasShapes(object, true, place, canvasScratch);
+        AppendCanvasShapes(object, true, place, colours, canvasScratch);
         if (canvasScratch.size() > begin)
             placed.push_back({glm::length(origin - view.position), begin, canvasScratch.size()});
     }

@@ -27,6 +27,7 @@ class Camera;
 class Canvas;
 class GameObject;
 class Mesh;
+struct PlayerSettings;
 class World;
 }  // namespace engine
 
@@ -97,10 +98,10 @@ struct ScopeReticle {
     engine::Vec4 tint{1.0f};
 };
 
-// A slider's colours, the same on the screen and in the world: a dark back, and a fill that reads
-// green when full and red when empty, so a health bar needs no legend.
+// A slider's colours, the same on the screen and in the world: a dark back, and a fill in the
+// player's palette (green when full and red when empty by default), so a health bar needs no legend.
 engine::Vec4 SliderBackColour();
-engine::Vec4 SliderFillColour(float fraction);
+engine::Vec4 SliderFillColour(const engine::PlayerSettings& settings, float fraction);
 
 class DrawList {
 public:

@@ -104,7 +104,9 @@ unsigned OpenAlOutput::Buffer(const engine::AudioClip& clip) {
 
 void OpenAlOutput::Apply(Voice& voice, const engine::VoiceParams& p) {
     const float scale = timeScale ? std::max(timeScale(), 0.0f) : 1.0f;
-    alSourcef(voice.source, AL_GAIN, std::max(p.volume, 0.0f));
+    voice.volume = std::max(p.volume, 0.0f);
+    voice.bus = p.bus;
+    alSourcef(voice.source, AL_GAIN, voice.volume * std::max(busVolumes.Gain(p.bus), 0.0f));
     // OpenAL takes pitches in (0, 2]... beyond that it clamps; a time scale of 0 freezes instead.
     alSourcef(voice.source, AL_PITCH, std::clamp(p.pitch * (scale > 0.0f ? scale : 1.0f), 0.01f, 4.0f));
     alSourcei(voice.source, AL_LOOPING, p.loop && !p.oneShot ? AL_TRUE : AL_FALSE);
@@ -195,6 +197,12 @@ void OpenAlOutput::SetListener(const engine::ListenerPose& pose) {
     ToAl(pose.rotation * engine::Vec3(0, 1, 0), orientation + 3);
     alListenerfv(AL_POSITION, position);
     alListenerfv(AL_ORIENTATION, orientation);
+}
+
+void OpenAlOutput::SetBusVolumes(const engine::BusVolumes& volumes) {
+    busVolumes = volumes;
+    for (Voice& v : voices)
+        if (v.used) alSourcef(v.source, AL_GAIN, v.volume * std::max(busVolumes.Gain(v.bus), 0.0f));
 }
 
 void OpenAlOutput::SetFrozen(bool on) {

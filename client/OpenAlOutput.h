@@ -12,9 +12,6 @@
 
 #include "engine/audio/AudioOutput.h"
 
-
-
-
 namespace client {
 
 class OpenAlOutput final : public engine::AudioOutput {
@@ -32,6 +29,7 @@ public:
     bool IsPlaying(engine::VoiceId voice) const override;
     void SetListener(const engine::ListenerPose& pose) override;
     void SetFrozen(bool frozen) override;
+    void SetBusVolumes(const engine::BusVolumes& volumes) override;
 
     std::string DeviceName() const;
 
@@ -41,6 +39,8 @@ private:
         std::uint32_t generation = 0;
         bool used = false;
         bool paused = false;
+        float volume = 1.0f;  // the voice's own, before its bus
+        engine::AudioBus bus = engine::AudioBus::Effects;
     };
     OpenAlOutput() = default;
     Voice* Find(engine::VoiceId id);
@@ -59,6 +59,7 @@ private:
     };
     std::unordered_map<const engine::AudioClip*, CachedBuffer> buffers;
     bool frozen = false;
+    engine::BusVolumes busVolumes;
 };
 
 }  // namespace client

@@ -14,9 +14,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/platform/Settings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphics.h"
+#include "engine/ui/SliderDrag.h"
 #include "engine/ui/Shapes.h"
 #include "engine/ui/TouchControls.h"
 #include "engine/ui/UiSystem.h"
@@ -28,6 +30,14 @@ constexpr float kFontPixels = 48.0f;  // rasterised once large; smaller sizes sc
 
 ImU32 Colour(engine::Vec4 c, float alphaScale = 1.0f) {
     return ImGui::ColorConvertFloat4ToU32(ImVec4(c.x, c.y, c.z, std::clamp(c.w * alphaScale, 0.0f, 1.0f)));
+}
+
+// A fixed colour, faded by `alphaScale`.
+ImU32 Faded(ImU32 colour, float alphaScale) {
+    if (alphaScale >= 1.0f) return colour;
+    const auto alpha = static_cast<ImU32>(std::lround(static_cast<float>((colour >> IM_COL32_A_SHIFT) & 0xFF) *
+                                                      std::clamp(alphaScale, 0.0f, 1.0f)));
+    return (colour & ~IM_COL32_A_MASK) | (alpha << IM_COL32_A_SHIFT);
 }
 
 template <class T>
@@ -179,9 +189,11 @@ void UiRenderer::DrawObject(engine::World& world, engine::GameObject& object) {
         const bool spansScreen = rect.size.x >= display.x - 0.5f || rect.size.y >= display.y - 0.5f;
         const float rounding = spansScreen ? 0.0f : std::min(rect.size.x, rect.size.y) * 0.12f;
         const bool isCanvas = object.GetComponent<engine::Canvas>() != nullptr;
+        const float fade = world.Ui().Opacity(object);  // the player's control opacity, on controls
+        const auto ink = [fade](ImU32 colour) { return Faded(colour, fade); };
 
         if (auto* image = Live<engine::Image>(object); image && !isCanvas)
-            draw->AddRectFilled(a, b, Colour(image->color), rounding);
+            draw->AddRectFilled(a, b, Colour(image->color, fade), rounding);
 
         if (auto* glow = Live<engine::EdgeGlow>(object)) DrawEdgeGlow(draw, rect, scale, *glow);
         if (auto* arc = Live<engine::EdgeArc>(object)) DrawEdgeArc(draw, rect, scale, *arc);
@@ -189,10 +201,20 @@ void UiRenderer::DrawObject(engine::World& world, engine::GameObject& object) {
 
         if (auto* slider = Live<engine::Slider>(object)) {
             const float v = slider->FillFraction();
-            draw->AddRectFilled(a, b, Colour(SliderBackColour()), rounding);
-            const ImVec2 fill(a.x + rect.size.x * v, b.y);
-            if (v > 0.0f) draw->AddRectFilled(a, fill, Colour(SliderFillColour(v)), rounding);
-            draw->AddRect(a, b, IM_COL32(0, 0, 0, 200), rounding, 0, std::max(1.0f, scale));
+            if (Live<engine::SliderDrag>(object)) {
+                // A setting's slider: a track, its filled part and a knob to take.
+                const float mid = (a.y + b.y) * 0.5f, half = std::max(2.0f, rect.size.y * 0.14f);
+                const float x = a.x + rect.size.x * v, knob = std::max(6.0f, rect.size.y * 0.34f);
+                draw->AddRectFilled(ImVec2(a.x, mid - half), ImVec2(b.x, mid + half), IM_COL32(20, 20, 24, 200), half);
+                draw->AddRectFilled(ImVec2(a.x, mid - half), ImVec2(x, mid + half), IM_COL32(90, 170, 240, 235), half);
+                draw->AddCircleFilled(ImVec2(x, mid), knob, IM_COL32(240, 240, 245, 255), 24);
+                draw->AddCircle(ImVec2(x, mid), knob, IM_COL32(0, 0, 0, 160), 24, std::max(1.0f, scale));
+            } else {
+                draw->AddRectFilled(a, b, Colour(SliderBackColour()), rounding);
+                const ImVec2 fill(a.x + rect.size.x * v, b.y);
+                if (v > 0.0f) draw->AddRectFilled(a, fill, Colour(SliderFillColour(world.Settings().Values(), v)), rounding);
+                draw->AddRect(a, b, IM_COL32(0, 0, 0, 200), rounding, 0, std::max(1.0f, scale));
+            }
         }
 
         if (auto* button = Live<engine::Button>(object)) {
@@ -208,11 +230,11 @@ void UiRenderer::DrawObject(engine::World& world, engine::GameObject& object) {
         if (auto* stick = Live<engine::Joystick>(object)) {
             const ImVec2 c(rect.Center().x, rect.Center().y);
             const float r = std::min(rect.size.x, rect.size.y) * 0.5f;
-            draw->AddCircleFilled(c, r, IM_COL32(255, 255, 255, 40), 48);
-            draw->AddCircle(c, r, IM_COL32(255, 255, 255, 110), 48, std::max(1.5f, 2.0f * scale));
+            draw->AddCircleFilled(c, r, ink(IM_COL32(255, 255, 255, 40)), 48);
+            draw->AddCircle(c, r, ink(IM_COL32(255, 255, 255, 110)), 48, std::max(1.5f, 2.0f * scale));
             const engine::Vec2 k = stick->KnobOffset();
             draw->AddCircleFilled(ImVec2(c.x + k.x, c.y + k.y), r * 0.42f,
-                                  stick->IsPressed() ? IM_COL32(255, 255, 255, 170) : IM_COL32(255, 255, 255, 110), 32);
+                                  ink(stick->IsPressed() ? IM_COL32(255, 255, 255, 170) : IM_COL32(255, 255, 255, 110)), 32);
         }
 
         if (auto* pad = Live<engine::TouchPad>(object); pad && pad->IsPressed())
@@ -222,16 +244,16 @@ void UiRenderer::DrawObject(engine::World& world, engine::GameObject& object) {
             const ImVec2 c(rect.Center().x, rect.Center().y);
             const float r = std::min(rect.size.x, rect.size.y) * 0.5f;
             if (!object.GetComponent<engine::Image>()) {
-                draw->AddCircleFilled(c, r, touch->IsPressed() ? IM_COL32(255, 255, 255, 120) : IM_COL32(255, 255, 255, 55), 40);
-                draw->AddCircle(c, r, IM_COL32(255, 255, 255, touch->IsPressed() ? 220 : 130), 40, std::max(1.5f, 2.0f * scale));
+                draw->AddCircleFilled(c, r, ink(touch->IsPressed() ? IM_COL32(255, 255, 255, 120) : IM_COL32(255, 255, 255, 55)), 40);
+                draw->AddCircle(c, r, ink(IM_COL32(255, 255, 255, touch->IsPressed() ? 220 : 130)), 40, std::max(1.5f, 2.0f * scale));
             } else if (touch->IsPressed()) {
-                draw->AddRectFilled(a, b, IM_COL32(255, 255, 255, 70), rounding);  // the designer's shape, lit
+                draw->AddRectFilled(a, b, ink(IM_COL32(255, 255, 255, 70)), rounding);  // the designer's shape, lit
             }
             // Label it from its button when no child text does.
             if (!object.GetComponentInChildren<engine::Text>()) {
                 const float size = std::max(10.0f, r * 0.42f);
                 const ImVec2 t = font->CalcTextSizeA(size, 1e9f, 0.0f, touch->buttonName.c_str());
-                draw->AddText(font, size, ImVec2(c.x - t.x * 0.5f, c.y - t.y * 0.5f), IM_COL32(255, 255, 255, 220),
+                draw->AddText(font, size, ImVec2(c.x - t.x * 0.5f, c.y - t.y * 0.5f), ink(IM_COL32(255, 255, 255, 220)),
                               touch->buttonName.c_str());
             }
         }
@@ -245,9 +267,9 @@ void UiRenderer::DrawObject(engine::World& world, engine::GameObject& object) {
             const ImVec2 at(std::floor(rect.min.x + (rect.size.x - t.x) * fx), std::floor(rect.min.y + (rect.size.y - t.y) * fy));
             // A one-pixel shadow keeps light text readable over a bright sky.
             draw->AddText(font, size, ImVec2(at.x + std::max(1.0f, scale), at.y + std::max(1.0f, scale)),
-                          IM_COL32(0, 0, 0, static_cast<int>(150 * std::clamp(text->color.w, 0.0f, 1.0f))), s, nullptr,
-                          rect.size.x);
-            draw->AddText(font, size, at, Colour(text->color), s, nullptr, rect.size.x);
+                          IM_COL32(0, 0, 0, static_cast<int>(150 * std::clamp(text->color.w * fade, 0.0f, 1.0f))), s,
+                          nullptr, rect.size.x);
+            draw->AddText(font, size, at, Colour(text->color, fade), s, nullptr, rect.size.x);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "engine/animation/AnimationSystem.h"
 #include "engine/core/TypeInfo.h"
 #include "engine/core/World.h"
+#include "engine/platform/Progress.h"
 #include "game/enemies/EnemyAttack.h"
 #include "game/enemies/EnemyHealth.h"
 #include "game/enemies/EnemyHealthBar.h"
@@ -17,12 +18,14 @@
 #include "game/frontend/HudLayout.h"
 #include "game/frontend/Menus.h"
 #include "game/frontend/SceneBehaviours.h"
+#include "game/frontend/SettingsMenu.h"
 #include "game/guns/AutoAimGun.h"
 #include "game/guns/GunSounds.h"
 #include "game/guns/Lifetime.h"
 #include "game/hud/CombatHud.h"
 #include "game/hud/HudEvents.h"
 #include "game/hud/HudSounds.h"
+#include "game/hud/RunSummary.h"
 #include "game/player/CameraFollow.h"
 #include "game/player/FpsControllerVorn.h"
 #include "game/player/Move.h"
@@ -85,6 +88,8 @@ void RegisterGameTypes(engine::TypeRegistry& registry) {
     registry.Register(Menu::Reflect());
     registry.Register(PointLight::Reflect());
     registry.Register(PortraitNotice::Reflect());
+    registry.Register(SettingControl::Reflect());
+    registry.Register(SettingsMenu::Reflect());
     registry.Register(SpeedReadout::Reflect());
     // hud
     registry.Register(CombatHud::Reflect());
@@ -115,6 +120,12 @@ void InstallGame(engine::World& world) {
     AddWeaponSounds(world);
     world.Animation().RegisterStateBehaviour(PlaySoundScript::kTypeName,
                                              [] { return std::make_unique<PlaySoundScript>(); });
+    world.Application().onFocusLost = [&world] { GameManager::PauseOnFocusLoss(world); };
+    // The summary's best level is the one the player's progress keeps (0: none yet).
+    SetBestLevelSource([](engine::World& w, const std::string& arena) -> std::optional<int> {
+        const int best = w.Progress().BestLevel(arena);
+        return best > 0 ? std::optional<int>(best) : std::nullopt;
+    });
 }
 
 void UseGame(engine::WorldOptions& options) {

@@ -27,6 +27,19 @@ struct VoiceId {
     friend bool operator==(VoiceId a, VoiceId b) { return a.slot == b.slot && a.generation == b.generation; }
 };
 
+// The mixer's buses: every voice goes through one, and every bus through the master gain.
+enum class AudioBus { Effects, Music };
+
+// Linear gains the player sets (0 silent, 1 as mixed).
+struct BusVolumes {
+    float master = 1.0f;
+    float effects = 1.0f;
+    float music = 1.0f;
+    // What a voice on `bus` is multiplied by.
+    float Gain(AudioBus bus) const { return master * (bus == AudioBus::Music ? music : effects); }
+    friend bool operator==(const BusVolumes&, const BusVolumes&) = default;
+};
+
 // How one voice sounds; sent at Play and again every frame while it sounds.
 struct VoiceParams {
     float volume = 1.0f;        // linear gain, 0 when the source is muted
@@ -38,6 +51,7 @@ struct VoiceParams {
     float maxDistance = 500.0f; // metres beyond which it gets no quieter
     double startAt = 0.0;       // seconds into the clip at which Play begins
     bool oneShot = false;       // a PlayOneShot voice (it never loops)
+    AudioBus bus = AudioBus::Effects;  // the output multiplies `volume` by the bus's gain
     std::string_view source;    // the source object's name, for logs; valid during the call only
 };
 
@@ -62,6 +76,8 @@ public:
     virtual void SetListener(const ListenerPose& pose) = 0;
     // Game time stands still (time scale 0): hold every voice where it is, as the system does.
     virtual void SetFrozen(bool frozen) = 0;
+    // The bus gains, applied to every voice from now on (sounding ones too).
+    virtual void SetBusVolumes(const BusVolumes& volumes) = 0;
 };
 
 // Plays nothing and remembers the changes the game made to what is heard, in order.
@@ -146,6 +162,11 @@ public:
     bool IsPlaying(VoiceId voice) const override;
     void SetListener(const ListenerPose& pose) override { listener = pose; }
     void SetFrozen(bool frozen) override { isFrozen = frozen; }
+    // Kept, not applied: events keep the sources' own volumes, and tests read the gains here.
+    void SetBusVolumes(const BusVolumes& volumes) override {
+        busVolumes = volumes;
+        ++busChanges;
+    }
 
     EventView Events() const { return {events, oldest}; }
     std::size_t DroppedEvents() const { return dropped; }  // overwritten by newer ones
@@ -159,6 +180,8 @@ public:
     const VoiceParams* ParamsOf(VoiceId voice) const;  // last params sent; null when stale
     const ListenerPose& Listener() const { return listener; }
     bool Frozen() const { return isFrozen; }
+    const BusVolumes& Volumes() const { return busVolumes; }
+    int VolumeChanges() const { return busChanges; }  // SetBusVolumes calls so far
 
 private:
     struct Voice {
@@ -180,6 +203,8 @@ private:
     std::size_t dropped = 0;
     ListenerPose listener;
     bool isFrozen = false;
+    BusVolumes busVolumes;
+    int busChanges = 0;
 };
 
 const char* ToString(NullAudioOutput::Kind kind);

@@ -24,6 +24,7 @@ const TypeInfo& AudioSource::Reflect() {
                                  .Field("mute", &AudioSource::mute)
                                  .Field("minDistance", &AudioSource::minDistance)
                                  .Field("maxDistance", &AudioSource::maxDistance)
+                                 .Field("bus", &AudioSource::bus)
                                  .Operation("Play", &AudioSource::Play)
                                  .Operation("Pause", &AudioSource::Pause)
                                  .Operation("UnPause", &AudioSource::UnPause)
@@ -42,6 +43,7 @@ VoiceParams AudioSource::Params(const Voice& v, bool oneShot) const {
     p.maxDistance = maxDistance;
     p.startAt = v.position;
     p.oneShot = oneShot;
+    p.bus = bus;
     p.source = Name();
     return p;
 }

@@ -12,9 +12,18 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioOutput.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/FieldCodec.h"
 #include "engine/core/TypeInfo.h"
 
 namespace engine {
+
+template <>
+struct EnumNames<AudioBus> {
+    static constexpr std::pair<AudioBus, const char*> kNames[] = {
+        {AudioBus::Effects, "Effects"},
+        {AudioBus::Music, "Music"},
+    };
+};
 
 class AudioSource final : public Behaviour {
     ENGINE_REFLECT()
@@ -28,6 +37,7 @@ public:
     bool mute = false;                      // silent, but time still runs
     float minDistance = 1.0f;               // metres; full volume within
     float maxDistance = 500.0f;             // metres; no quieter beyond
+    AudioBus bus = AudioBus::Effects;       // the mixer bus it plays through (music: Music)
 
     // From the start, cutting the main clip if it was playing. Ignored, with a warning, while the
     // source is switched off or without a clip.

@@ -36,7 +36,14 @@ void AudioSystem::SetOutput(std::unique_ptr<AudioOutput> next) {
     }
     output = std::move(next);
     output->SetFrozen(frozen);
+    output->SetBusVolumes(volumes);
     for (AudioSource* s : sources) s->Reattach(*output);
+}
+
+void AudioSystem::SetBusVolumes(const BusVolumes& next) {
+    if (next == volumes) return;
+    volumes = next;
+    output->SetBusVolumes(volumes);
 }
 
 NullAudioOutput::EventView AudioSystem::Events() const {

@@ -30,6 +30,10 @@ public:
     // Its events, or none while another output is set.
     NullAudioOutput::EventView Events() const;
 
+    // The player's bus gains (from the settings); kept across output swaps.
+    void SetBusVolumes(const BusVolumes& volumes);
+    const BusVolumes& Volumes() const { return volumes; }
+
     // The listener voices are heard from: the first live one; null when the scene has none.
     const AudioListener* Listener() const { return listeners.empty() ? nullptr : listeners.front(); }
     std::span<AudioSource* const> Sources() const { return sources; }  // live ones, in the order they came on
@@ -48,6 +52,7 @@ private:
     NullAudioOutput* nullOutput = nullptr;
     std::vector<AudioSource*> sources;
     std::vector<AudioListener*> listeners;
+    BusVolumes volumes;
     bool frozen = false;
     bool warnedListeners = false;
 };

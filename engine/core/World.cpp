@@ -94,6 +94,12 @@ int World::BitCount(std::uint8_t hookBit) const {
 }
 
 void World::Frame(double realDelta) {
+    // The window lost focus since the last frame: the game pauses before this frame's time runs.
+    if (application.focusLostPending) {
+        application.focusLostPending = false;
+        if (application.onFocusLost) Guard(nullptr, "focus lost", application.onFocusLost);
+    }
+
     // 0. Bodies are brought up to their transforms (PhysicsWorld::BeforeFrame).
     for (Subsystem* s : subsystems) s->BeforeFrame();
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Application.h"
@@ -14,6 +15,7 @@
 #include "engine/core/Routine.h"
 #include "engine/core/Time.h"
 #include "engine/data/LoadLimits.h"
+#include "engine/data/PlayerFolders.h"
 
 namespace engine {
 
@@ -24,8 +26,11 @@ class Behaviour;
 class Input;
 class Navigation;
 class PhysicsWorld;
+class PlayerFiles;
+class Progress;
 class RenderState;
 class SceneManager;
+class Settings;
 class Subsystem;
 class Template;
 class TypeRegistry;
@@ -45,6 +50,11 @@ struct WorldOptions {
     std::function<void(World&)> install;
     // Bounds on what one scene load or template copy may build.
     engine::LoadLimits loadLimits;
+    // The player's folders (engine/platform/PlayerFiles.h resolves them). None by default: headless runs,
+    // tests and the bot read and write nothing unless given a folder.
+    PlayerFolders playerFolders;
+    // Settings for this run only, by key (the command-line flags); never written.
+    std::vector<std::pair<std::string, float>> settingOverrides;
 };
 
 class World {
@@ -99,6 +109,9 @@ public:
     engine::AudioSystem& Audio() { return *audio; }
     engine::UiSystem& Ui() { return *ui; }
     engine::RenderState& Render() { return *render; }
+    engine::PlayerFiles& PlayerFiles() { return *playerFiles; }
+    engine::Settings& Settings() { return *settings; }
+    engine::Progress& Progress() { return *progress; }
     const engine::LoadLimits& LoadLimits() const { return options.loadLimits; }
 
     // Runs `step`, catching a missing reference (or any error) and logging one line that names
@@ -190,6 +203,10 @@ private:
     std::unique_ptr<engine::AudioSystem> audio;
     std::unique_ptr<engine::UiSystem> ui;
     std::unique_ptr<engine::RenderState> render;
+    std::unique_ptr<engine::PlayerFiles> playerFiles;
+    std::unique_ptr<engine::Settings> settings;
+    std::unique_ptr<engine::Progress> progress;
+    std::unique_ptr<engine::Subsystem> settingsLink;  // hands changed settings to the services
     std::vector<Subsystem*> subsystems;
 
     std::vector<std::shared_ptr<GameObject>> objects;  // creation order

@@ -6,6 +6,7 @@
 #include "engine/core/FieldCodec.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/ui/TouchControls.h"
 #include "engine/ui/UiSystem.h"
 
 namespace engine {
@@ -16,6 +17,18 @@ struct LayoutBox {
     Vec2 min{0.0f};
     Vec2 size{0.0f};
 };
+
+// How much the player's HUD scale grows `object`, a child of `parent` in a `hud` canvas: the
+// canvas's elements grow about their anchors, and what is in them with them. A child stretched
+// over the whole canvas is a panel (pause, game over) or an area (the look pad), not an element:
+// it and what is in it keep their size, so a panel's buttons stay on screen and the look keeps
+// its speed.
+float HudFactor(const GameObject& object, const GameObject& parent, const UiScreen& screen) {
+    if (!parent.GetComponent<Canvas>() || object.GetComponent<TouchPad>()) return 1.0f;
+    const UiRect* r = object.GetComponent<UiRect>();
+    const bool stretched = r && r->anchorMin == Vec2(0.0f) && r->anchorMax == Vec2(1.0f);
+    return stretched ? 1.0f : screen.hudScale;
+}
 
 // The safe area in layout coordinates.
 LayoutBox SafeBox(const UiScreen& screen) {
@@ -38,6 +51,7 @@ bool Layout(const GameObject& object, const UiScreen& screen, LayoutBox& box, fl
     }
     const Transform* parent = object.GetTransform().Parent();
     if (!parent || !Layout(parent->GetGameObject(), screen, box, scale, canvas)) return false;
+    if (canvas->hud && !canvas->worldSpace) scale *= HudFactor(object, parent->GetGameObject(), screen);
     if (const UiRect* r = object.GetComponent<UiRect>()) {
         if (r->safeArea) box = Intersect(box, SafeBox(screen));
         Vec2 anchorMin = r->anchorMin, anchorMax = r->anchorMax, pivot = r->pivot, position = r->anchoredPosition;
@@ -70,7 +84,8 @@ const TypeInfo& Canvas::Reflect() {
                                  .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
                                  .Field("sortOrder", &Canvas::sortOrder)
                                  .Field("worldSpace", &Canvas::worldSpace)
-                                 .Field("worldSize", &Canvas::worldSize);
+                                 .Field("worldSize", &Canvas::worldSize)
+                                 .Field("hud", &Canvas::hud);
     return info;
 }
 

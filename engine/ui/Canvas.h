@@ -45,6 +45,7 @@ public:
     int sortOrder = 0;                // higher draws above and takes pointers first
     bool worldSpace = false;
     Vec2 worldSize{1.0f, 0.1f};       // metres, width and height, of a world-space canvas
+    bool hud = false;                 // the game's HUD: takes the player's HUD scale and control opacity
 
     // Screen pixels per reference pixel (1 for a world-space canvas: it has no screen).
     float ScaleFactor(Vec2 screenSize) const;
@@ -77,7 +78,8 @@ public:
 // on it or above it (the whole screen). Objects without a UiRect take their parent's. False when
 // no canvas is on it or above it, or the nearest is world-space. `scale` and `canvas` receive the
 // canvas's factor and itself. `scale` is screen pixels per reference pixel there: the canvas's
-// factor, times the control scale inside a control-layout rect.
+// factor, times the HUD scale inside a `hud` canvas's element, times the control scale inside a
+// control-layout rect.
 bool ComputeScreenRect(const GameObject& object, const UiScreen& screen, ScreenRect& out, float* scale = nullptr,
                        const Canvas** canvas = nullptr);
 

@@ -5,6 +5,7 @@
 #include "engine/core/FieldCodec.h"
 #include "engine/core/World.h"
 #include "engine/input/VirtualInput.h"
+#include "engine/ui/UiSystem.h"
 
 namespace engine {
 
@@ -98,7 +99,8 @@ void TouchPad::PointerMove(int id, Vec2 position) {
     if (id != pointer) return;
     const Vec2 d = position - last;
     last = position;
-    const float scale = CanvasScale();
+    // The canvas's own factor: a larger HUD must not slow the look down.
+    const float scale = World().Ui().CanvasFactor(GetGameObject());
     pending += Vec2(d.x, -d.y) / scale;
 }
 

@@ -18,6 +18,7 @@ public:
     float deadZone = 0.0f;         // fraction of the range that still reads 0
 
     Vec2 Value() const { return value; }
+    bool OnScreenControl() const override { return true; }
     // The knob's offset from the centre in screen pixels (+y down), for drawing.
     Vec2 KnobOffset() const { return knob; }
 
@@ -82,6 +83,8 @@ class TouchButton final : public UiControl {
 public:
     std::string buttonName = "Fire";
     TouchButtonMode mode = TouchButtonMode::Hold;
+
+    bool OnScreenControl() const override { return true; }
 
 protected:
     void OnEnable() override;

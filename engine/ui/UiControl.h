@@ -14,6 +14,9 @@ public:
     bool IsPressed() const { return pointerCount > 0; }
     // The control's screen rectangle now; false when it is on no canvas.
     bool GetScreenRect(ScreenRect& out) const;
+    // An on-screen game control (joystick, touch button): the player's control size and opacity
+    // apply to it on a HUD canvas.
+    virtual bool OnScreenControl() const { return false; }
 
 protected:
     // A live control is on the interface's list; hidden or disabled, it takes no pointers and

@@ -26,6 +26,7 @@ struct UiScreen {
     UiInsets safeArea;
     float controlScale = 1.0f;  // control-layout rects' sizes and offsets, times this
     bool mirrored = false;      // control-layout rects swap left and right (a left-handed layout)
+    float hudScale = 1.0f;      // a `hud` canvas's elements (UiSystem::SetHudStyle), times this
 
     // The screen less the insets (never less than nothing).
     ScreenRect SafeRect() const;

@@ -28,12 +28,36 @@ void UiSystem::SetControlLayout(float scale, bool mirrored) {
     screen.mirrored = mirrored;
 }
 
+void UiSystem::SetHudStyle(float scale, float opacity) {
+    screen.hudScale = std::isfinite(scale) && scale > 0.0f ? scale : 1.0f;
+    controlOpacity = std::isfinite(opacity) ? std::clamp(opacity, 0.0f, 1.0f) : 1.0f;
+}
+
 void UiSystem::PointerDown(int id, float x, float y) { events.push_back({Phase::Down, id, Vec2(x, y)}); }
 void UiSystem::PointerMove(int id, float x, float y) { events.push_back({Phase::Move, id, Vec2(x, y)}); }
 void UiSystem::PointerUp(int id, float x, float y) { events.push_back({Phase::Up, id, Vec2(x, y)}); }
 
 bool UiSystem::GetScreenRect(const GameObject& object, ScreenRect& out, float* scale) const {
     return ComputeScreenRect(object, screen, out, scale);
+}
+
+float UiSystem::CanvasFactor(const GameObject& object) const {
+    ScreenRect rect;
+    const Canvas* canvas = nullptr;
+    if (!ComputeScreenRect(object, screen, rect, nullptr, &canvas) || !canvas) return 1.0f;
+    return canvas->ScaleFactor(screen.size);
+}
+
+float UiSystem::Opacity(const GameObject& object) const {
+    if (controlOpacity >= 1.0f) return 1.0f;
+    const Canvas* canvas = object.GetComponentInParent<Canvas>();
+    if (!canvas || !canvas->hud) return 1.0f;
+    for (const GameObject* o = &object; o && !o->GetComponent<Canvas>();) {
+        if (const UiControl* c = o->GetComponent<UiControl>(); c && c->OnScreenControl()) return controlOpacity;
+        const Transform* parent = o->GetTransform().Parent();
+        o = parent ? &parent->GetGameObject() : nullptr;
+    }
+    return 1.0f;
 }
 
 namespace {

@@ -40,6 +40,9 @@ public:
     // The player's control settings: control-layout rects scaled by `scale` (positive, else 1)
     // and, when `mirrored`, swapped left for right.
     void SetControlLayout(float scale, bool mirrored);
+    // The player's HUD settings, for canvases marked `hud`: their elements' scale (positive, else
+    // 1) and the on-screen controls' opacity ([0, 1]).
+    void SetHudStyle(float scale, float controlOpacity);
     const UiScreen& Screen() const { return screen; }
     // Taller than wide.
     bool Portrait() const { return screen.size.y > screen.size.x; }
@@ -50,6 +53,12 @@ public:
 
     // The object's rectangle on this screen; false when it is on no canvas.
     bool GetScreenRect(const GameObject& object, ScreenRect& out, float* scale = nullptr) const;
+    // Screen pixels per reference pixel of the object's canvas itself, without the HUD settings;
+    // 1 when it is on no canvas.
+    float CanvasFactor(const GameObject& object) const;
+    // What the object's colours are multiplied by in alpha: the player's control opacity for
+    // on-screen controls (and what is drawn inside them) on a HUD canvas, else 1.
+    float Opacity(const GameObject& object) const;
     // The live control that a pointer going down here reaches, or null: none there, or the
     // topmost thing there is an image covering what is below.
     UiControl* ControlAt(Vec2 position) const;
@@ -84,6 +93,7 @@ private:
 
     World& world;
     UiScreen screen;
+    float controlOpacity = 1.0f;
     std::vector<PointerEvent> events;
     std::vector<Capture> captures;
     std::vector<UiControl*> controls;

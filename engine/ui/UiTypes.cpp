@@ -5,6 +5,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphics.h"
 #include "engine/ui/Shapes.h"
+#include "engine/ui/SliderDrag.h"
 #include "engine/ui/TouchControls.h"
 
 namespace engine {
@@ -14,6 +15,7 @@ void RegisterUiTypes(TypeRegistry& registry) {
     registry.Register(UiRect::Reflect());
     registry.Register(Text::Reflect());
     registry.Register(Slider::Reflect());
+    registry.Register(SliderDrag::Reflect());
     registry.Register(Image::Reflect());
     registry.Register(CrossMark::Reflect());
     registry.Register(EdgeGlow::Reflect());

@@ -8,6 +8,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/FieldCodec.h"
 #include "engine/core/World.h"
+#include "engine/platform/Progress.h"
 #include "engine/ui/Graphics.h"
 #include "game/flow/WaveDirector.h"
 
@@ -89,7 +90,8 @@ void GameManager::Start() {
     rhinoLevel = 20;
     GunLevel = 6;
     PauseMenu->SetActive(false);
-    if (RunsMap2Schedule(World().Scenes().ActiveSceneName())) StartRoutine(spawn());
+    arena = World().Scenes().ActiveSceneName();
+    if (RunsMap2Schedule(arena)) StartRoutine(spawn());
     else StartRoutine(spawn2());
     audio = GetGameObject().GetComponent<engine::AudioSource>();
     Level = 1;
@@ -114,6 +116,7 @@ void GameManager::PlayerHit(int currentHP) {
         return;
     }
     if (currentHP <= 0) {
+        if (!gameOver) RecordBestLevel();
         gameOver = true;
         PauseMenu->SetActive(true);
         return;
@@ -123,6 +126,18 @@ void GameManager::PlayerHit(int currentHP) {
     audio->Play();
     audio->loop = false;
     gameOver = false;
+}
+
+void GameManager::RecordBestLevel() {
+    if (!arena.empty()) World().Progress().RecordLevel(arena, Level);
+}
+
+void GameManager::PauseOnFocusLoss(engine::World& world) {
+    const engine::Ref<GameManager>& manager = instance;
+    if (!manager || &manager->World() != &world || manager->GetGameObject().IsDestroyRequested()) return;
+    // Stopped already: paused, over, or held at 0 by a firearm's speed keys.
+    if (manager->gameOver || world.Time().timeScale <= 0.0f) return;
+    manager->Pause();
 }
 
 void GameManager::Pause() {
@@ -135,8 +150,9 @@ void GameManager::Continue() {
     World().Time().timeScale = 1.0f;
 }
 
-void GameManager::RestartIn(const std::string& arena) {
-    if (World().Scenes().ActiveSceneName() == arena) World().Scenes().LoadScene(arena);
+void GameManager::RestartIn(const std::string& scene) {
+    RecordBestLevel();
+    if (World().Scenes().ActiveSceneName() == scene) World().Scenes().LoadScene(scene);
     World().Destroy(GetGameObject());
     PauseMenu->SetActive(false);
 }
@@ -145,6 +161,7 @@ void GameManager::Restart() { RestartIn("Map2"); }
 void GameManager::Restart2() { RestartIn("Map1"); }
 
 void GameManager::Quit() {
+    RecordBestLevel();
     World().Scenes().LoadScene("Menu");
     World().Destroy(GetGameObject());
     World().Time().timeScale = 1.0f;

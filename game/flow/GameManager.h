@@ -100,6 +100,12 @@ public:
 
     void PlayerHit(int currentHP);
 
+    // Keeps this run's level as the arena's best when it beats it (World().Progress()); called
+    // wherever a run ends: game over, quit to the menu, restart.
+    void RecordBestLevel();
+    // The window lost focus: a running arena pauses, as its pause button does.
+    static void PauseOnFocusLoss(engine::World& world);
+
     // Controls, bound to buttons.
     void Pause();
     void Continue();
@@ -130,11 +136,12 @@ private:
     }
     static void CheckSpawnPoints(const GameManager& manager, const std::string& scene);
     engine::Routine DirectorPass(const DirectorSchedule& schedule);
-    void RestartIn(const std::string& arena);
+    void RestartIn(const std::string& scene);
     engine::Ref<engine::GameObject> Create(const std::shared_ptr<const engine::Template>& templ,
                                            const engine::Ref<engine::GameObject>& at);
     void PlayOnAudio(const std::shared_ptr<const engine::AudioClip>& clip, bool loopOff);
     int randomWeapon = 0;                              // the pick-up shown in this pass
+    std::string arena;                                 // the scene this manager started in
     engine::Ref<engine::GameObject> DevilSpawnLocation;  // kept across the wait before the devil
     engine::Ref<engine::GameObject> playerAtEnd;  // `player`, kept when destruction empties the scene fields
 };

@@ -7,6 +7,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 #include "engine/core/TypeInfo.h"
+#include "engine/platform/Settings.h"
 
 namespace engine {
 class Button;
@@ -17,9 +18,10 @@ namespace game {
 
 // The on-screen control sizes (UiSystem::SetControlLayout) at which the arenas' controls fit
 // every listed screen without overlapping (tests/game/HudLayoutTest.cpp checks both ends). Below
-// 1 a button would be under 48 points on the smallest phones.
-inline constexpr float kMinControlScale = 1.0f;
-inline constexpr float kMaxControlScale = 1.25f;
+// 1 a button would be under 48 points on the smallest phones. The player's control size setting
+// takes this range.
+inline constexpr float kMinControlScale = engine::kMinControlSize;
+inline constexpr float kMaxControlScale = engine::kMaxControlSize;
 
 // Shows a firearm's time-scale text labelled ("speed 0.5") on its own object's Text, and
 // nothing while it reads the normal speed. The firearm keeps writing its own text.

@@ -78,7 +78,10 @@ void GameOverMenu::Quit() {
     World().Scenes().LoadScene("Menu");
     // A manager left in charge would carry this game's over flag into the next arena, whose own
     // manager would then stand down: the next game would be over before it began.
-    if (GameManager::instance) World().Destroy(GameManager::instance->GetGameObject());
+    if (GameManager::instance) {
+        GameManager::instance->RecordBestLevel();
+        World().Destroy(GameManager::instance->GetGameObject());
+    }
     World().Time().timeScale = 1.0f;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/FieldCodec.h"
 #include "engine/core/World.h"
+#include "engine/platform/Settings.h"
 #include "engine/render/RenderState.h"
 #include "engine/render/Renderers.h"
 #include "engine/ui/Canvas.h"
@@ -131,11 +132,25 @@ void CombatHud::LateUpdate() {
     }
     if (manager && !manager->gameOver && World().Time().timeScale > 0.0f) survived += dt;
 
+    TakePlayerColours();
     ReadEvents(dt);
     Show(crosshair, CrosshairWanted(manager));
     ShowArcs(dt);
     ShowBanners(manager, dt);
     ShowSummary(manager);
+}
+
+// The player's crosshair colour and damage palette, over the template's; each keeps its own
+// alpha, which the HUD fades.
+void CombatHud::TakePlayerColours() {
+    const engine::PlayerSettings& settings = World().Settings().Values();
+    const auto take = [](engine::Vec4& colour, engine::Vec4 rgb) { colour = engine::Vec4(rgb.x, rgb.y, rgb.z, colour.w); };
+    if (crosshair) take(crosshair->color, settings.CrosshairRgba());
+    const engine::Vec4 damage = settings.DamageRgba();
+    if (damageEdge) take(damageEdge->color, damage);
+    if (lowHealthEdge) take(lowHealthEdge->color, damage);
+    for (const auto& arc : hitArcs)
+        if (arc) take(arc->color, damage);
 }
 
 void CombatHud::ReadEvents(float dt) {

@@ -74,6 +74,7 @@ private:
         engine::Vec3 from{0.0f};
         float left = 0.0f;  // seconds
     };
+    void TakePlayerColours();
     void ReadEvents(float dt);
     void TakeHurt(const PlayerHurtEvent& event);
     void ShowMarker(bool kill);

@@ -37,11 +37,17 @@ struct Outcome {
 };
 
 // Runs the game in `dir` (relative paths land there), its output captured and `input` on its
-// standard input, under a time limit so that a hang fails instead of waiting.
+// standard input, under a time limit so that a hang fails instead of waiting. Its HOME is
+// dir/home and no other folder is named for the player's files (unless `dataDirVariable` sets
+// HORDE_DATA_DIR), so a run that wrote to the player's folders would show in the listing.
 Outcome Horde(const test::TempDir& dir, const std::vector<std::string>& args, const std::string& input = "",
-              const std::string& executable = HORDE_EXECUTABLE) {
+              const std::string& dataDirVariable = "", const std::string& executable = HORDE_EXECUTABLE) {
     std::ofstream(dir / ".in", std::ios::binary) << input;
-    std::string command = "cd " + Quoted(dir.Path().string()) + " && timeout 60 " + Quoted(executable);
+    std::string command = "cd " + Quoted(dir.Path().string()) +
+                          " && env -u XDG_DATA_HOME -u XDG_CACHE_HOME -u HORDE_DATA_DIR HOME=" +
+                          Quoted((dir / "home").string()) +
+                          (dataDirVariable.empty() ? "" : " HORDE_DATA_DIR=" + Quoted(dataDirVariable)) + " timeout 60 " +
+                          Quoted(executable);
     for (const std::string& a : args) command += " " + Quoted(a);
     command += " <.in >.out 2>.err";
     const int raw = std::system(command.c_str());
@@ -86,6 +92,8 @@ TEST(CommandLine, BadValuesAreRefusedWithOneMessageAndStatusTwo) {
         {{"--seed", "+3"}, "horde: --seed: '+3' is not a whole number from 0 to 18446744073709551615"},
         {{"--soak", "nan"}, "horde: --soak: 'nan' is not a number from 0 to 100000"},
         {{"--scene", "Nowhere"}, "horde: no scene named 'Nowhere' in "},
+        {{"--data-dir", ""}, "horde: --data-dir: give a folder"},
+        {{"--data-dir", "/dev/null"}, "horde: --data-dir: '/dev/null' is not a folder"},
     };
     test::TempDir dir("cli");
     for (const Case& c : cases) {
@@ -161,6 +169,27 @@ TEST(CommandLine, ARecordingIsReplacedOnlyByARunThatEnds) {
     EXPECT_EQ(taken.rfind("# input script", 0), 0u);
     EXPECT_NE(taken, old);
     EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"old.txt"}) << "no temporary left beside it";
+}
+
+// A headless run keeps nothing unless given a folder; with one (the flag or the variable) a run
+// that ends in game over keeps the arena's best level there.
+TEST(CommandLine, HeadlessRunsKeepTheBestLevelOnlyInTheFolderTheyAreGiven) {
+    test::TempDir dir("cli");
+    const std::vector<std::string> toGameOver = {"--headless", "--quiet", "--scene", "Map2", "--seconds", "40"};
+    Outcome run = Horde(dir, toGameOver);
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_NE(run.out.find("game over"), std::string::npos) << "standing still, the player falls: " << run.out;
+    EXPECT_TRUE(Listing(dir.Path()).empty()) << "nothing written, HOME untouched";
+
+    std::vector<std::string> withFlag = toGameOver;
+    withFlag.insert(withFlag.end(), {"--data-dir", "kept"});
+    run = Horde(dir, withFlag);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(Read(dir / "kept/progress.json").find("\"Map2\": 1"), std::string::npos);
+    run = Horde(dir, toGameOver, "", (dir / "byVariable").string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::exists(dir / "byVariable/progress.json"));
+    EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"byVariable", "kept"}));
 }
 
 TEST(CommandLine, InputDashReadsTheScriptFromStandardInput) {
@@ -250,14 +279,14 @@ TEST(CommandLine, AnInstalledCopyFindsShareHordeBesideBin) {
     fs::create_directories(dir / "prefix/bin");
     const fs::path executable = dir / "prefix/bin/horde";
     fs::copy_file(HORDE_EXECUTABLE, executable);
-    Outcome run = Horde(dir, {"--headless", "--quiet", "--seconds", "0"}, "", executable.string());
+    Outcome run = Horde(dir, {"--headless", "--quiet", "--seconds", "0"}, "", "", executable.string());
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "horde: no assets folder found: there is none at '" + (dir / "prefix/share/horde").string() +
                            "'\nName the game's assets folder with --assets DIR.\n");
 
     CopyOfAssets(dir / "prefix/share/horde");
     std::ofstream(dir / "prefix/share/horde/scenes/Installed.json") << R"({"settings": {}, "objects": []})";
-    run = Horde(dir, {"--headless", "--quiet", "--scene", "Installed", "--seconds", "0"}, "", executable.string());
+    run = Horde(dir, {"--headless", "--quiet", "--scene", "Installed", "--seconds", "0"}, "", "", executable.string());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("scene Installed: 0 frames"), std::string::npos) << run.out;
 }

@@ -15,21 +15,26 @@
 #include "client/FontLookup.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/SceneManager.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/VirtualInput.h"
 #include "engine/physics/Collider.h"
+#include "engine/platform/Settings.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderState.h"
 #include "engine/render/Renderers.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Shapes.h"
 #include "engine/ui/UiSystem.h"
 #include "game/enemies/EnemyHealth.h"
 #include "game/enemies/HeliHealth.h"
 #include "game/enemies/HelicopterController.h"
+#include "game/frontend/SettingsMenu.h"
 #include "game/hud/CombatHud.h"
 #include "game/player/PlayerHealth.h"
 #include "game/weapons/Firearms.h"
+#include "support/TempDir.h"
 #include "support/TestWorld.h"
 
 namespace {
@@ -108,6 +113,39 @@ TEST(Font, TheInterfaceFontIsFoundOnTheSystem) {
     const std::string file = client::FindInterfaceFont(looked);
     EXPECT_EQ(std::filesystem::path(file).filename(), "DejaVuSans.ttf") << looked;
     EXPECT_TRUE(std::filesystem::is_regular_file(file));
+}
+
+// A screenshot run reads no player's folder, only the one it is given: the stored left-handed
+// layout moves the stick from the lower left to the lower right.
+TEST(CommandLine, ScreenshotsUseTheSettingsOfTheFolderGivenOnly) {
+    test::TempDir dir("shot");
+    const std::string settings = "{\"version\": 1, \"leftHanded\": true}\n";
+    for (const char* folder : {"given", "home/.local/share/horde"}) {
+        std::filesystem::create_directories(dir / folder);
+        std::ofstream(dir / folder / "settings.json") << settings;
+    }
+    // Brightness of two spots inside the stick's base, plain and mirrored, clear of the fire button.
+    struct Spots {
+        double left = 0, right = 0;
+    };
+    const auto shoot = [&](const std::string& flags, Spots& spots) {
+        const std::string png = (dir / "shot.png").string();
+        const std::string command = "env -u XDG_DATA_HOME -u HORDE_DATA_DIR HOME=" + (dir / "home").string() + " " +
+                                    HORDE_EXECUTABLE + " --scene Demo --screenshot " + png + " --frames 10 --no-vsync " +
+                                    flags + " 2>/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        int w = 0, h = 0, channels = 0;
+        std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load(png.c_str(), &w, &h, &channels, 4), stbi_image_free);
+        ASSERT_TRUE(pixels);
+        const std::vector<std::uint8_t> rgba(pixels.get(), pixels.get() + static_cast<std::size_t>(w) * h * 4);
+        const Rgb l = Mean(rgba, w, h, 0.125f, 0.615f, 0.14f, 0.635f), r = Mean(rgba, w, h, 0.86f, 0.615f, 0.875f, 0.635f);
+        spots = {l.r + l.g + l.b, r.r + r.g + r.b};
+    };
+    Spots plain, mirrored;
+    shoot("", plain);
+    shoot("--data-dir " + (dir / "given").string(), mirrored);
+    EXPECT_GT(plain.left, mirrored.left + 20) << "without the flag the stick stays left: HOME's settings are not read";
+    EXPECT_GT(mirrored.right, plain.right + 20) << "the given folder's left-handed layout takes it right";
 }
 
 // The shipped command: sky above, ground below, the on-screen controls where the canvas puts
@@ -486,6 +524,94 @@ TEST_F(Arena, ScopeReticleDarkensTheTubeAndMarksTheCentre) {
     client->ReadPixels(rgba, w, h);
     const Rgb after = Mean(rgba, w, h, 0.0f, 0.9f, 0.06f, 1.0f);
     EXPECT_GT(after.r + after.g + after.b, 150) << "taken down with the sprite";
+}
+
+// Leaving the window (focus lost, or minimised) pauses the arena and gives the cursor back.
+TEST_F(Arena, LosingFocusPausesAndFreesTheCursor) {
+    for (const Uint8 kind : {Uint8(SDL_WINDOWEVENT_FOCUS_LOST), Uint8(SDL_WINDOWEVENT_MINIMIZED)}) {
+        SCOPED_TRACE(kind == SDL_WINDOWEVENT_FOCUS_LOST ? "focus lost" : "minimised");
+        client->Input().SetCursorCaptured(true);
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = kind;
+        e.window.windowID = SDL_GetWindowID(client->Window());
+        Push(e);
+        Frames(1);
+        EXPECT_EQ(world->Time().timeScale, 0.0f);
+        EXPECT_TRUE(world->Find("Canvas/PausePanel"));
+        EXPECT_FALSE(client->Input().CursorCaptured());
+        world->Find("Canvas/PausePanel/Continue")->GetComponent<engine::Button>()->Click();
+        Frames(1);
+        EXPECT_EQ(world->Time().timeScale, 1.0f);
+    }
+}
+
+// The pause panel's Settings button opens the panel over it; a finger drags a slider and the
+// panel, not the pause panel below, takes the pointers. Pictures land in the test output folder.
+TEST_F(Arena, SettingsOpenOverThePausePanelAndTakeItsPointers) {
+    const auto tap = [&](engine::Vec2 at, SDL_FingerID id) {
+        Push(Finger(SDL_FINGERDOWN, at, id));
+        Push(Finger(SDL_FINGERUP, at, id));
+        Frames(2);
+    };
+    tap(CentreOf("Canvas/PauseButton"), 5);
+    ASSERT_TRUE(world->Find("Canvas/PausePanel")) << "the pause button shows the pause panel";
+    tap(CentreOf("Canvas/PausePanel/Settings"), 6);
+    ASSERT_TRUE(world->Find("SettingsPanel/Page")) << "the Settings button opens the settings page";
+    Frames(1);
+    std::string error;
+    EXPECT_TRUE(client->SaveScreenshot(std::string(HORDE_TEST_OUTPUT) + "/settings-1280x720.png", error)) << error;
+
+    // The pause panel's Continue lies under the settings page: a tap there reaches it no more.
+    const engine::Vec2 continueAt = CentreOf("Canvas/PausePanel/Continue");
+    EXPECT_NE(world->Ui().ControlAt(continueAt), world->Find("Canvas/PausePanel/Continue")->GetComponent<engine::Button>());
+
+    engine::ScreenRect bar;
+    ASSERT_TRUE(world->Ui().GetScreenRect(*world->Find("SettingsPanel/Page/Look/MasterVolume/Bar"), bar));
+    const engine::Vec2 from(bar.min.x + bar.size.x * 0.9f, bar.Center().y), to(bar.min.x + bar.size.x * 0.25f, bar.Center().y);
+    Push(Finger(SDL_FINGERDOWN, from, 7));
+    Push(Finger(SDL_FINGERMOTION, to, 7));
+    Push(Finger(SDL_FINGERUP, to, 7));
+    Frames(2);
+    EXPECT_NEAR(world->Settings().Values().masterVolume, 0.25f, 0.03f);
+    EXPECT_NEAR(world->Audio().Volumes().master, 0.25f, 0.03f) << "the mixer takes it at once";
+
+    tap(CentreOf("SettingsPanel/Page/Buttons/Controls"), 8);
+    ASSERT_TRUE(world->Find("SettingsPanel/Controls"));
+    EXPECT_TRUE(client->SaveScreenshot(std::string(HORDE_TEST_OUTPUT) + "/controls-1280x720.png", error)) << error;
+}
+
+// On a tall window the panel stacks its columns and every block stays on screen.
+TEST(SettingsPanel, StacksItsBlocksOnATallWindowAndKeepsThemOnScreen) {
+    test::HeadlessWorld world;
+    client::WindowSettings settings;
+    settings.width = 600;
+    settings.height = 1000;
+    settings.vsync = false;
+    settings.audio = false;
+    std::string error;
+    auto client = client::Client::Create(world, settings, error);
+    ASSERT_TRUE(client) << error;
+    ASSERT_TRUE(world.Scenes().LoadSceneNow("Map2"));
+    auto* menu = world.Find("SettingsPanel")->GetComponent<game::SettingsMenu>();
+    ASSERT_TRUE(menu);
+    menu->Open();
+    for (int i = 0; i < 3; ++i) client->Frame(1.0 / 60.0, false);
+    const engine::Vec2 screen = world.Ui().ScreenSize();
+    engine::ScreenRect look, interface;
+    ASSERT_TRUE(world.Ui().GetScreenRect(*world.Find("SettingsPanel/Page/Look"), look));
+    ASSERT_TRUE(world.Ui().GetScreenRect(*world.Find("SettingsPanel/Page/Interface"), interface));
+    EXPECT_LE(look.min.y + look.size.y, interface.min.y) << "one column under the other";
+    for (const char* path : {"SettingsPanel/Page/Title", "SettingsPanel/Page/Look", "SettingsPanel/Page/Interface",
+                             "SettingsPanel/Page/Buttons"}) {
+        engine::ScreenRect r;
+        ASSERT_TRUE(world.Ui().GetScreenRect(*world.Find(path), r));
+        EXPECT_TRUE(r.min.x >= 0 && r.min.y >= 0 && r.min.x + r.size.x <= screen.x && r.min.y + r.size.y <= screen.y) << path;
+    }
+    EXPECT_TRUE(client->SaveScreenshot(std::string(HORDE_TEST_OUTPUT) + "/settings-600x1000.png", error)) << error;
+    menu->ShowControls();
+    for (int i = 0; i < 2; ++i) client->Frame(1.0 / 60.0, false);
+    EXPECT_TRUE(client->SaveScreenshot(std::string(HORDE_TEST_OUTPUT) + "/controls-600x1000.png", error)) << error;
 }
 
 TEST_F(Window, SceneLoadShowsALoadingFrameFirst) {

@@ -10,6 +10,7 @@
 #include "client/DrawList.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/core/WorldInternal.h"
+#include "engine/platform/Settings.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Mesh.h"
@@ -265,7 +266,7 @@ TEST_F(DrawListTest, EnemyBarsShowOnceHurtUntilDeathAndOnlyInView) {
     EXPECT_NEAR(glm::length(at(fill.axisX)), 0.8f * 0.4f, 1e-4f) << "80 of 100 health, the bar's range below zero aside";
     EXPECT_LT(glm::length((at(fill.center) - at(fill.axisX)) - (at(back.center) - at(back.axisX))), 1e-4f)
         << "filled from the left edge";
-    const Vec4 green = client::SliderFillColour(0.8f);
+    const Vec4 green = client::SliderFillColour(world.Settings().Values(), 0.8f);
     EXPECT_EQ(Vec4(fill.color[0], fill.color[1], fill.color[2], fill.color[3]), green);
 
     for (int i = 0; i < 4; ++i) zombieHealth.takeHit2();

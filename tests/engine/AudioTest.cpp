@@ -8,6 +8,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/Synth.h"
+#include "engine/platform/Settings.h"
 #include "support/TempDir.h"
 #include "support/TestWorld.h"
 
@@ -371,6 +372,37 @@ TEST(Audio, SwappedOutputTakesOverTheLiveVoices) {
     EXPECT_TRUE(fake->Frozen());
     EXPECT_TRUE(fake->Listener().present);
     EXPECT_EQ(fake->Listener().position, engine::Vec3(0, 1.7f, 0));
+}
+
+// The player's volumes reach the mixer's buses through the settings; each voice names its bus,
+// and an output swapped in takes the gains too.
+TEST(Audio, SettingsVolumesReachTheBusesAndVoicesNameTheirBus) {
+    HeadlessWorld world;
+    AudioSource& effect = MakeSource(world, "Gun", Clip("Shot", 1.0f));
+    AudioSource& music = MakeSource(world, "Band", Clip("Tune", 5.0f));
+    music.bus = engine::AudioBus::Music;
+    effect.Play();
+    music.Play();
+    world.Step();
+    const engine::NullAudioOutput& out = Log(world);
+    const int changes = out.VolumeChanges();
+    engine::Settings& settings = world.Settings();
+    settings.Set(*engine::FindSetting("masterVolume"), 0.5f);
+    settings.Set(*engine::FindSetting("musicVolume"), 0.2f);
+    world.Step();
+    EXPECT_EQ(out.VolumeChanges(), changes + 1) << "applied once, in the next frame";
+    EXPECT_FLOAT_EQ(out.Volumes().Gain(engine::AudioBus::Effects), 0.5f);
+    EXPECT_FLOAT_EQ(out.Volumes().Gain(engine::AudioBus::Music), 0.1f);
+    world.Step(3);
+    EXPECT_EQ(out.VolumeChanges(), changes + 1) << "unchanged settings are not sent again";
+    EXPECT_EQ(out.ParamsOf(out.Events()[0].voice)->bus, engine::AudioBus::Effects);
+    EXPECT_EQ(out.ParamsOf(out.Events()[1].voice)->bus, engine::AudioBus::Music);
+    EXPECT_FLOAT_EQ(out.Events()[1].volume, 1.0f) << "events keep the source's own volume";
+
+    auto device = std::make_unique<engine::NullAudioOutput>([] { return 0.0; });
+    const engine::NullAudioOutput* fake = device.get();
+    world.Audio().SetOutput(std::move(device));
+    EXPECT_FLOAT_EQ(fake->Volumes().master, 0.5f);
 }
 
 // The headless log is a ring: however long the run, it keeps the newest kMaxEvents in order and

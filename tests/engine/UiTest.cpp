@@ -7,6 +7,7 @@
 #include "engine/input/VirtualInput.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphics.h"
+#include "engine/ui/SliderDrag.h"
 #include "engine/ui/TouchControls.h"
 #include "engine/ui/UiSystem.h"
 #include "support/TestWorld.h"
@@ -318,6 +319,96 @@ TEST(Ui, CanvasScalesWithTheScreenAndRectsFollowTheirAnchors) {
     loose.AddComponent<engine::UiRect>();
     engine::ScreenRect r;
     EXPECT_FALSE(hud.Ui().GetScreenRect(loose, r));  // on no canvas
+}
+
+// The player's HUD settings reach only canvases marked `hud`: elements grow by the HUD scale
+// about their anchors (panels and the look pad keep their size), and on-screen controls take the
+// control opacity.
+TEST(Ui, HudStyleScalesAndFadesOnlyTheHud) {
+    Hud hud;
+    hud.Step();
+    auto rectOf = [&](const char* path) {
+        engine::ScreenRect r;
+        EXPECT_TRUE(hud.Ui().GetScreenRect(hud.Object(path), r)) << path;
+        return r;
+    };
+    const char* paths[] = {"Canvas/Stick", "Canvas/Fire", "Canvas/Health", "Canvas/Look", "Canvas/Panel/Restart"};
+    std::vector<engine::ScreenRect> before;
+    for (const char* p : paths) before.push_back(rectOf(p));
+
+    // Not a HUD canvas: the settings change nothing.
+    hud.Ui().SetHudStyle(1.5f, 0.5f);
+    for (std::size_t i = 0; i < std::size(paths); ++i) {
+        EXPECT_EQ(rectOf(paths[i]).min, before[i].min) << paths[i];
+        EXPECT_EQ(rectOf(paths[i]).size, before[i].size) << paths[i];
+    }
+    EXPECT_FLOAT_EQ(hud.Ui().Opacity(hud.Object("Canvas/Stick")), 1.0f);
+    hud.Get<engine::Canvas>("Canvas").hud = true;
+
+    const engine::ScreenRect stick = rectOf("Canvas/Stick"), health = rectOf("Canvas/Health");
+    EXPECT_NEAR(stick.size.x, before[0].size.x * 1.5f, 1e-3);
+    EXPECT_NEAR(health.size.x, before[2].size.x * 1.5f, 1e-3);
+    // Grown about its anchor (the lower-left corner): the offset from it grows too.
+    EXPECT_NEAR(stick.Center().x, 200.0f * 1.5f, 1e-3);
+    EXPECT_NEAR(stick.Center().y, 720.0f - 200.0f * 1.5f, 1e-3);
+    EXPECT_NEAR(health.min.x, 0.0f, 1e-3) << "still at the top left";
+    EXPECT_EQ(rectOf("Canvas/Look").size, before[3].size) << "the look pad keeps its size";
+    EXPECT_EQ(rectOf("Canvas/Panel/Restart").size, before[4].size) << "a panel's buttons keep theirs";
+
+    // Control opacity: the controls and what is drawn inside them, nothing else.
+    EXPECT_FLOAT_EQ(hud.Ui().Opacity(hud.Object("Canvas/Stick")), 0.5f);
+    EXPECT_FLOAT_EQ(hud.Ui().Opacity(hud.Object("Canvas/Fire")), 0.5f);
+    EXPECT_FLOAT_EQ(hud.Ui().Opacity(hud.Object("Canvas/Health")), 1.0f);
+    EXPECT_FLOAT_EQ(hud.Ui().Opacity(hud.Object("Canvas/Panel/Restart")), 1.0f);
+
+    // A larger HUD keeps the look speed; the stick's range grows with it.
+    hud.Ui().PointerDown(0, 800, 300);
+    hud.Ui().PointerMove(0, 830, 300);
+    const engine::Vec2 centre = rectOf("Canvas/Stick").Center();
+    hud.Ui().PointerDown(1, centre.x + 150.0f, centre.y);
+    hud.Step();
+    EXPECT_EQ(hud.Get<engine::TouchPad>("Canvas/Look").FrameDelta(), Vec2(30, 0));
+    EXPECT_NEAR(hud.V().GetAxis("Horizontal"), 150.0f / (100.0f * 1.5f), 1e-4);
+}
+
+// A setting's slider follows a pointer: pressed where it lands, dragged along, clamped at the
+// ends and snapped to its step; a second finger on it changes nothing.
+TEST(Ui, SliderDragSetsTheValueWhereThePointerIs) {
+    test::HeadlessWorld world;
+    engine::GameObject& canvas = world.CreateObject("Canvas");
+    canvas.AddComponent<engine::Canvas>();
+    engine::GameObject& bar = world.CreateObject("Bar", &canvas);
+    bar.AddComponent<engine::UiRect>().sizeDelta = Vec2(200, 40);  // x 540 to 740 at 1280x720
+    auto& slider = bar.AddComponent<engine::Slider>();
+    slider.SetMaxValue(10.0f);
+    auto& drag = bar.AddComponent<engine::SliderDrag>();
+    drag.step = 0.5f;
+    struct Step {
+        const char* what;
+        char phase;  // d down, m move, u up
+        int pointer;
+        float x;
+        float value;
+    };
+    const Step steps[] = {
+        {"press a quarter in", 'd', 0, 590, 2.5f},
+        {"snapped to the step", 'm', 0, 597, 3.0f},
+        {"dragged along", 'm', 0, 700, 8.0f},
+        {"a second finger is ignored", 'd', 1, 545, 8.0f},
+        {"past the end: the maximum", 'm', 0, 900, 10.0f},
+        {"before the start: the minimum", 'm', 0, 100, 0.0f},
+        {"let go", 'u', 0, 640, 5.0f},
+        {"moves after letting go do nothing", 'm', 0, 700, 5.0f},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.phase == 'd') world.Ui().PointerDown(s.pointer, s.x, 360);
+        if (s.phase == 'm') world.Ui().PointerMove(s.pointer, s.x, 360);
+        if (s.phase == 'u') world.Ui().PointerUp(s.pointer, s.x, 360);
+        world.Step();
+        EXPECT_FLOAT_EQ(slider.Value(), s.value);
+    }
+    EXPECT_FALSE(drag.Dragging());
 }
 
 TEST(Ui, SliderClampsAndRoundsWhateverTheFieldOrder) {

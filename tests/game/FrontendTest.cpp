@@ -32,7 +32,10 @@ struct MenuFolder {
 
 std::string MenuWithStandInArenas(const fs::path& root) {
     fs::create_directories(root / "scenes");
+    fs::create_directories(root / "templates");
     fs::copy_file(fs::path(HORDE_ASSETS_DIR) / "scenes/Menu.json", root / "scenes/Menu.json",
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(HORDE_ASSETS_DIR) / "templates/SettingsPanel.json", root / "templates/SettingsPanel.json",
                   fs::copy_options::overwrite_existing);
     for (const char* arena : {"Map1.json", "Map2.json"})
         fs::copy_file(fs::path(HORDE_TEST_FIXTURES) / "extras/scenes/Map2.json", root / "scenes" / arena,

@@ -11,6 +11,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/platform/Settings.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderState.h"
 #include "engine/render/Renderers.h"
@@ -363,6 +364,25 @@ TEST_F(Hud, LevelAndBossBannersShowAndFade) {
     RunFor(hud->bannerSeconds * 0.1);
     EXPECT_FALSE(hud->levelBanner->IsEnabled());
     EXPECT_FALSE(hud->bossBanner->IsEnabled());
+}
+
+// The crosshair takes the player's colour and the damage feedback their palette, each keeping
+// the alpha the HUD fades.
+TEST_F(Hud, ColoursFollowThePlayersSettings) {
+    auto rgb = [](engine::Vec4 c) { return engine::Vec3(c); };
+    world.Step();
+    const float crossAlpha = hud->crosshair->color.w;
+    EXPECT_EQ(rgb(hud->crosshair->color), engine::Vec3(1.0f)) << "white by default";
+    world.Settings().Set(*engine::FindSetting("crosshairColour"), static_cast<float>(engine::CrosshairColour::Green));
+    world.Settings().Set(*engine::FindSetting("palette"), static_cast<float>(engine::Palette::ColourBlind));
+    world.Step();
+    const engine::PlayerSettings& s = world.Settings().Values();
+    EXPECT_EQ(rgb(hud->crosshair->color), rgb(s.CrosshairRgba()));
+    EXPECT_EQ(hud->crosshair->color.w, crossAlpha);
+    EXPECT_EQ(rgb(hud->damageEdge->color), rgb(s.DamageRgba()));
+    EXPECT_EQ(rgb(hud->lowHealthEdge->color), rgb(s.DamageRgba()));
+    for (const auto& arc : hud->hitArcs) EXPECT_EQ(rgb(arc->color), rgb(s.DamageRgba()));
+    EXPECT_NE(rgb(s.DamageRgba()), engine::Vec3(0.85f, 0.05f, 0.05f)) << "the colour-blind palette is not red";
 }
 
 TEST_F(Hud, CrosshairHidesWhileAimingScopedOrOver) {

@@ -1,0 +1,82 @@
+#pragma once
+// The settings panel, reachable from the menu and the pause panel: one row per setting, a
+// controls page listing every binding, and what keeps both readable at any window shape.
+#include <string>
+#include <vector>
+
+#include "engine/core/TypeInfo.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/Ref.h"
+#include "engine/math/Math.h"
+
+namespace engine {
+struct SettingInfo;
+class Slider;
+class SliderDrag;
+class Text;
+}  // namespace engine
+
+namespace game {
+
+// One row of the panel, bound to the setting named `key` (engine/platform/Settings.h). With a
+// Slider on its object, moving the slider sets it; otherwise a Button bound to `Next` flips a
+// toggle or steps through the choices. `valueText` shows the value the run uses, marked * when
+// a command-line flag set it for this run.
+class SettingControl final : public engine::Behaviour {
+    ENGINE_REFLECT()
+public:
+    std::string key;
+    engine::Ref<engine::Text> valueText;  // null: the row shows no value
+    bool percent = false;                 // a number from 0 to 1 shown as "80%"
+
+    void Next();  // toggles flip, choices step to the next (after the last, the first)
+
+protected:
+    void Awake() override;
+    void Update() override;
+
+private:
+    static void CheckKey(const SettingControl& control, const std::string& scene);
+    const engine::SettingInfo& Setting() const;
+    void Show();
+    const engine::SettingInfo* setting = nullptr;
+    float sliderShown = 0.0f;  // the slider's value after the last frame: a change is the player's
+};
+
+// The panel's root: opens and closes its pages, saves what the player changed (once a drag
+// ends, and on closing), and lays its blocks out for a wide or a tall screen, scaled to fit.
+class SettingsMenu final : public engine::Behaviour {
+    ENGINE_REFLECT()
+public:
+    engine::Ref<engine::GameObject> Panel;          // the settings page
+    engine::Ref<engine::GameObject> ControlsPanel;  // the controls page
+    engine::Ref<engine::Text> Status;               // a failed save, or what the rows' * marks
+    // Blocks of either page, placed at landscape[i] on a wide screen and portrait[i] on a tall
+    // one (reference pixels from the middle); each layout is scaled so its size fits the screen.
+    std::vector<engine::Ref<engine::GameObject>> blocks;
+    std::vector<engine::Vec2> landscape;
+    std::vector<engine::Vec2> portrait;
+    engine::Vec2 landscapeSize{1080.0f, 580.0f};
+    engine::Vec2 portraitSize{560.0f, 1000.0f};
+
+    void Open();
+    void Close();
+    void ShowControls();
+    void HideControls();
+    bool IsOpen() const;
+
+protected:
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    static void CheckBlocks(const SettingsMenu& menu, const std::string& scene);
+    void Save();
+    void Fit();
+    bool Dragging() const;
+    int layout = -1;  // 0 landscape, 1 portrait, -1 not laid out yet
+    std::string saveError;  // the last save's failure, shown until a save succeeds
+    bool warned = false;
+};
+
+}  // namespace game
