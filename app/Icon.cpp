@@ -100,12 +100,15 @@ std::vector<std::uint8_t> DrawIcon(int size) {
                 for (int sx = 0; sx < kSamples; ++sx) {
                     const float samples = static_cast<float>(kSamples);
                     const Sample s = Shade((static_cast<float>(px) + (static_cast<float>(sx) + 0.5f) / samples) * pixel,
-                                           (static_cast<float>(py) + (static_cast<float>(sy) + 0.5f) / samples) * pixel, pixel);
+                                           (static_cast<float>(py) + (static_cast<float>(sy) + 0.5f) / samples) * pixel,
+                                           pixel);
                     r += s.colour.r * s.alpha, g += s.colour.g * s.alpha, b += s.colour.b * s.alpha;
                     a += s.alpha;
                 }
             // Premultiplied sums back to straight alpha.
-            const auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+            const auto byte = [](float v) {
+                return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+            };
             std::uint8_t* out = &rgba[(static_cast<std::size_t>(py) * size + px) * 4];
             out[0] = a > 0 ? byte(r / a) : 0;
             out[1] = a > 0 ? byte(g / a) : 0;

@@ -121,17 +121,18 @@ int RunSoak(const SoakOptions& options) {
             // Arrive the ways a player does: Quit to the menu and pick the arena there (the manager
             // outlives direct scene loads), or the manager's own Restart for a second visit.
             if (visit == Visit::Map2 || visit == Visit::Map1) {
-                if (auto& manager = game::GameManager::instance; manager && !manager->GetGameObject().IsDestroyRequested())
+                if (auto& manager = game::GameManager::instance;
+                    manager && !manager->GetGameObject().IsDestroyRequested())
                     manager->Quit();
-                else
-                    world.Scenes().LoadScene("Menu");
+                else world.Scenes().LoadScene("Menu");
                 if (!frame()) goto failed;
                 engine::GameObject* menu = world.Find("MenuManager");
                 if (!menu || !engine::CallOperation(*menu, visit == Visit::Map2 ? "Battle2" : "Battle")) {
                     fault = "the menu has no MenuManager to pick the arena with";
                     goto failed;
                 }
-            } else if (auto& manager = game::GameManager::instance; manager && !manager->GetGameObject().IsDestroyRequested()) {
+            } else if (auto& manager = game::GameManager::instance;
+                       manager && !manager->GetGameObject().IsDestroyRequested()) {
                 if (visit == Visit::Map2Restarted) manager->Restart();
                 else manager->Restart2();
             }
@@ -142,8 +143,8 @@ int RunSoak(const SoakOptions& options) {
             for (long i = 0; i < segment; ++i)
                 if (!frame()) goto failed;
         }
-        fmt::print("soak: cycle {} done at {:.1f} min, {} frames, heap {:.2f} MB\n", cycle + 1, elapsedMinutes(), frames,
-                   Mb(static_cast<double>(LiveHeapBytes())));
+        fmt::print("soak: cycle {} done at {:.1f} min, {} frames, heap {:.2f} MB\n", cycle + 1, elapsedMinutes(),
+                   frames, Mb(static_cast<double>(LiveHeapBytes())));
     }
 
     {
@@ -154,8 +155,8 @@ int RunSoak(const SoakOptions& options) {
             const double base = static_cast<double>(s[1]);
             const double peak = static_cast<double>(*std::max_element(s.begin() + 1, s.end()));
             const double last = static_cast<double>(s.back());
-            fmt::print("soak: {:<15} heap at arrival: warm {:.2f} MB, peak {:.2f} MB, last {:.2f} MB\n", VisitName(kCycle[v]),
-                       Mb(base), Mb(peak), Mb(last));
+            fmt::print("soak: {:<15} heap at arrival: warm {:.2f} MB, peak {:.2f} MB, last {:.2f} MB\n",
+                       VisitName(kCycle[v]), Mb(base), Mb(peak), Mb(last));
             worst = std::max(worst, peak - base);
         }
         const auto& report = bot.Report();
@@ -164,10 +165,11 @@ int RunSoak(const SoakOptions& options) {
             killed += report.killed[k];
             spawned += report.spawned[k];
         }
-        fmt::print("soak: {} cycles, {} frames ({:.1f} min game time) in {:.1f} min; {} enemies spawned, {} killed, "
-                   "{} deaths, {} restarts by the bot; {} warnings\n",
-                   cycle, frames, static_cast<double>(frames) / 3600.0, elapsedMinutes(), spawned, killed, report.deaths, report.restarts,
-                   world.Log().Count(engine::LogLevel::Warning));
+        fmt::print(
+            "soak: {} cycles, {} frames ({:.1f} min game time) in {:.1f} min; {} enemies spawned, {} killed, "
+            "{} deaths, {} restarts by the bot; {} warnings\n",
+            cycle, frames, static_cast<double>(frames) / 3600.0, elapsedMinutes(), spawned, killed, report.deaths,
+            report.restarts, world.Log().Count(engine::LogLevel::Warning));
         fmt::print("soak: heap growth after warm-up {:.3f} MB (limit {:.1f} MB)\n", Mb(worst), options.growthLimitMb);
         if (Mb(worst) > options.growthLimitMb) {
             fmt::print(stderr, "soak: FAILED: the heap grew {:.3f} MB after warm-up\n", Mb(worst));

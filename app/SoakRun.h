@@ -11,7 +11,7 @@ struct SoakOptions {
     double minutes = 2.0;          // wall-clock budget; the cycle under way is finished first
     double segmentSeconds = 30.0;  // game time per arena visit
     std::uint64_t seed = 1;
-    double growthLimitMb = 2.0;    // live heap growth allowed after the warm-up cycle
+    double growthLimitMb = 2.0;  // live heap growth allowed after the warm-up cycle
 };
 
 // Prints progress and the figures; 0 when every check held, 1 on the first fault.

@@ -1,8 +1,8 @@
 // horde: the game. In a window by default; headless mode runs a scene at a fixed step and prints
 // a summary.
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <CLI/CLI.hpp>
 
 #include <charconv>
 #include <cmath>
@@ -175,10 +175,8 @@ int main(int argc, char** argv) {
     std::string assetsError;
     const std::string assets = locateAssets(assetsError);
     if (assets.empty()) {
-        if (*assetsOption)
-            fmt::print(stderr, "horde: --assets: {}\n", assetsError);
-        else
-            fmt::print(stderr, "horde: {}\nName the game's assets folder with --assets DIR.\n", assetsError);
+        if (*assetsOption) fmt::print(stderr, "horde: --assets: {}\n", assetsError);
+        else fmt::print(stderr, "horde: {}\nName the game's assets folder with --assets DIR.\n", assetsError);
         return 2;
     }
     headless.assetsRoot = assets;
@@ -206,8 +204,9 @@ int main(int argc, char** argv) {
         const bool players = !headless.autoplay && window.screenshot.empty();
         const engine::PlayerFolders folders = players ? engine::ResolvePlayerFolders(dataDir) : headless.folders;
         if (players && folders.data.empty())
-            fmt::print(stderr, "horde: warning: HOME is not set and XDG_DATA_HOME is not a full path: settings and "
-                               "progress are not kept (--data-dir DIR keeps them in DIR)\n");
+            fmt::print(stderr,
+                       "horde: warning: HOME is not set and XDG_DATA_HOME is not a full path: settings and "
+                       "progress are not kept (--data-dir DIR keeps them in DIR)\n");
         std::vector<std::pair<std::string, float>> overrides;
         if (*lookFlag) overrides.emplace_back("lookSensitivity", static_cast<float>(lookSensitivity));
         if (*invertFlag) overrides.emplace_back("invertLook", invertLook ? 1.0f : 0.0f);

@@ -24,7 +24,9 @@ namespace {
 double ProcessCpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -46,7 +48,8 @@ void BuildScene(engine::World& world) {
     ground.GetTransform().SetLocalScale({10.0f, 1.0f, 10.0f});
     for (int i = 0; i < 100; ++i) {
         auto& figure = world.CreateObject("Figure");
-        figure.GetTransform().SetPosition({static_cast<float>(i % 10) * 2.2f - 10.0f, 1.0f, static_cast<float>(i / 10) * 2.2f});
+        figure.GetTransform().SetPosition(
+            {static_cast<float>(i % 10) * 2.2f - 10.0f, 1.0f, static_cast<float>(i / 10) * 2.2f});
         auto& body = figure.AddComponent<engine::MeshRenderer>();
         body.mesh = mesh("Capsule");
         body.color = {0.3f + 0.07f * static_cast<float>(i % 10), 0.4f, 0.8f - 0.06f * static_cast<float>(i / 10), 1.0f};
@@ -88,8 +91,8 @@ void Frames(benchmark::State& state, bool drawing) {
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     // The software renderer shades on every core: its CPU time per frame, summed over threads,
     // tells a change's worth even when other work on the machine slows the frame rate.
-    state.counters["cpu_ms"] =
-        1000.0 * (ProcessCpuSeconds() - cpuBefore) / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["cpu_ms"] = 1000.0 * (ProcessCpuSeconds() - cpuBefore) /
+                               static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     if (drawing) {
         state.counters["draws"] = client->Renderer().Stats().drawCalls;
         state.counters["meshes"] = client->Renderer().Stats().instances;

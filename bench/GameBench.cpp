@@ -91,7 +91,8 @@ struct Horde {
         playerHeight = PlayerPosition().y;
         for (int i = 0; i < 20 * 60; ++i) Frame();  // spread out, catch up with the player, buffers at working size
         if (world.Navigation().ActiveAgentCount() < kZombies + kWolves)
-            problem = fmt::format("{} of {} agents in the crowd", world.Navigation().ActiveAgentCount(), kZombies + kWolves);
+            problem = fmt::format("{} of {} agents in the crowd", world.Navigation().ActiveAgentCount(),
+                                  kZombies + kWolves);
         for (const engine::LogEntry& e : world.Log().Entries())
             if (e.level == engine::LogLevel::Error) problem = e.text;
     }
@@ -145,7 +146,8 @@ struct RawPhysics {
         std::unique_ptr<btCollisionShape> copy;
         switch (from->getShapeType()) {
             case BOX_SHAPE_PROXYTYPE:
-                copy = std::make_unique<btBoxShape>(static_cast<const btBoxShape*>(from)->getHalfExtentsWithoutMargin());
+                copy = std::make_unique<btBoxShape>(
+                    static_cast<const btBoxShape*>(from)->getHalfExtentsWithoutMargin());
                 break;
             case SPHERE_SHAPE_PROXYTYPE:
                 copy = std::make_unique<btSphereShape>(static_cast<const btSphereShape*>(from)->getRadius());
@@ -190,7 +192,8 @@ struct RawPhysics {
             const int group = handle->m_collisionFilterGroup, mask = handle->m_collisionFilterMask;
             if (const btRigidBody* rb = btRigidBody::upcast(o)) {
                 const btScalar mass = rb->getInvMass() > 0 ? 1 / rb->getInvMass() : 0;
-                btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, Copy(rb->getCollisionShape()), rb->getLocalInertia());
+                btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, Copy(rb->getCollisionShape()),
+                                                              rb->getLocalInertia());
                 info.m_linearDamping = rb->getLinearDamping();
                 info.m_angularDamping = rb->getAngularDamping();
                 info.m_friction = rb->getFriction();
@@ -255,8 +258,8 @@ struct RawCrowd {
             }
             const engine::BodyProxy* proxy = Find(bodies, e.body);
             if (!twin || !proxy) continue;
-            members.push_back({crowd->addAgent(twin->npos, &twin->params), physics.copyOf[proxy->body.get()],
-                               proxy->centerOfMass});
+            members.push_back(
+                {crowd->addAgent(twin->npos, &twin->params), physics.copyOf[proxy->body.get()], proxy->centerOfMass});
         }
     }
     ~RawCrowd() { dtFreeCrowd(crowd); }
@@ -283,7 +286,8 @@ struct RawCrowd {
         crowd->update(dt, nullptr);
         for (const Member& m : members) {
             const dtCrowdAgent* a = crowd->getAgent(m.agent);
-            const btVector3 p(a->npos[0] + m.centerOfMass.x, a->npos[1] + m.centerOfMass.y, a->npos[2] + m.centerOfMass.z);
+            const btVector3 p(a->npos[0] + m.centerOfMass.x, a->npos[1] + m.centerOfMass.y,
+                              a->npos[2] + m.centerOfMass.z);
             const float yaw = std::atan2(a->vel[0], a->vel[2]);
             const btTransform pose(btQuaternion(btVector3(0, 1, 0), yaw), p);
             m.body->setWorldTransform(pose);
@@ -313,8 +317,7 @@ void BM_HordeFrameAgainstLibraries(benchmark::State& state) {
         const auto t0 = Clock::now();
         horde.Frame();
         const auto t1 = Clock::now();
-        const int frameSteps =
-            static_cast<int>(std::lround((horde.world.Time().fixedTime - fixedBefore) / fixedStep));
+        const int frameSteps = static_cast<int>(std::lround((horde.world.Time().fixedTime - fixedBefore) / fixedStep));
         const std::size_t rawBefore = bench::AllocationCount();
         const auto t2 = Clock::now();
         raw.Update(horde.PlayerPosition(), static_cast<float>(kFrame), physics.dynamics);

@@ -11,13 +11,13 @@
 #include <cmath>
 #include <vector>
 
+#include "RawRecast.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/Navigation.h"
 #include "engine/nav/recast/NavMeshBuilder.h"
-#include "RawRecast.h"
 #include "tests/support/NavArena.h"
 
 namespace {
@@ -69,8 +69,12 @@ constexpr int kAgents = 200;
 constexpr int kLegFrames = 240;  // every 4 s the whole crowd turns round
 constexpr float kDt = 1.0f / 60.0f;
 
-Vec3 Home(int i) { return {-25.0f + static_cast<float>(i % 10) * 1.5f, 0.0f, -22.0f + static_cast<float>(i / 10) * 2.2f}; }
-Vec3 Away(int i) { return {25.0f - static_cast<float>(i % 10) * 1.5f, 0.0f, 22.0f - static_cast<float>(i / 10) * 2.2f}; }
+Vec3 Home(int i) {
+    return {-25.0f + static_cast<float>(i % 10) * 1.5f, 0.0f, -22.0f + static_cast<float>(i / 10) * 2.2f};
+}
+Vec3 Away(int i) {
+    return {25.0f - static_cast<float>(i % 10) * 1.5f, 0.0f, 22.0f - static_cast<float>(i / 10) * 2.2f};
+}
 
 void BM_NavCrowd200(benchmark::State& state) {
     engine::WorldOptions options;
@@ -135,7 +139,8 @@ void BM_NavCrowd200(benchmark::State& state) {
         } else if (frame % kLegFrames == 0) {
             const bool out = (frame / kLegFrames) % 2 == 0;
             auto t0 = Clock::now();
-            for (int i = 0; i < kAgents; ++i) agents[static_cast<std::size_t>(i)]->SetDestination(out ? Away(i) : Home(i));
+            for (int i = 0; i < kAgents; ++i)
+                agents[static_cast<std::size_t>(i)]->SetDestination(out ? Away(i) : Home(i));
             auto t1 = Clock::now();
             for (int i = 0; i < kAgents; ++i) {
                 const Vec3 target = out ? Away(i) : Home(i);

@@ -31,9 +31,10 @@ std::vector<Start> Layout() {
         const int x = i % 10, z = (i / 10) % 10, layer = i / 100;
         const float fx = static_cast<float>(x), fz = static_cast<float>(z), fLayer = static_cast<float>(layer);
         // Offset layers so the upper bodies land on the lower ones' edges and tumble.
-        starts.push_back({btVector3(fx * 1.2f - 6.0f + fLayer * 0.5f, 1.0f + fLayer * 2.5f + static_cast<float>((x + z) % 3) * 0.4f,
-                                    fz * 1.2f - 6.0f + fLayer * 0.5f),
-                          (i % 2) == 0});
+        starts.push_back(
+            {btVector3(fx * 1.2f - 6.0f + fLayer * 0.5f, 1.0f + fLayer * 2.5f + static_cast<float>((x + z) % 3) * 0.4f,
+                       fz * 1.2f - 6.0f + fLayer * 0.5f),
+             (i % 2) == 0});
     }
     return starts;
 }
@@ -101,7 +102,8 @@ struct RawScene {
             btCollisionShape* shape = s.sphere ? static_cast<btCollisionShape*>(&sphere) : &box;
             btVector3 inertia;
             shape->calculateLocalInertia(1.0f, inertia);
-            bodies.push_back(std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(1.0f, nullptr, shape, inertia)));
+            bodies.push_back(
+                std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(1.0f, nullptr, shape, inertia)));
             bodies.back()->setDamping(0.0f, 0.0f);
             dynamics.addRigidBody(bodies.back().get());
         }

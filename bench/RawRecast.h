@@ -53,7 +53,8 @@ inline void RawRecastBuild(std::span<const engine::Vec3> vertices, std::span<con
     rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
     rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
     rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
-    std::unique_ptr<rcCompactHeightfield, Freer<rcCompactHeightfield, rcFreeCompactHeightfield>> chf(rcAllocCompactHeightfield());
+    std::unique_ptr<rcCompactHeightfield, Freer<rcCompactHeightfield, rcFreeCompactHeightfield>> chf(
+        rcAllocCompactHeightfield());
     rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf);
     solid.reset();
     rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf);

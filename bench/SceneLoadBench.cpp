@@ -23,9 +23,8 @@ public:
 };
 
 const engine::TypeInfo& Link::Reflect() {
-    static const auto info = engine::TypeInfo::For<Link>("Link")
-                                 .Inherit(engine::Behaviour::Reflect())
-                                 .Field("previous", &Link::previous);
+    static const auto info =
+        engine::TypeInfo::For<Link>("Link").Inherit(engine::Behaviour::Reflect()).Field("previous", &Link::previous);
     return info;
 }
 
@@ -44,9 +43,7 @@ std::string RootsScene(int roots) {
 // Seconds to load a scene of `roots` roots into a fresh World (best of a few runs).
 double LoadSeconds(const test::TempDir& dir, int roots, const engine::WorldOptions& options) {
     const std::string name = "Roots" + std::to_string(roots);
-    {
-        std::ofstream((dir / "scenes" / (name + ".json")).string()) << RootsScene(roots);
-    }
+    { std::ofstream((dir / "scenes" / (name + ".json")).string()) << RootsScene(roots); }
     engine::World world(options);
     const auto t0 = std::chrono::steady_clock::now();
     const bool loaded = world.Scenes().LoadSceneNow(name);

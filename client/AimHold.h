@@ -24,11 +24,11 @@ private:
     enum class Goal { None, In, Out };
     Goal goal = Goal::None;
     bool held = false;
-    bool tapped = false;       // the button's own press lands in the coming frame
-    int untilNext = 0;         // frames before the next press may go in (0: now)
+    bool tapped = false;        // the button's own press lands in the coming frame
+    int untilNext = 0;          // frames before the next press may go in (0: now)
     Goal pressed = Goal::None;  // the way the last press went
-    bool pressRan = false;     // the frame that saw the last press ran game time
-    float fovBefore = 0.0f;    // the view's field of view when the last press went in
+    bool pressRan = false;      // the frame that saw the last press ran game time
+    float fovBefore = 0.0f;     // the view's field of view when the last press went in
 };
 
 }  // namespace client

@@ -160,9 +160,9 @@ void Client::Draw(const std::string& centreNote) {
     int pw = 0, ph = 0;
     SDL_GL_GetDrawableSize(window, &pw, &ph);
     scene->Draw(world, pw, ph);
-    const std::string overlay =
-        showFps ? fmt::format("{}  {} draws  {} meshes", fpsText, scene->Stats().drawCalls, scene->Stats().instances)
-                : std::string();
+    const std::string overlay = showFps ? fmt::format("{}  {} draws  {} meshes", fpsText, scene->Stats().drawCalls,
+                                                      scene->Stats().instances)
+                                        : std::string();
     ui->Draw(&world, overlay, centreNote, scene->Reticles());
 }
 

@@ -15,7 +15,7 @@ struct SDL_Window;
 namespace engine {
 class World;
 struct WorldOptions;
-}
+}  // namespace engine
 
 namespace client {
 
@@ -24,12 +24,12 @@ class UiRenderer;
 class LoadingNote;
 
 struct WindowSettings {
-    int width = 1280;   // window size in screen points
+    int width = 1280;  // window size in screen points
     int height = 720;
     bool fullscreen = false;
     bool vsync = true;
-    bool hidden = false;  // for tests: a window that is never shown
-    bool audio = true;    // open the audio device (a missing one only warns)
+    bool hidden = false;        // for tests: a window that is never shown
+    bool audio = true;          // open the audio device (a missing one only warns)
     engine::UiInsets safeArea;  // screen points at each edge the interface keeps clear (none on a desktop)
 };
 

@@ -17,9 +17,9 @@ namespace {
 
 using engine::Key;
 
-constexpr int kMousePointer = 0;         // finger pointers count up from 1
+constexpr int kMousePointer = 0;  // finger pointers count up from 1
 constexpr float kStickDeadZone = 0.18f;
-constexpr float kStickLookSpeed = 900.0f;  // look pixels per second at full deflection
+constexpr float kStickLookSpeed = 900.0f;    // look pixels per second at full deflection
 constexpr float kPlatformMouseScale = 0.1f;  // the platform's own "Mouse X" runs at a tenth of a pixel
 
 Key ToKey(SDL_Scancode code) {
@@ -75,10 +75,8 @@ float Stick(Sint16 raw) {
 }
 
 void Hold(engine::World& world, const char* button, bool down) {
-    if (down)
-        world.VirtualInput().SetButtonDown(button);
-    else
-        world.VirtualInput().SetButtonUp(button);
+    if (down) world.VirtualInput().SetButtonDown(button);
+    else world.VirtualInput().SetButtonUp(button);
 }
 
 }  // namespace
@@ -166,10 +164,22 @@ void DeviceInput::Key(const SDL_KeyboardEvent& key, engine::World& world) {
     const engine::Key k = ToKey(key.keysym.scancode);
     if (k != engine::Key::None) world.Input().QueueKey(k, down);
     switch (key.keysym.scancode) {
-        case SDL_SCANCODE_W: keyW = down; WriteMovement(world); break;
-        case SDL_SCANCODE_A: keyA = down; WriteMovement(world); break;
-        case SDL_SCANCODE_S: keyS = down; WriteMovement(world); break;
-        case SDL_SCANCODE_D: keyD = down; WriteMovement(world); break;
+        case SDL_SCANCODE_W:
+            keyW = down;
+            WriteMovement(world);
+            break;
+        case SDL_SCANCODE_A:
+            keyA = down;
+            WriteMovement(world);
+            break;
+        case SDL_SCANCODE_S:
+            keyS = down;
+            WriteMovement(world);
+            break;
+        case SDL_SCANCODE_D:
+            keyD = down;
+            WriteMovement(world);
+            break;
         case SDL_SCANCODE_SPACE: Hold(world, "Jump", down); break;
         case SDL_SCANCODE_LSHIFT:
             Hold(world, "Fire3", down);
@@ -189,8 +199,10 @@ void DeviceInput::Key(const SDL_KeyboardEvent& key, engine::World& world) {
 
 void DeviceInput::MouseButton(const SDL_MouseButtonEvent& button, engine::World& world) {
     const bool down = button.type == SDL_MOUSEBUTTONDOWN;
-    const int index = button.button == SDL_BUTTON_LEFT ? 0 : button.button == SDL_BUTTON_RIGHT ? 1
-                      : button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+    const int index = button.button == SDL_BUTTON_LEFT     ? 0
+                      : button.button == SDL_BUTTON_RIGHT  ? 1
+                      : button.button == SDL_BUTTON_MIDDLE ? 2
+                                                           : -1;
     mouseX = static_cast<float>(button.x);
     mouseY = static_cast<float>(button.y);
     if (index == 1 && !down && aimButtonHeld) {
@@ -229,8 +241,14 @@ void DeviceInput::MouseButton(const SDL_MouseButtonEvent& button, engine::World&
 void DeviceInput::ControllerAxis(const SDL_ControllerAxisEvent& axis, engine::World& world) {
     const float v = Stick(axis.value);
     switch (axis.axis) {
-        case SDL_CONTROLLER_AXIS_LEFTX: stickX = v; WriteMovement(world); break;
-        case SDL_CONTROLLER_AXIS_LEFTY: stickY = -v; WriteMovement(world); break;
+        case SDL_CONTROLLER_AXIS_LEFTX:
+            stickX = v;
+            WriteMovement(world);
+            break;
+        case SDL_CONTROLLER_AXIS_LEFTY:
+            stickY = -v;
+            WriteMovement(world);
+            break;
         case SDL_CONTROLLER_AXIS_RIGHTX: lookX = v; break;
         case SDL_CONTROLLER_AXIS_RIGHTY: lookY = v; break;
         case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:

@@ -48,7 +48,7 @@ private:
     void ControllerAxis(const SDL_ControllerAxisEvent& axis, engine::World& world);
     void ControllerButton(const SDL_ControllerButtonEvent& button, engine::World& world);
     void WriteMovement(engine::World& world);
-    void Press(engine::World& world, const char* button);  // one went-down, released next frame
+    void Press(engine::World& world, const char* button);              // one went-down, released next frame
     void PointerDown(engine::World& world, int id, float x, float y);  // a finger or the free cursor
     void SwitchSlot(engine::World& world, bool primary);
     void TogglePause(engine::World& world);
@@ -57,7 +57,7 @@ private:
 
     SDL_Window* window;
     bool captured = false;
-    bool mousePointerDown = false;  // the free cursor is holding an on-screen control
+    bool mousePointerDown = false;         // the free cursor is holding an on-screen control
     float mouseX = 0.0f, mouseY = 0.0f;    // the free cursor, window pixels
     float mouseDx = 0.0f, mouseDy = 0.0f;  // captured movement since the last frame
     bool keyW = false, keyA = false, keyS = false, keyD = false;

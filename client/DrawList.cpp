@@ -52,8 +52,8 @@ struct Frustum {
 };
 
 float MaxScale(const Mat4& m) {
-    return std::sqrt(std::max({glm::dot(Vec3(m[0]), Vec3(m[0])), glm::dot(Vec3(m[1]), Vec3(m[1])),
-                               glm::dot(Vec3(m[2]), Vec3(m[2]))}));
+    return std::sqrt(std::max(
+        {glm::dot(Vec3(m[0]), Vec3(m[0])), glm::dot(Vec3(m[1]), Vec3(m[1])), glm::dot(Vec3(m[2]), Vec3(m[2]))}));
 }
 
 // The coarse version of a built-in round shape, or empty data for any other mesh. A mesh file may
@@ -173,8 +173,9 @@ Vec4 SliderFillColour(const engine::PlayerSettings& settings, float fraction) {
 
 DrawView DrawView::Of(const engine::Camera& camera, int width, int height) {
     const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
-    DrawView v{&camera, camera.ViewMatrix(), camera.ProjectionMatrix(aspect), Mat4(1.0f),
-               camera.GetTransform().Position(), 0.0f};
+    DrawView v{
+        &camera, camera.ViewMatrix(), camera.ProjectionMatrix(aspect), Mat4(1.0f), camera.GetTransform().Position(),
+        0.0f};
     v.viewProjection = v.projection * v.view;
     v.pixelsPerUnit = v.projection[1][1] * 0.5f * static_cast<float>(height);
     return v;
@@ -242,13 +243,14 @@ void DrawList::ChooseLights(engine::World& world, const DrawView& view) {
         candidates.push_back({d, l});
     }
     // The lights nearest the viewer matter most; beyond the shader's slots the rest are left out.
-    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
     pointLights.clear();
     for (const Candidate& c : candidates) {
         if (pointLights.size() == kMaxLights) break;
         const engine::Light& l = *c.light;
-        pointLights.push_back({l.GetTransform().Position(), std::max(l.range, 0.01f), Vec4(Vec3(l.color) * l.intensity, 0.0f),
-                               l.GetTransform().Forward()});
+        pointLights.push_back({l.GetTransform().Position(), std::max(l.range, 0.01f),
+                               Vec4(Vec3(l.color) * l.intensity, 0.0f), l.GetTransform().Forward()});
         pointLights.back().color.w = l.lightType == engine::LightType::Spot
                                          ? std::cos(glm::radians(std::clamp(l.spotAngle, 1.0f, 179.0f) * 0.5f))
                                          : -2.0f;
@@ -300,7 +302,8 @@ void DrawList::Collect(engine::World& world, const DrawView& view) {
     for (engine::ParticleSystem* p : state.ParticleSystems()) {
         if (!mine(p->GetGameObject())) continue;
         for (const engine::Particle& particle : p->Particles()) {
-            const float life = particle.lifetime > 0.0f ? std::clamp(particle.age / particle.lifetime, 0.0f, 1.0f) : 1.0f;
+            const float life = particle.lifetime > 0.0f ? std::clamp(particle.age / particle.lifetime, 0.0f, 1.0f)
+                                                        : 1.0f;
             // Fade out and swell a little over the lifetime: sparks and smoke both read better.
             Vec4 color = particle.color;
             color.w *= 1.0f - life * life;
@@ -368,7 +371,8 @@ void DrawList::CollectCanvases(engine::World& world, const DrawView& view, const
             placed.push_back({glm::length(origin - view.position), begin, canvasScratch.size()});
     }
     // Far to near, so a nearer bar is blended over a farther one (the pass writes no depth).
-    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.distance > b.distance; });
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed& a, const Placed& b) { return a.distance > b.distance; });
     for (const Placed& p : placed)
         canvasQuads.insert(canvasQuads.end(), canvasScratch.begin() + static_cast<std::ptrdiff_t>(p.begin),
                            canvasScratch.begin() + static_cast<std::ptrdiff_t>(p.end));

@@ -36,9 +36,9 @@ namespace client {
 // What grouping and culling need of a mesh, made once per mesh.
 struct MeshShape {
     std::shared_ptr<const engine::Mesh> mesh;  // held so the cache key stays valid
-    engine::Vec3 center{0.0f};  // of its bounds, in its own space
-    float radius = 0.0f;        // half the bounds' diagonal
-    bool closed = false;        // every edge joins two triangles: the shadow pass may cull
+    engine::Vec3 center{0.0f};                 // of its bounds, in its own space
+    float radius = 0.0f;                       // half the bounds' diagonal
+    bool closed = false;                       // every edge joins two triangles: the shadow pass may cull
     // Fewer segments, for the shadow map and small on screen (built-in round shapes only). Its
     // bounds are the full shape's, so both versions are kept or dropped together.
     std::unique_ptr<MeshShape> coarse;

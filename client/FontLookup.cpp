@@ -24,8 +24,8 @@ bool IsFile(const std::string& path) {
 std::string Matched() {
     std::unique_ptr<FcConfig, void (*)(FcConfig*)> config(FcInitLoadConfigAndFonts(), FcConfigDestroy);
     if (!config) return {};
-    std::unique_ptr<FcPattern, void (*)(FcPattern*)> pattern(
-        FcNameParse(reinterpret_cast<const FcChar8*>(kFamily)), FcPatternDestroy);
+    std::unique_ptr<FcPattern, void (*)(FcPattern*)> pattern(FcNameParse(reinterpret_cast<const FcChar8*>(kFamily)),
+                                                             FcPatternDestroy);
     if (!pattern) return {};
     FcConfigSubstitute(config.get(), pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());

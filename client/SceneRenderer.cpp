@@ -41,7 +41,9 @@ constexpr float kFogDensity = 0.011f;
 const Vec3 kHorizonTint{0.78f, 0.83f, 0.88f};
 const Vec3 kGroundColor{0.32f, 0.30f, 0.27f};
 
-void Uniform(GLuint program, const char* name, Vec3 v) { glUniform3f(glGetUniformLocation(program, name), v.x, v.y, v.z); }
+void Uniform(GLuint program, const char* name, Vec3 v) {
+    glUniform3f(glGetUniformLocation(program, name), v.x, v.y, v.z);
+}
 void Uniform(GLuint program, const char* name, float v) { glUniform1f(glGetUniformLocation(program, name), v); }
 void Uniform(GLuint program, const char* name, const Mat4& m) {
     glUniformMatrix4fv(glGetUniformLocation(program, name), 1, GL_FALSE, glm::value_ptr(m));
@@ -63,7 +65,8 @@ bool SceneRenderer::Build(std::string& error) {
     meshPrograms[0].id = BuildProgram("mesh", shaders::kMeshVertex, shaders::kMeshFragment, error);
     if (meshPrograms[0].id)
         meshPrograms[1].id = BuildProgram("lit mesh", shaders::kMeshVertex, withLights.c_str(), error);
-    if (meshPrograms[1].id) shadowProgram = BuildProgram("shadow", shaders::kShadowVertex, shaders::kShadowFragment, error);
+    if (meshPrograms[1].id)
+        shadowProgram = BuildProgram("shadow", shaders::kShadowVertex, shaders::kShadowFragment, error);
     if (shadowProgram) skyProgram = BuildProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment, error);
     if (skyProgram)
         billboardProgram = BuildProgram("billboard", shaders::kBillboardVertex, shaders::kBillboardFragment, error);
@@ -95,8 +98,10 @@ bool SceneRenderer::Build(std::string& error) {
         GLuint location;
         GLint size;
         std::size_t offset;
-    } attributes[] = {{1, 3, offsetof(Billboard, center)}, {2, 3, offsetof(Billboard, axisX)},
-                      {3, 3, offsetof(Billboard, axisY)},  {4, 4, offsetof(Billboard, color)},
+    } attributes[] = {{1, 3, offsetof(Billboard, center)},
+                      {2, 3, offsetof(Billboard, axisX)},
+                      {3, 3, offsetof(Billboard, axisY)},
+                      {4, 4, offsetof(Billboard, color)},
                       {5, 1, offsetof(Billboard, round)}};
     for (const auto& a : attributes) {
         glEnableVertexAttribArray(a.location);

@@ -18,8 +18,8 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphics.h"
-#include "engine/ui/SliderDrag.h"
 #include "engine/ui/Shapes.h"
+#include "engine/ui/SliderDrag.h"
 #include "engine/ui/TouchControls.h"
 #include "engine/ui/UiSystem.h"
 
@@ -35,8 +35,8 @@ ImU32 Colour(engine::Vec4 c, float alphaScale = 1.0f) {
 // A fixed colour, faded by `alphaScale`.
 ImU32 Faded(ImU32 colour, float alphaScale) {
     if (alphaScale >= 1.0f) return colour;
-    const auto alpha = static_cast<ImU32>(std::lround(static_cast<float>((colour >> IM_COL32_A_SHIFT) & 0xFF) *
-                                                      std::clamp(alphaScale, 0.0f, 1.0f)));
+    const auto alpha = static_cast<ImU32>(
+        std::lround(static_cast<float>((colour >> IM_COL32_A_SHIFT) & 0xFF) * std::clamp(alphaScale, 0.0f, 1.0f)));
     return (colour & ~IM_COL32_A_MASK) | (alpha << IM_COL32_A_SHIFT);
 }
 
@@ -63,9 +63,9 @@ std::unique_ptr<UiRenderer> UiRenderer::Create(SDL_Window* window, void* glConte
     if (!ui->font) {
         // The game stays playable with ImGui's own font; say why the text looks different.
         if (fontFile.empty())
-            SDL_Log("horde: warning: no DejaVu Sans font found (looked in %s); using the built-in font", looked.c_str());
-        else
-            SDL_Log("horde: warning: font %s could not be loaded; using the built-in font", fontFile.c_str());
+            SDL_Log("horde: warning: no DejaVu Sans font found (looked in %s); using the built-in font",
+                    looked.c_str());
+        else SDL_Log("horde: warning: font %s could not be loaded; using the built-in font", fontFile.c_str());
         ui->font = io.Fonts->AddFontDefault();
     }
     if (!ImGui_ImplSDL2_InitForOpenGL(window, glContext) || !ImGui_ImplOpenGL3_Init("#version 330 core")) {
@@ -145,9 +145,12 @@ void DrawCross(ImDrawList* draw, const engine::ScreenRect& rect, float scale, co
             const float a = glm::radians(cross.angle + 90.0f * static_cast<float>(i));
             const engine::Vec2 d(std::sin(a), -std::cos(a));
             const engine::Vec2 p0 = c + d * (from - widen * 0.5f), p1 = c + d * (to + widen * 0.5f);
-            if (to > from) draw->AddLine(ImVec2(p0.x, p0.y), ImVec2(p1.x, p1.y), pass == 0 ? outline : colour, thickness + widen);
+            if (to > from)
+                draw->AddLine(ImVec2(p0.x, p0.y), ImVec2(p1.x, p1.y), pass == 0 ? outline : colour, thickness + widen);
         }
-        if (cross.dot) draw->AddCircleFilled(ImVec2(c.x, c.y), (thickness + widen) * 0.5f + 0.5f, pass == 0 ? outline : colour, 12);
+        if (cross.dot)
+            draw->AddCircleFilled(ImVec2(c.x, c.y), (thickness + widen) * 0.5f + 0.5f, pass == 0 ? outline : colour,
+                                  12);
     }
 }
 
@@ -212,7 +215,8 @@ void UiRenderer::DrawObject(engine::World& world, engine::GameObject& object) {
             } else {
                 draw->AddRectFilled(a, b, Colour(SliderBackColour()), rounding);
                 const ImVec2 fill(a.x + rect.size.x * v, b.y);
-                if (v > 0.0f) draw->AddRectFilled(a, fill, Colour(SliderFillColour(world.Settings().Values(), v)), rounding);
+                if (v > 0.0f)
+                    draw->AddRectFilled(a, fill, Colour(SliderFillColour(world.Settings().Values(), v)), rounding);
                 draw->AddRect(a, b, IM_COL32(0, 0, 0, 200), rounding, 0, std::max(1.0f, scale));
             }
         }
@@ -221,8 +225,7 @@ void UiRenderer::DrawObject(engine::World& world, engine::GameObject& object) {
             if (!object.GetComponent<engine::Image>())
                 draw->AddRectFilled(a, b, button->IsPressed() ? IM_COL32(90, 90, 100, 230) : IM_COL32(45, 45, 52, 220),
                                     rounding);
-            else if (button->IsPressed())
-                draw->AddRectFilled(a, b, IM_COL32(255, 255, 255, 60), rounding);
+            else if (button->IsPressed()) draw->AddRectFilled(a, b, IM_COL32(255, 255, 255, 60), rounding);
             draw->AddRect(a, b, IM_COL32(230, 230, 230, button->interactable ? 160 : 60), rounding, 0,
                           std::max(1.0f, 2.0f * scale));
         }
@@ -234,7 +237,8 @@ void UiRenderer::DrawObject(engine::World& world, engine::GameObject& object) {
             draw->AddCircle(c, r, ink(IM_COL32(255, 255, 255, 110)), 48, std::max(1.5f, 2.0f * scale));
             const engine::Vec2 k = stick->KnobOffset();
             draw->AddCircleFilled(ImVec2(c.x + k.x, c.y + k.y), r * 0.42f,
-                                  ink(stick->IsPressed() ? IM_COL32(255, 255, 255, 170) : IM_COL32(255, 255, 255, 110)), 32);
+                                  ink(stick->IsPressed() ? IM_COL32(255, 255, 255, 170) : IM_COL32(255, 255, 255, 110)),
+                                  32);
         }
 
         if (auto* pad = Live<engine::TouchPad>(object); pad && pad->IsPressed())
@@ -244,8 +248,10 @@ void UiRenderer::DrawObject(engine::World& world, engine::GameObject& object) {
             const ImVec2 c(rect.Center().x, rect.Center().y);
             const float r = std::min(rect.size.x, rect.size.y) * 0.5f;
             if (!object.GetComponent<engine::Image>()) {
-                draw->AddCircleFilled(c, r, ink(touch->IsPressed() ? IM_COL32(255, 255, 255, 120) : IM_COL32(255, 255, 255, 55)), 40);
-                draw->AddCircle(c, r, ink(IM_COL32(255, 255, 255, touch->IsPressed() ? 220 : 130)), 40, std::max(1.5f, 2.0f * scale));
+                draw->AddCircleFilled(
+                    c, r, ink(touch->IsPressed() ? IM_COL32(255, 255, 255, 120) : IM_COL32(255, 255, 255, 55)), 40);
+                draw->AddCircle(c, r, ink(IM_COL32(255, 255, 255, touch->IsPressed() ? 220 : 130)), 40,
+                                std::max(1.5f, 2.0f * scale));
             } else if (touch->IsPressed()) {
                 draw->AddRectFilled(a, b, ink(IM_COL32(255, 255, 255, 70)), rounding);  // the designer's shape, lit
             }
@@ -264,7 +270,8 @@ void UiRenderer::DrawObject(engine::World& world, engine::GameObject& object) {
             const ImVec2 t = font->CalcTextSizeA(size, 1e9f, rect.size.x > 0.0f ? rect.size.x : 0.0f, s);
             const int align = static_cast<int>(text->alignment);
             const float fx = static_cast<float>(align % 3) * 0.5f, fy = static_cast<float>(align / 3) * 0.5f;
-            const ImVec2 at(std::floor(rect.min.x + (rect.size.x - t.x) * fx), std::floor(rect.min.y + (rect.size.y - t.y) * fy));
+            const ImVec2 at(std::floor(rect.min.x + (rect.size.x - t.x) * fx),
+                            std::floor(rect.min.y + (rect.size.y - t.y) * fy));
             // A one-pixel shadow keeps light text readable over a bright sky.
             draw->AddText(font, size, ImVec2(at.x + std::max(1.0f, scale), at.y + std::max(1.0f, scale)),
                           IM_COL32(0, 0, 0, static_cast<int>(150 * std::clamp(text->color.w * fade, 0.0f, 1.0f))), s,
@@ -294,8 +301,8 @@ void UiRenderer::Draw(engine::World* world, const std::string& overlay, const st
     if (!centreNote.empty()) {
         const ImVec2 display = ImGui::GetIO().DisplaySize;
         const ImVec2 t = font->CalcTextSizeA(32.0f, 1e9f, 0.0f, centreNote.c_str());
-        top->AddText(font, 32.0f, ImVec2((display.x - t.x) * 0.5f, (display.y - t.y) * 0.5f), IM_COL32(255, 255, 255, 230),
-                     centreNote.c_str());
+        top->AddText(font, 32.0f, ImVec2((display.x - t.x) * 0.5f, (display.y - t.y) * 0.5f),
+                     IM_COL32(255, 255, 255, 230), centreNote.c_str());
     }
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

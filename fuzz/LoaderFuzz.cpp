@@ -30,7 +30,8 @@ constexpr std::size_t kFuzzMaxObjects = 20'000;
 
 void AddTemplate(engine::World& world, const std::string& name, const std::string& text) {
     engine::JsonParseResult parsed = engine::ParseJson(text);
-    world.Assets().Add<engine::Template>(name, std::make_shared<const engine::Template>(name, name + ".json", parsed.value));
+    world.Assets().Add<engine::Template>(name,
+                                         std::make_shared<const engine::Template>(name, name + ".json", parsed.value));
 }
 
 engine::World& FuzzWorld() {
@@ -47,8 +48,9 @@ engine::World& FuzzWorld() {
                         test::Chain("FuzzDeep" + std::to_string(k), kDeepEach,
                                     k + 1 < kDeepTemplates ? "FuzzDeep" + std::to_string(k + 1) : "", "[]"));
         for (int k = 0; k < kFanTemplates; ++k)
-            AddTemplate(*w, "FuzzFan" + std::to_string(k),
-                        test::Fan("FuzzFan" + std::to_string(k), kFanWidth, k ? "FuzzFan" + std::to_string(k - 1) : ""));
+            AddTemplate(
+                *w, "FuzzFan" + std::to_string(k),
+                test::Fan("FuzzFan" + std::to_string(k), kFanWidth, k ? "FuzzFan" + std::to_string(k - 1) : ""));
         return w;
     }();
     return *world;

@@ -39,7 +39,7 @@ public:
     bool HasClip(std::string_view name) const;
     const AnimationClip* GetClip(std::string_view name) const;  // null when absent
     void SetSpeed(std::string_view name, float speed);
-    float GetTime(std::string_view name) const;    // seconds into the clip, counting loops
+    float GetTime(std::string_view name) const;  // seconds into the clip, counting loops
     float GetWeight(std::string_view name) const;
     void AddClip(std::shared_ptr<const AnimationClip> added);
 

@@ -83,7 +83,8 @@ ClipEvent ReadEvent(const JsonValue& e, float length) {
 }  // namespace
 
 void AnimationClip::SortEvents() {
-    std::stable_sort(events.begin(), events.end(), [](const ClipEvent& a, const ClipEvent& b) { return a.time < b.time; });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const ClipEvent& a, const ClipEvent& b) { return a.time < b.time; });
 }
 
 Vec3 SampleKeys(const std::vector<Vec3Key>& keys, float time) {
@@ -116,17 +117,19 @@ ClipLoadResult LoadClip(const std::string& name, const std::string& file, const 
                 Expect(path.IsString(), path, "a curve's path must be a string (\"\" for the object itself)");
                 curve.path = path.string;
                 for (const ClipCurve& other : clip->curves)
-                    Expect(other.path != curve.path, path, fmt::format("path \"{}\" has two curve entries", curve.path));
+                    Expect(other.path != curve.path, path,
+                           fmt::format("path \"{}\" has two curve entries", curve.path));
                 const float length = clip->length;
                 if (const JsonValue* v = c.Find("localPosition"))
                     curve.localPosition = ReadKeys<Vec3Key>(*v, length, "localPosition", ReadVec3);
                 if (const JsonValue* v = c.Find("localRotation"))
-                    curve.localRotation = ReadKeys<QuatKey>(*v, length, "localRotation",
-                                                            [](const JsonValue& x) { return math::Euler(ReadVec3(x)); });
+                    curve.localRotation = ReadKeys<QuatKey>(
+                        *v, length, "localRotation", [](const JsonValue& x) { return math::Euler(ReadVec3(x)); });
                 if (const JsonValue* v = c.Find("localScale"))
                     curve.localScale = ReadKeys<Vec3Key>(*v, length, "localScale", ReadVec3);
                 if (const JsonValue* v = c.Find("active"))
-                    curve.active = ReadKeys<BoolKey>(*v, length, "active", [](const JsonValue& x) { return Bool(x, "an active key"); });
+                    curve.active = ReadKeys<BoolKey>(*v, length, "active",
+                                                     [](const JsonValue& x) { return Bool(x, "an active key"); });
                 Expect(!curve.localPosition.empty() || !curve.localRotation.empty() || !curve.localScale.empty() ||
                            !curve.active.empty(),
                        c, "a curve needs localPosition, localRotation, localScale or active keys");
@@ -134,7 +137,8 @@ ClipLoadResult LoadClip(const std::string& name, const std::string& file, const 
             }
         }
         if (const JsonValue* events = document.Find("events"))
-            for (const JsonValue& e : Array(*events, "events").items) clip->events.push_back(ReadEvent(e, clip->length));
+            for (const JsonValue& e : Array(*events, "events").items)
+                clip->events.push_back(ReadEvent(e, clip->length));
         clip->SortEvents();
         result.clip = std::move(clip);
     } catch (const DataError& e) {

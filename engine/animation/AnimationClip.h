@@ -30,7 +30,7 @@ struct ClipCurve {
     std::vector<Vec3Key> localPosition;  // keys in ascending time
     std::vector<QuatKey> localRotation;
     std::vector<Vec3Key> localScale;
-    std::vector<BoolKey> active;         // steps: each key holds until the next
+    std::vector<BoolKey> active;  // steps: each key holds until the next
 };
 
 // Calls `function` on the animated object's behaviours when playback passes `time`.

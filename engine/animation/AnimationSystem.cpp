@@ -51,7 +51,8 @@ void StateMachineBehaviour::ReadSettings(const JsonValue& settings,
                                          const std::function<bool(const std::string&, const JsonValue&)>& read) {
     for (const auto& [key, value] : settings.members) {
         if (key == "type") continue;
-        if (!read(key, value)) throw DataError(value.line, fmt::format("this state behaviour has no setting \"{}\"", key));
+        if (!read(key, value))
+            throw DataError(value.line, fmt::format("this state behaviour has no setting \"{}\"", key));
     }
 }
 
@@ -73,22 +74,23 @@ AnimationSystem::AnimationSystem(World& world) : world(world) {
         error = loaded.error;
         return std::shared_ptr<const AnimationClip>(std::move(loaded.clip));
     });
-    assets.RegisterKind<AnimatorController>("animator controller", [this, &assets](const std::string& name, std::string& error) {
-        const std::string path = assets.PathOf("animators", name, ".json");
-        std::string text;
-        if (!assets.ReadFile(path, text, error)) {
-            error = fmt::format("no animator controller named '{}' ({})", name, error);
-            return std::shared_ptr<const AnimatorController>();
-        }
-        JsonParseResult parsed = ParseJson(text);
-        if (!parsed.ok) {
-            error = fmt::format("{}:{}: {}", path, parsed.errorLine, parsed.error);
-            return std::shared_ptr<const AnimatorController>();
-        }
-        ControllerLoadResult loaded = LoadController(name, path, parsed.value, assets, *this);
-        error = loaded.error;
-        return std::shared_ptr<const AnimatorController>(std::move(loaded.controller));
-    });
+    assets.RegisterKind<AnimatorController>(
+        "animator controller", [this, &assets](const std::string& name, std::string& error) {
+            const std::string path = assets.PathOf("animators", name, ".json");
+            std::string text;
+            if (!assets.ReadFile(path, text, error)) {
+                error = fmt::format("no animator controller named '{}' ({})", name, error);
+                return std::shared_ptr<const AnimatorController>();
+            }
+            JsonParseResult parsed = ParseJson(text);
+            if (!parsed.ok) {
+                error = fmt::format("{}:{}: {}", path, parsed.errorLine, parsed.error);
+                return std::shared_ptr<const AnimatorController>();
+            }
+            ControllerLoadResult loaded = LoadController(name, path, parsed.value, assets, *this);
+            error = loaded.error;
+            return std::shared_ptr<const AnimatorController>(std::move(loaded.controller));
+        });
     animators.reserve(64);
     animations.reserve(64);
 }
@@ -112,7 +114,8 @@ std::unique_ptr<StateMachineBehaviour> AnimationSystem::CreateStateBehaviour(con
     for (const auto& [name, factory] : hookTypes) {
         if (name != entry.type) continue;
         std::unique_ptr<StateMachineBehaviour> hook = factory ? factory() : nullptr;
-        if (!hook) throw DataError(entry.settings.line, fmt::format("state behaviour \"{}\" could not be made", entry.type));
+        if (!hook)
+            throw DataError(entry.settings.line, fmt::format("state behaviour \"{}\" could not be made", entry.type));
         AssetOnlyContext context(world.Assets());
         hook->Configure(entry.settings, context);
         return hook;
@@ -125,7 +128,8 @@ void AnimationSystem::Add(Animator& animator) {
 }
 void AnimationSystem::Remove(Animator& animator) { Erase(animators, animator, stepping, needsCompaction); }
 void AnimationSystem::Add(Animation& animation) {
-    if (std::find(animations.begin(), animations.end(), &animation) == animations.end()) animations.push_back(&animation);
+    if (std::find(animations.begin(), animations.end(), &animation) == animations.end())
+        animations.push_back(&animation);
 }
 void AnimationSystem::Remove(Animation& animation) { Erase(animations, animation, stepping, needsCompaction); }
 

@@ -43,7 +43,7 @@ public:
 private:
     World& world;
     std::vector<std::pair<std::string, StateBehaviourFactory>> hookTypes;
-    std::vector<Animator*> animators;    // enable order; null slots are compacted after the step
+    std::vector<Animator*> animators;  // enable order; null slots are compacted after the step
     std::vector<Animation*> animations;
     bool stepping = false;
     bool needsCompaction = false;

@@ -54,7 +54,8 @@ void Animator::Bind() {
     pendingHooks.clear();
     warnedEvents.clear();
     if (!bound) return;
-    for (const AnimatorParameter& p : bound->parameters) values.push_back({p.defaultFloat, p.defaultInt, p.defaultBool});
+    for (const AnimatorParameter& p : bound->parameters)
+        values.push_back({p.defaultFloat, p.defaultInt, p.defaultBool});
     Transform& root = GetTransform();
     AnimationSystem& animation = World().Animation();
     layers.resize(bound->layers.size());
@@ -109,7 +110,8 @@ int Animator::Parameter(std::string_view name, ParameterType type, const char* u
     if (WarnedAlready("parameter", name)) return -1;  // only the first failure per name formats anything
     const std::string key = fmt::format("parameter {}", name);
     if (index < 0)
-        Warn(key, fmt::format("Animator on '{}': {}: controller '{}' has no parameter '{}'", Name(), use, bound->Name(), name));
+        Warn(key, fmt::format("Animator on '{}': {}: controller '{}' has no parameter '{}'", Name(), use, bound->Name(),
+                              name));
     else
         Warn(key, fmt::format("Animator on '{}': {}: parameter '{}' is a {}, not a {}", Name(), use, name,
                               ToString(bound->parameters[index].type), ToString(type)));
@@ -123,13 +125,16 @@ int Animator::ResolveLayer(std::string_view state, int& layer, const char* use) 
         return -1;
     }
     if (layer == -1) layer = bound->FindLayerOf(state);
-    const int index = layer >= 0 && layer < static_cast<int>(layers.size()) ? bound->layers[layer].FindState(state) : -1;
+    const int index = layer >= 0 && layer < static_cast<int>(layers.size()) ? bound->layers[layer].FindState(state)
+                                                                            : -1;
     if (index >= 0) return index;
     if (WarnedAlready("state", state)) return -1;
     Warn(fmt::format("state {}", state),
          layer >= 0 && layer < static_cast<int>(layers.size())
-             ? fmt::format("Animator on '{}': {}: controller '{}' has no state '{}' in layer {}", Name(), use, bound->Name(), state, layer)
-             : fmt::format("Animator on '{}': {}: controller '{}' has no layer holding state '{}'", Name(), use, bound->Name(), state));
+             ? fmt::format("Animator on '{}': {}: controller '{}' has no state '{}' in layer {}", Name(), use,
+                           bound->Name(), state, layer)
+             : fmt::format("Animator on '{}': {}: controller '{}' has no layer holding state '{}'", Name(), use,
+                           bound->Name(), state));
     return -1;
 }
 
@@ -202,14 +207,16 @@ void Animator::Enter(int l, int state, float fade, float normalizedTime) {
 }
 
 const std::string& Animator::GetCurrentStateName(int layer) const {
-    if (!const_cast<Animator*>(this)->EnsureBound() || layer < 0 || layer >= static_cast<int>(layers.size())) return kNoState;
+    if (!const_cast<Animator*>(this)->EnsureBound() || layer < 0 || layer >= static_cast<int>(layers.size()))
+        return kNoState;
     return StateOf(layer, layers[layer].current.state).name;
 }
 
 bool Animator::IsInState(int layer, std::string_view name) const { return GetCurrentStateName(layer) == name; }
 
 float Animator::GetNormalizedTime(int layer) const {
-    if (!const_cast<Animator*>(this)->EnsureBound() || layer < 0 || layer >= static_cast<int>(layers.size())) return 0.0f;
+    if (!const_cast<Animator*>(this)->EnsureBound() || layer < 0 || layer >= static_cast<int>(layers.size()))
+        return 0.0f;
     const Playback& p = layers[layer].current;
     return static_cast<float>(p.time / StateOf(layer, p.state).Length());
 }
@@ -225,11 +232,13 @@ void Animator::SetLayerWeight(int layer, float weight) {
         return;
     }
     const std::string number = fmt::format("{}", layer);
-    if (!WarnedAlready("layer", number)) Warn("layer " + number, fmt::format("Animator on '{}': SetLayerWeight: there is no layer {}", Name(), layer));
+    if (!WarnedAlready("layer", number))
+        Warn("layer " + number, fmt::format("Animator on '{}': SetLayerWeight: there is no layer {}", Name(), layer));
 }
 
 float Animator::GetLayerWeight(int layer) const {
-    if (!const_cast<Animator*>(this)->EnsureBound() || layer < 0 || layer >= static_cast<int>(layers.size())) return 0.0f;
+    if (!const_cast<Animator*>(this)->EnsureBound() || layer < 0 || layer >= static_cast<int>(layers.size()))
+        return 0.0f;
     return layers[layer].weight;
 }
 

@@ -17,7 +17,7 @@ class Animator final : public Behaviour {
     ENGINE_REFLECT()
 public:
     std::shared_ptr<const AnimatorController> controller;  // null: the animator does nothing
-    float speed = 1.0f;                                     // multiplies every state's speed
+    float speed = 1.0f;                                    // multiplies every state's speed
 
     // Parameters. A name the controller lacks, or one of another type, warns once and changes nothing.
     void SetBool(std::string_view name, bool value);
@@ -72,7 +72,7 @@ private:
         float fadeElapsed = 0.0f;
         float fadeDuration = 0.0f;
         float weight = 1.0f;
-        std::vector<int> bindings;  // per state; -1 for an empty state
+        std::vector<int> bindings;                                               // per state; -1 for an empty state
         std::vector<std::vector<std::unique_ptr<StateMachineBehaviour>>> hooks;  // per state
     };
     struct Value {

@@ -22,12 +22,14 @@ ParameterType ReadParameterType(const JsonValue& v) {
 
 ConditionMode ReadMode(const JsonValue& v) {
     static const std::pair<const char*, ConditionMode> kModes[] = {
-        {"If", ConditionMode::If},         {"IfNot", ConditionMode::IfNot},   {"Greater", ConditionMode::Greater},
-        {"Less", ConditionMode::Less},     {"Equals", ConditionMode::Equals}, {"NotEqual", ConditionMode::NotEqual}};
+        {"If", ConditionMode::If},     {"IfNot", ConditionMode::IfNot},   {"Greater", ConditionMode::Greater},
+        {"Less", ConditionMode::Less}, {"Equals", ConditionMode::Equals}, {"NotEqual", ConditionMode::NotEqual}};
     const std::string s = String(v, "a condition's mode");
     for (const auto& [name, mode] : kModes)
         if (s == name) return mode;
-    throw DataError(v.line, fmt::format("unknown condition mode \"{}\" (expected If, IfNot, Greater, Less, Equals or NotEqual)", s));
+    throw DataError(
+        v.line,
+        fmt::format("unknown condition mode \"{}\" (expected If, IfNot, Greater, Less, Equals or NotEqual)", s));
 }
 
 bool ModeFits(ConditionMode mode, ParameterType type) {
@@ -47,7 +49,8 @@ AnimatorParameter ReadParameter(const JsonValue& p, const AnimatorController& co
     AnimatorParameter param;
     const JsonValue& name = Required(p, "name", "a parameter");
     param.name = String(name, "a parameter's name");
-    Expect(controller.FindParameter(param.name) < 0, name, fmt::format("parameter \"{}\" is declared twice", param.name));
+    Expect(controller.FindParameter(param.name) < 0, name,
+           fmt::format("parameter \"{}\" is declared twice", param.name));
     param.type = ReadParameterType(Required(p, "type", "a parameter"));
     if (const JsonValue* d = p.Find("default")) {
         switch (param.type) {
@@ -67,13 +70,15 @@ int StateIndex(const AnimatorLayer& layer, const JsonValue& v, const char* what)
     return index;
 }
 
-AnimatorState ReadState(const JsonValue& s, const AnimatorLayer& layer, AssetDatabase& assets, AnimationSystem& animation) {
+AnimatorState ReadState(const JsonValue& s, const AnimatorLayer& layer, AssetDatabase& assets,
+                        AnimationSystem& animation) {
     CheckMembers(s, "a state", {"name", "clip", "speed", "loop", "behaviours"});
     AnimatorState state;
     const JsonValue& name = Required(s, "name", "a state");
     state.name = String(name, "a state's name");
     Expect(state.name != kAnyStateName, name, "\"Any State\" is reserved for any-state transitions");
-    Expect(layer.FindState(state.name) < 0, name, fmt::format("state \"{}\" is declared twice in layer \"{}\"", state.name, layer.name));
+    Expect(layer.FindState(state.name) < 0, name,
+           fmt::format("state \"{}\" is declared twice in layer \"{}\"", state.name, layer.name));
     if (const JsonValue* clip = s.Find("clip"); clip && !clip->IsNull()) {
         const std::string clipName = String(*clip, "a state's clip (a clip name or null)");
         std::string error;
@@ -111,8 +116,9 @@ TransitionCondition ReadCondition(const JsonValue& c, const AnimatorController& 
     const ParameterType type = controller.parameters[condition.parameter].type;
     const JsonValue* mode = c.Find("mode");
     if (mode) condition.mode = ReadMode(*mode);
-    else Expect(type == ParameterType::Bool || type == ParameterType::Trigger, c,
-                fmt::format("a condition on {} parameter \"{}\" needs a mode", ToString(type), name));
+    else
+        Expect(type == ParameterType::Bool || type == ParameterType::Trigger, c,
+               fmt::format("a condition on {} parameter \"{}\" needs a mode", ToString(type), name));
     Expect(ModeFits(condition.mode, type), mode ? *mode : c,
            fmt::format("mode does not fit {} parameter \"{}\"", ToString(type), name));
     const bool needsThreshold = condition.mode != ConditionMode::If && condition.mode != ConditionMode::IfNot;
@@ -123,14 +129,16 @@ TransitionCondition ReadCondition(const JsonValue& c, const AnimatorController& 
     return condition;
 }
 
-AnimatorTransition ReadTransition(const JsonValue& t, const AnimatorLayer& layer, const AnimatorController& controller) {
+AnimatorTransition ReadTransition(const JsonValue& t, const AnimatorLayer& layer,
+                                  const AnimatorController& controller) {
     CheckMembers(t, "a transition",
                  {"from", "to", "conditions", "hasExitTime", "exitTime", "duration", "canTransitionToSelf"});
     AnimatorTransition transition;
     transition.line = t.line;
     const JsonValue& from = Required(t, "from", "a transition");
-    transition.from = String(from, "a transition's from") == kAnyStateName ? AnimatorTransition::kAnyState
-                                                                             : StateIndex(layer, from, "a transition's from");
+    transition.from = String(from, "a transition's from") == kAnyStateName
+                          ? AnimatorTransition::kAnyState
+                          : StateIndex(layer, from, "a transition's from");
     transition.to = StateIndex(layer, Required(t, "to", "a transition"), "a transition's to");
     if (const JsonValue* conditions = t.Find("conditions"))
         for (const JsonValue& c : Array(*conditions, "conditions").items)
@@ -149,9 +157,11 @@ AnimatorTransition ReadTransition(const JsonValue& t, const AnimatorLayer& layer
         Expect(fromAny, *self, "canTransitionToSelf applies to any-state transitions only");
         transition.canTransitionToSelf = Bool(*self, "canTransitionToSelf");
     }
-    Expect(!(fromAny && transition.hasExitTime), t, "an any-state transition has no source state to take an exit time from");
+    Expect(!(fromAny && transition.hasExitTime), t,
+           "an any-state transition has no source state to take an exit time from");
     // Without either, the transition would fire on every frame.
-    Expect(transition.hasExitTime || !transition.conditions.empty(), t, "a transition needs conditions or an exit time");
+    Expect(transition.hasExitTime || !transition.conditions.empty(), t,
+           "a transition needs conditions or an exit time");
     return transition;
 }
 
@@ -221,7 +231,8 @@ ControllerLoadResult LoadController(const std::string& name, const std::string& 
                 controller->parameters.push_back(ReadParameter(p, *controller));
         const JsonValue& layers = Array(Required(document, "layers", "a controller file"), "layers");
         Expect(!layers.items.empty(), layers, "a controller needs at least one layer");
-        for (const JsonValue& l : layers.items) controller->layers.push_back(ReadLayer(l, *controller, assets, animation));
+        for (const JsonValue& l : layers.items)
+            controller->layers.push_back(ReadLayer(l, *controller, assets, animation));
         result.controller = std::move(controller);
     } catch (const DataError& e) {
         result.error = fmt::format("{}:{}: {}", file, e.line, e.what());

@@ -40,8 +40,8 @@ struct AnimatorTransition {
     int to = 0;
     std::vector<TransitionCondition> conditions;  // all must hold
     bool hasExitTime = false;
-    float exitTime = 1.0f;   // normalised time of the source state
-    float duration = 0.0f;   // fade, seconds
+    float exitTime = 1.0f;  // normalised time of the source state
+    float duration = 0.0f;  // fade, seconds
     // Any-state only: whether it may restart the state it leads to. Off by default, so a
     // condition that stays true (a bool, a trigger set every frame) enters the state once.
     bool canTransitionToSelf = false;
@@ -58,9 +58,9 @@ struct AnimatorState {
     std::string name;
     std::shared_ptr<const AnimationClip> clip;  // null: an empty state that poses nothing
     float speed = 1.0f;
-    bool loop = false;                          // the clip's flag unless the state overrides it
+    bool loop = false;  // the clip's flag unless the state overrides it
     std::vector<StateHookSpec> behaviours;
-    std::vector<int> transitions;               // indices into the layer's transitions, in file order
+    std::vector<int> transitions;  // indices into the layer's transitions, in file order
     float Length() const { return clip ? clip->length : kEmptyLength; }
 };
 

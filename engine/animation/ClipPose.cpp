@@ -58,9 +58,10 @@ void FireEvents(Component& owner, std::vector<PendingEvent>& pending, std::vecto
         }
         if (!found && std::find(warned.begin(), warned.end(), e) == warned.end()) {
             warned.push_back(e);
-            world.Log().WarningOnce(fmt::format("animation event {} {}", clipName, e->function),
-                                    fmt::format("{} on '{}': clip '{}' calls '{}' at {} s, which no component of the object has",
-                                                owner.Type().Name(), owner.Name(), clipName, e->function, e->time));
+            world.Log().WarningOnce(
+                fmt::format("animation event {} {}", clipName, e->function),
+                fmt::format("{} on '{}': clip '{}' calls '{}' at {} s, which no component of the object has",
+                            owner.Type().Name(), owner.Name(), clipName, e->function, e->time));
         }
     }
     pending.clear();
@@ -110,12 +111,15 @@ void PoseMixer::Add(int bindingIndex, float clipTime, float weight) {
         if (!curve.localPosition.empty()) {
             t.positionWeight += weight;
             const Vec3 v = SampleKeys(curve.localPosition, clipTime);
-            t.layerPosition = t.positionWeight == weight ? v : t.layerPosition + (v - t.layerPosition) * (weight / t.positionWeight);
+            t.layerPosition = t.positionWeight == weight
+                                  ? v
+                                  : t.layerPosition + (v - t.layerPosition) * (weight / t.positionWeight);
         }
         if (!curve.localRotation.empty()) {
             t.rotationWeight += weight;
             const Quat v = SampleKeys(curve.localRotation, clipTime);
-            t.layerRotation = t.rotationWeight == weight ? v : math::Slerp(t.layerRotation, v, weight / t.rotationWeight);
+            t.layerRotation = t.rotationWeight == weight ? v
+                                                         : math::Slerp(t.layerRotation, v, weight / t.rotationWeight);
         }
         if (!curve.localScale.empty()) {
             t.scaleWeight += weight;

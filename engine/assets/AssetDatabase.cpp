@@ -30,7 +30,8 @@ AssetDatabase::AssetDatabase(World& world, std::string root) : world(world), roo
 
 AssetDatabase::~AssetDatabase() = default;
 
-std::string AssetDatabase::PathOf(const std::string& folder, const std::string& name, const std::string& extension) const {
+std::string AssetDatabase::PathOf(const std::string& folder, const std::string& name,
+                                  const std::string& extension) const {
     if (root.empty()) return {};  // no assets folder: no file, rather than one under /
     return root + "/" + folder + "/" + name + extension;
 }

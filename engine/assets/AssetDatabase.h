@@ -36,7 +36,8 @@ public:
 
     void RegisterKind(std::type_index kind, std::string kindName, Loader loader);
     template <class A>
-    void RegisterKind(std::string kindName, std::function<std::shared_ptr<const A>(const std::string&, std::string&)> load) {
+    void RegisterKind(std::string kindName,
+                      std::function<std::shared_ptr<const A>(const std::string&, std::string&)> load) {
         RegisterKind(typeid(A), std::move(kindName),
                      [load = std::move(load)](const std::string& n, std::string& e) -> std::shared_ptr<const void> {
                          return load(n, e);

@@ -43,7 +43,7 @@ struct Expansion {
     // A component built for a scene, for the checks and the report of references left unset.
     struct Built {
         Component* component;
-        Place place;                  // its {"type": ...} entry
+        Place place;                    // its {"type": ...} entry
         std::size_t lastWrite = kNone;  // its latest entry in `writes`
     };
     // A field that data wrote; each points back at the same component's previous one.
@@ -143,7 +143,8 @@ public:
             const std::string objectPath = text.substr(0, hash);
             const std::string componentType = hash == std::string::npos ? std::string() : text.substr(hash + 1);
             GameObject* target = FindByPath(objectPath);
-            if (!target) Fail(d.value->line, d.objectPath, d.field, fmt::format("no object '{}' in this file", objectPath));
+            if (!target)
+                Fail(d.value->line, d.objectPath, d.field, fmt::format("no object '{}' in this file", objectPath));
             try {
                 d.assign(*target, componentType);
             } catch (const DataError& e) {
@@ -187,7 +188,8 @@ private:
     }
 
     GameObject& BuildObject(const JsonValue& node, GameObject* parent, const std::string& parentPath, int parentLevel) {
-        if (!node.IsObject()) Fail(node.line, parentPath, "", fmt::format("expected an object, found {}", ToString(node.kind)));
+        if (!node.IsObject())
+            Fail(node.line, parentPath, "", fmt::format("expected an object, found {}", ToString(node.kind)));
         const JsonValue* nameValue = node.Find("name");
         if (!nameValue || !nameValue->IsString() || nameValue->string.empty())
             Fail(node.line, parentPath, "name", "every object needs a non-empty \"name\" string");
@@ -195,7 +197,8 @@ private:
         // Checked before going deeper, so no walk over what a load builds recurses past the limit.
         const int level = parentLevel + 1;
         if (level > expansion.limits.maxHierarchyDepth)
-            FailLimit(node.line, path, fmt::format("the hierarchy is deeper than {} levels", expansion.limits.maxHierarchyDepth));
+            FailLimit(node.line, path,
+                      fmt::format("the hierarchy is deeper than {} levels", expansion.limits.maxHierarchyDepth));
 
         GameObject* object = nullptr;
         const JsonValue* templ = node.Find("template");
@@ -210,9 +213,10 @@ private:
             if (key == "name" || key == "template" || key == "components" || key == "children" || key == "overrides")
                 continue;
             if (!LoadObjectField(*object, key, value, path))
-                Fail(value.line, path, key,
-                     "unknown object field (expected name, tag, active, position, rotation, scale, template, components, "
-                     "children or overrides)");
+                Fail(
+                    value.line, path, key,
+                    "unknown object field (expected name, tag, active, position, rotation, scale, template, components, "
+                    "children or overrides)");
         }
         if (const JsonValue* components = node.Find("components")) {
             if (!components->IsArray()) Fail(components->line, path, "components", "expected an array of components");
@@ -270,7 +274,8 @@ private:
         currentField = "components";
         if (!node.IsObject()) Fail(node.line, path, "components", "expected a component object");
         const JsonValue* typeValue = node.Find("type");
-        if (!typeValue || !typeValue->IsString()) Fail(node.line, path, "type", "every component needs a \"type\" string");
+        if (!typeValue || !typeValue->IsString())
+            Fail(node.line, path, "type", "every component needs a \"type\" string");
         const TypeInfo* type = world.Types().Find(typeValue->string);
         if (!type || !type->CanCreate())
             Fail(typeValue->line, path, "type", fmt::format("unknown component type '{}'", typeValue->string));
@@ -329,9 +334,10 @@ private:
                     break;
                 }
             if (!component)
-                Fail(value.line, targetPath, "overrides", fmt::format("'{}' has no component '{}'", targetPath, typeName));
-            LoadFields(component->Type(), *component, value, targetPath, expansion.Find(*component, {fileId, value.line}),
-                       false);
+                Fail(value.line, targetPath, "overrides",
+                     fmt::format("'{}' has no component '{}'", targetPath, typeName));
+            LoadFields(component->Type(), *component, value, targetPath,
+                       expansion.Find(*component, {fileId, value.line}), false);
         }
     }
 
@@ -339,7 +345,8 @@ private:
         if (!nameValue.IsString()) Fail(nameValue.line, path, "template", "expected a template name");
         if (templateDepth > kMaxTemplateNesting)
             FailLimit(nameValue.line, path,
-                      fmt::format("templates nest more than {} deep (a template that contains itself?)", kMaxTemplateNesting));
+                      fmt::format("templates nest more than {} deep (a template that contains itself?)",
+                                  kMaxTemplateNesting));
         std::string error;
         auto templ = world.Assets().FindTemplate(nameValue.string, &error);
         if (!templ) Fail(nameValue.line, path, "template", error);
@@ -358,8 +365,8 @@ private:
             // A limit names the template chain itself; it is placed where this file uses it.
             if (e.limit) throw PlacedError{nameValue.line, path, "template", e.what, "", true};
             Fail(nameValue.line, path, "template",
-                 fmt::format("template '{}' failed: {}:{}: {}: {}{}", nameValue.string, inner.file, e.line, e.objectPath,
-                             e.field.empty() ? "" : e.field + ": ", e.what));
+                 fmt::format("template '{}' failed: {}:{}: {}: {}{}", nameValue.string, inner.file, e.line,
+                             e.objectPath, e.field.empty() ? "" : e.field + ": ", e.what));
         }
     }
 
@@ -400,8 +407,8 @@ void RunChecks(const Expansion& expansion, const std::string& scene) {
             // At the value that set the field, or at the component's entry when data never did.
             const Expansion::Place* written = expansion.Written(b, e.field);
             const Expansion::Place& place = written ? *written : b.place;
-            throw PlacedError{place.line, b.component->GetGameObject().Path(), type.Name() + "." + e.field, e.what(),
-                              expansion.files[place.file], false};
+            throw PlacedError{place.line, b.component->GetGameObject().Path(), type.Name() + "." + e.field,
+                              e.what(),   expansion.files[place.file],         false};
         }
     }
 }
@@ -444,7 +451,8 @@ BuildResult Finish(World& world, FileBuild& build, const std::function<void()>& 
 BuildResult BuildTemplate(World& world, const Template& templ) {
     Expansion expansion(world.LoadLimits(), false);
     FileBuild build(world, expansion, templ.File(), 0, 0);
-    return Finish(world, build, [&] { build.BuildRoot(templ.Root()); }, nullptr);
+    return Finish(
+        world, build, [&] { build.BuildRoot(templ.Root()); }, nullptr);
 }
 
 BuildResult BuildScene(World& world, const std::string& file, const JsonValue& document) {
@@ -454,12 +462,14 @@ BuildResult BuildScene(World& world, const std::string& file, const JsonValue& d
     return Finish(
         world, build,
         [&] {
-            if (!document.IsObject()) build.Fail(document.line, "", "", "a scene file holds an object with \"objects\"");
+            if (!document.IsObject())
+                build.Fail(document.line, "", "", "a scene file holds an object with \"objects\"");
             for (const auto& [key, value] : document.members)
                 if (key != "objects" && key != "settings")
                     build.Fail(value.line, "", key, "unknown scene field (expected objects or settings)");
             const JsonValue* objects = document.Find("objects");
-            if (!objects || !objects->IsArray()) build.Fail(document.line, "", "objects", "expected an array of objects");
+            if (!objects || !objects->IsArray())
+                build.Fail(document.line, "", "objects", "expected an array of objects");
             for (const JsonValue& node : objects->items) build.BuildRoot(node);
         },
         &scene);
@@ -483,8 +493,9 @@ void WarnUnsetReferences(World& world, const std::string& scene, const BuildResu
         }
     }
     for (const auto& [object, fields] : lines)
-        world.Log().Warning("LoadScene '{}': '{}' has references that no data sets (null leaves one empty on purpose): {}",
-                            scene, object->Path(), fields);
+        world.Log().Warning(
+            "LoadScene '{}': '{}' has references that no data sets (null leaves one empty on purpose): {}", scene,
+            object->Path(), fields);
 }
 
 }  // namespace engine

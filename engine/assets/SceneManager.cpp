@@ -25,7 +25,8 @@ std::string SceneManager::CheckSettings(const std::string& path, const JsonValue
         return fmt::format("{}:{}: (file): {}: {}", path, line, field, what);
     };
     if (!settings->IsObject())
-        return placed(settings->line, "settings", fmt::format("expected an object, found {}", ToString(settings->kind)));
+        return placed(settings->line, "settings",
+                      fmt::format("expected an object, found {}", ToString(settings->kind)));
     for (const auto& [key, value] : settings->members) {
         const SettingsBlock* known = nullptr;
         for (const SettingsBlock& s : settingsChecks)
@@ -33,8 +34,9 @@ std::string SceneManager::CheckSettings(const std::string& path, const JsonValue
         if (!known) {
             std::string expected;
             for (const SettingsBlock& s : settingsChecks) expected += (expected.empty() ? "" : ", ") + s.key;
-            return placed(value.line, "settings." + key,
-                          expected.empty() ? "unknown setting" : fmt::format("unknown setting (expected {})", expected));
+            return placed(
+                value.line, "settings." + key,
+                expected.empty() ? "unknown setting" : fmt::format("unknown setting (expected {})", expected));
         }
         try {
             known->check(value);

@@ -25,14 +25,16 @@ bool Tag(const std::uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4)
 
 std::shared_ptr<const AudioClip> AudioClip::FromSamples(std::string name, std::vector<float> samples, int sampleRate,
                                                         int channels) {
-    if (sampleRate <= 0) throw std::invalid_argument(fmt::format("audio clip '{}': sample rate {} is not positive", name, sampleRate));
+    if (sampleRate <= 0)
+        throw std::invalid_argument(fmt::format("audio clip '{}': sample rate {} is not positive", name, sampleRate));
     if (channels != 1 && channels != 2)
         throw std::invalid_argument(fmt::format("audio clip '{}': {} channels (1 or 2 expected)", name, channels));
     if (samples.size() % static_cast<std::size_t>(channels) != 0)
-        throw std::invalid_argument(fmt::format("audio clip '{}': {} samples is not a whole number of {}-channel frames",
-                                                name, samples.size(), channels));
+        throw std::invalid_argument(fmt::format(
+            "audio clip '{}': {} samples is not a whole number of {}-channel frames", name, samples.size(), channels));
     for (float s : samples)
-        if (!std::isfinite(s)) throw std::invalid_argument(fmt::format("audio clip '{}': a sample is not finite", name));
+        if (!std::isfinite(s))
+            throw std::invalid_argument(fmt::format("audio clip '{}': a sample is not finite", name));
     auto clip = std::shared_ptr<AudioClip>(new AudioClip());
     clip->name = std::move(name);
     clip->samples = std::move(samples);
@@ -94,12 +96,17 @@ std::shared_ptr<const AudioClip> AudioClip::FromWav(std::string name, std::span<
     const bool pcm16 = format == kFormatPcm && bits == 16;
     const bool float32 = format == kFormatFloat && bits == 32;
     if (!pcm16 && !float32)
-        return fail(fmt::format("format {} with {} bits per sample is not supported (16-bit PCM or 32-bit float)", format, bits));
+        return fail(fmt::format("format {} with {} bits per sample is not supported (16-bit PCM or 32-bit float)",
+                                format, bits));
     if (channels != 1 && channels != 2) return fail(fmt::format("{} channels (mono or stereo expected)", channels));
     if (rate == 0 || rate > kMaxSampleRate) return fail(fmt::format("sample rate {} is out of range", rate));
-    if (blockAlign != channels * (bits / 8)) return fail(fmt::format("block align {} does not match {} channels of {} bits", blockAlign, channels, bits));
-    if (byteRate != rate * blockAlign) return fail(fmt::format("byte rate {} does not match sample rate {} x block align {}", byteRate, rate, blockAlign));
-    if (dataSize % blockAlign != 0) return fail(fmt::format("data size {} is not a whole number of {}-byte frames", dataSize, blockAlign));
+    if (blockAlign != channels * (bits / 8))
+        return fail(fmt::format("block align {} does not match {} channels of {} bits", blockAlign, channels, bits));
+    if (byteRate != rate * blockAlign)
+        return fail(
+            fmt::format("byte rate {} does not match sample rate {} x block align {}", byteRate, rate, blockAlign));
+    if (dataSize % blockAlign != 0)
+        return fail(fmt::format("data size {} is not a whole number of {}-byte frames", dataSize, blockAlign));
 
     const std::size_t count = dataSize / (bits / 8);
     std::vector<float> samples(count);

@@ -4,8 +4,8 @@
 // The AudioSystem decides, in game time, when a voice starts, pauses and ends; an output only
 // renders those decisions. So what the game hears about (a source's IsPlaying) is the same with
 // or without a device.
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -42,17 +42,17 @@ struct BusVolumes {
 
 // How one voice sounds; sent at Play and again every frame while it sounds.
 struct VoiceParams {
-    float volume = 1.0f;        // linear gain, 0 when the source is muted
-    float pitch = 1.0f;         // playback rate; 2 is an octave up and half the length
+    float volume = 1.0f;  // linear gain, 0 when the source is muted
+    float pitch = 1.0f;   // playback rate; 2 is an octave up and half the length
     bool loop = false;
-    float spatialBlend = 0.0f;  // 0: flat (interface, music), 1: fully positional
-    Vec3 position{0.0f};        // world position of the source, metres
-    float minDistance = 1.0f;   // metres within which a positional voice is at full volume
-    float maxDistance = 500.0f; // metres beyond which it gets no quieter
-    double startAt = 0.0;       // seconds into the clip at which Play begins
-    bool oneShot = false;       // a PlayOneShot voice (it never loops)
+    float spatialBlend = 0.0f;         // 0: flat (interface, music), 1: fully positional
+    Vec3 position{0.0f};               // world position of the source, metres
+    float minDistance = 1.0f;          // metres within which a positional voice is at full volume
+    float maxDistance = 500.0f;        // metres beyond which it gets no quieter
+    double startAt = 0.0;              // seconds into the clip at which Play begins
+    bool oneShot = false;              // a PlayOneShot voice (it never loops)
     AudioBus bus = AudioBus::Effects;  // the output multiplies `volume` by the bus's gain
-    std::string_view source;    // the source object's name, for logs; valid during the call only
+    std::string_view source;           // the source object's name, for logs; valid during the call only
 };
 
 // The one listener's pose; identity at the origin when the scene has none.
@@ -67,8 +67,8 @@ public:
     virtual ~AudioOutput() = default;
     virtual VoiceId Play(const AudioClip& clip, const VoiceParams& params) = 0;  // empty: none free
     // Empty or stale ids are ignored by all of these.
-    virtual void Stop(VoiceId voice) = 0;    // cut by the game
-    virtual void End(VoiceId voice) = 0;     // played out in game time; let it go
+    virtual void Stop(VoiceId voice) = 0;  // cut by the game
+    virtual void End(VoiceId voice) = 0;   // played out in game time; let it go
     virtual void Pause(VoiceId voice) = 0;
     virtual void Resume(VoiceId voice) = 0;
     virtual void SetParams(VoiceId voice, const VoiceParams& params) = 0;
@@ -85,17 +85,17 @@ class NullAudioOutput final : public AudioOutput {
 public:
     enum class Kind { Play, PlayOneShot, Pause, UnPause, Stop, End };
     struct Event {
-        double time;          // game time of the call
+        double time;  // game time of the call
         Kind kind;
-        std::string clip;     // clip name
-        std::string source;   // source object name
+        std::string clip;    // clip name
+        std::string source;  // source object name
         float volume;
         float pitch;
         bool loop;
         VoiceId voice;
     };
 
-    static constexpr std::size_t kMaxVoices = 256;    // as many as a device mixes at once
+    static constexpr std::size_t kMaxVoices = 256;  // as many as a device mixes at once
     // The log is a ring of the newest events: a run of any length holds at most this many (a
     // tenth of it covers the busiest test's whole run).
     static constexpr std::size_t kMaxEvents = 16384;
@@ -196,9 +196,9 @@ private:
     void Record(Kind kind, const Voice& voice, std::string_view source);
 
     std::function<double()> clock;
-    std::vector<Voice> voices;   // slot i + 1; sized once
+    std::vector<Voice> voices;             // slot i + 1; sized once
     std::vector<std::string> sourceNames;  // per slot, so Stop and End can name the source
-    std::vector<Event> events;   // the ring: grows to kMaxEvents, then the oldest is overwritten
+    std::vector<Event> events;             // the ring: grows to kMaxEvents, then the oldest is overwritten
     std::size_t oldest = 0;
     std::size_t dropped = 0;
     ListenerPose listener;

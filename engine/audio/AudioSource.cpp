@@ -57,8 +57,9 @@ bool AudioSource::CanPlay(const char* operation, const AudioClip* what) {
         return false;
     }
     if (!what) {
-        World().Log().WarningOnce(fmt::format("AudioSource noclip {}", GetGameObject().Path()),
-                                  fmt::format("AudioSource.{} on '{}': no clip to play", operation, GetGameObject().Path()));
+        World().Log().WarningOnce(
+            fmt::format("AudioSource noclip {}", GetGameObject().Path()),
+            fmt::format("AudioSource.{} on '{}': no clip to play", operation, GetGameObject().Path()));
         return false;
     }
     return true;

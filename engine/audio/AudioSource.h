@@ -43,9 +43,9 @@ public:
     // source is switched off or without a clip.
     void Play();
     void PlayOneShot(const std::shared_ptr<const AudioClip>& oneShot, float volumeScale = 1.0f);
-    void Pause();    // main clip and one-shots hold where they are
+    void Pause();  // main clip and one-shots hold where they are
     void UnPause();
-    void Stop();     // main clip and one-shots
+    void Stop();  // main clip and one-shots
     bool IsPlaying() const;
     bool IsPaused() const { return main.active && main.paused && main.clip == clip; }
     float Time() const { return main.active ? static_cast<float>(main.position) : 0.0f; }  // seconds into the main clip
@@ -63,8 +63,8 @@ private:
     struct Voice {
         std::shared_ptr<const AudioClip> clip;
         VoiceId id;
-        double position = 0.0;        // seconds into the clip
-        std::uint64_t startFrame = 0; // a voice gains no time in the frame it starts
+        double position = 0.0;         // seconds into the clip
+        std::uint64_t startFrame = 0;  // a voice gains no time in the frame it starts
         float volumeScale = 1.0f;
         bool active = false;
         bool paused = false;

@@ -13,15 +13,17 @@ AudioSystem::AudioSystem(World& w) : world(w) {
     SetOutput(nullptr);
     sources.reserve(256);
     AssetDatabase& assets = world.Assets();
-    assets.RegisterKind<AudioClip>("sound", [&assets](const std::string& name, std::string& error) -> std::shared_ptr<const AudioClip> {
-        const std::string path = assets.PathOf("sounds", name, ".wav");
-        std::string bytes;
-        if (!assets.ReadFile(path, bytes, error)) {
-            error = fmt::format("no sound named '{}' ({})", name, error);
-            return nullptr;
-        }
-        return AudioClip::FromWav(name, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, path, error);
-    });
+    assets.RegisterKind<AudioClip>(
+        "sound", [&assets](const std::string& name, std::string& error) -> std::shared_ptr<const AudioClip> {
+            const std::string path = assets.PathOf("sounds", name, ".wav");
+            std::string bytes;
+            if (!assets.ReadFile(path, bytes, error)) {
+                error = fmt::format("no sound named '{}' ({})", name, error);
+                return nullptr;
+            }
+            return AudioClip::FromWav(name, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, path,
+                                      error);
+        });
 }
 
 AudioSystem::~AudioSystem() = default;
@@ -69,7 +71,8 @@ void AudioSystem::AfterLateUpdate(float dt) {
     }
     if (listeners.size() > 1 && !warnedListeners) {
         warnedListeners = true;  // once per run, without building the message every frame
-        world.Log().Warning("{} audio listeners are live; '{}' is heard from", listeners.size(), listeners.front()->Name());
+        world.Log().Warning("{} audio listeners are live; '{}' is heard from", listeners.size(),
+                            listeners.front()->Name());
     }
     output->SetListener(pose);
 }

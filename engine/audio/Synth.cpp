@@ -65,7 +65,8 @@ Samples NoiseBurst(float seconds, std::uint32_t seed, float amplitude, int rate)
 void Shape(Samples& samples, const Envelope& e, int rate) {
     const double total = static_cast<double>(samples.size());
     const float fRate = static_cast<float>(rate);
-    double a = std::max(e.attack, 0.0f) * fRate, d = std::max(e.decay, 0.0f) * fRate, r = std::max(e.release, 0.0f) * fRate;
+    double a = std::max(e.attack, 0.0f) * fRate, d = std::max(e.decay, 0.0f) * fRate,
+           r = std::max(e.release, 0.0f) * fRate;
     if (const double sum = a + d + r; sum > total && sum > 0) {
         a *= total / sum;
         d *= total / sum;

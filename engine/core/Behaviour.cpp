@@ -8,7 +8,8 @@
 namespace engine {
 
 const TypeInfo& Behaviour::Reflect() {
-    static const auto info = TypeInfo::For<Behaviour>("Behaviour").Property("enabled", &Behaviour::Enabled, &Behaviour::SetEnabled);
+    static const auto info =
+        TypeInfo::For<Behaviour>("Behaviour").Property("enabled", &Behaviour::Enabled, &Behaviour::SetEnabled);
     return info;
 }
 

@@ -49,13 +49,13 @@ private:
     friend class World;
     friend class GameObject;
     friend class Behaviour;
-    GameObject* owner = nullptr;     // cleared when the object's memory goes
+    GameObject* owner = nullptr;  // cleared when the object's memory goes
     engine::World* world = nullptr;
     bool awoken = false;
     bool started = false;
-    bool live = false;               // awake, enabled and active in the hierarchy
+    bool live = false;  // awake, enabled and active in the hierarchy
     bool startQueued = false;
-    std::uint64_t sequence = 0;      // creation order across the World
+    std::uint64_t sequence = 0;  // creation order across the World
 };
 
 }  // namespace engine

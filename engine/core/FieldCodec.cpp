@@ -13,8 +13,10 @@ Component& ResolveComponent(GameObject& target, const std::string& componentType
         if (componentType.empty() || c->Type().Name() == componentType) return *c;
     }
     if (componentType.empty())
-        throw DataError(line, fmt::format("object '{}' has no component of the expected kind ({})", target.Path(), wantedName));
-    throw DataError(line, fmt::format("object '{}' has no component '{}' of the expected kind", target.Path(), componentType));
+        throw DataError(
+            line, fmt::format("object '{}' has no component of the expected kind ({})", target.Path(), wantedName));
+    throw DataError(
+        line, fmt::format("object '{}' has no component '{}' of the expected kind", target.Path(), componentType));
 }
 
 }  // namespace engine

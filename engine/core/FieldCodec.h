@@ -31,8 +31,9 @@ template <class T>
 void LoadFinite(T& out, const JsonValue& v) {
     if (!v.IsNumber()) ThrowWrongKind(v, "number");
     if (!ToFinite(v, out))
-        throw DataError(v.line, fmt::format("{} is outside the range of a {} (largest {})", NumberText(v),
-                                            sizeof(T) == sizeof(float) ? "float" : "double", std::numeric_limits<T>::max()));
+        throw DataError(v.line,
+                        fmt::format("{} is outside the range of a {} (largest {})", NumberText(v),
+                                    sizeof(T) == sizeof(float) ? "float" : "double", std::numeric_limits<T>::max()));
 }
 
 template <>
@@ -114,8 +115,7 @@ struct FieldCodec<Quat> {
 
 // Finds the component a "Path#Type" reference names on `target`; throws DataError if absent.
 Component& ResolveComponent(GameObject& target, const std::string& componentType, const std::type_info& wanted,
-                            const char* wantedName, int line,
-                            const std::function<bool(const Component&)>& isWanted);
+                            const char* wantedName, int line, const std::function<bool(const Component&)>& isWanted);
 
 template <class T>
 struct FieldCodec<Ref<T>> {
@@ -130,8 +130,9 @@ struct FieldCodec<Ref<T>> {
                 if (!componentType.empty()) throw DataError(line, "expected an object path without '#'");
                 out = Ref<GameObject>(&target);
             } else {
-                Component& c = ResolveComponent(target, componentType, typeid(T), typeid(T).name(), line,
-                                                [](const Component& k) { return dynamic_cast<const T*>(&k) != nullptr; });
+                Component& c = ResolveComponent(
+                    target, componentType, typeid(T), typeid(T).name(), line,
+                    [](const Component& k) { return dynamic_cast<const T*>(&k) != nullptr; });
                 out = Ref<T>(static_cast<T*>(&c));
             }
         });
@@ -173,14 +174,11 @@ struct FieldCodec<std::vector<T>> {
         return s + "]";
     }
     static void Clear(std::vector<T>& list) {
-        if constexpr (requires(T& t) { FieldCodec<T>::Clear(t); })
+        if constexpr (requires(T & t) { FieldCodec<T>::Clear(t); })
             for (T& t : list) FieldCodec<T>::Clear(t);
     }
-    static bool Unset(const std::vector<T>& list)
-        requires requires(const T& t) { FieldCodec<T>::Unset(t); }
-    {
-        return list.empty();
-    }
+    static bool Unset(const std::vector<T>& list) requires requires(const T& t) { FieldCodec<T>::Unset(t); }
+    { return list.empty(); }
 };
 
 // Enums are written by name; specialise EnumNames<E> with a static array of {value, "Name"}.

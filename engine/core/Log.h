@@ -39,8 +39,8 @@ public:
     bool Contains(LogLevel level, const std::string& part) const;
     void Clear();
 
-    bool echoToStderr = true;   // tests switch this off to keep their output short
-    bool capture = true;        // long runs may switch this off; counts are kept either way
+    bool echoToStderr = true;  // tests switch this off to keep their output short
+    bool capture = true;       // long runs may switch this off; counts are kept either way
     LogLevel echoLevel = LogLevel::Info;
 
 private:

@@ -23,14 +23,14 @@ public:
     Ref(std::nullptr_t) {}
     // From a live object owned by the World (every engine Object is).
     Ref(T* target) {
-        if (target) ptr = std::static_pointer_cast<T>(std::const_pointer_cast<std::remove_const_t<Object>>(
-                          static_cast<const Object*>(target)->shared_from_this()));
+        if (target)
+            ptr = std::static_pointer_cast<T>(std::const_pointer_cast<std::remove_const_t<Object>>(
+                static_cast<const Object*>(target)->shared_from_this()));
     }
     Ref(T& target) : Ref(&target) {}
     explicit Ref(std::shared_ptr<T> target) : ptr(std::move(target)) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : ptr(other.Shared()) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : ptr(other.Shared()) {}
 
     // False when empty or when the target has been destroyed.
     explicit operator bool() const { return ptr && !ptr->IsDestroyed(); }
@@ -50,7 +50,9 @@ public:
 
     // A Ref to the same target as a derived or other component type; empty if it is not one.
     template <class U>
-    Ref<U> As() const { return Ref<U>(std::dynamic_pointer_cast<U>(ptr)); }
+    Ref<U> As() const {
+        return Ref<U>(std::dynamic_pointer_cast<U>(ptr));
+    }
 
     void Reset() { ptr.reset(); }
 

@@ -12,9 +12,9 @@ struct Time {
     float maximumDeltaTime = 1.0f / 3;  // a longer real frame counts as this long
     float unscaledDeltaTime = 0.0f;     // real seconds this frame, clamped by maximumDeltaTime
     double unscaledTime = 0.0;
-    double fixedTime = 0.0;             // game time of the last physics step
-    std::uint64_t frameCount = 0;       // frames begun
-    bool inFixedStep = false;           // true during FixedUpdate and the physics step
+    double fixedTime = 0.0;        // game time of the last physics step
+    std::uint64_t frameCount = 0;  // frames begun
+    bool inFixedStep = false;      // true during FixedUpdate and the physics step
 };
 
 // Game times are sums of frame times, so two readings of the same moment can differ in the last

@@ -173,7 +173,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     Invalidate();
     GameObject& self = GetGameObject();
     if (!self.staged) {
-        WorldInternal::SetActiveInHierarchy(*self.world, self, parent ? parent->GetGameObject().ActiveInHierarchy() : true);
+        WorldInternal::SetActiveInHierarchy(*self.world, self,
+                                            parent ? parent->GetGameObject().ActiveInHierarchy() : true);
     }
 }
 

@@ -29,9 +29,9 @@ class TypeInfo;
 struct JsonValue;
 
 // Declares the reflection list and the virtual that returns it, in a component's class body.
-#define ENGINE_REFLECT()                           \
-public:                                            \
-    static const ::engine::TypeInfo& Reflect();    \
+#define ENGINE_REFLECT()                        \
+public:                                         \
+    static const ::engine::TypeInfo& Reflect(); \
     const ::engine::TypeInfo& Type() const override { return Reflect(); }
 
 using OperationArg = std::variant<std::monostate, int, float, bool, std::string>;
@@ -86,7 +86,8 @@ public:
     // Components made in code are never checked.
     template <class C>
     TypeInfo& Check(void (*check)(const C&, const std::string& scene)) {
-        checks.push_back([check](const Component& c, const std::string& scene) { check(static_cast<const C&>(c), scene); });
+        checks.push_back(
+            [check](const Component& c, const std::string& scene) { check(static_cast<const C&>(c), scene); });
         return *this;
     }
 
@@ -100,7 +101,7 @@ public:
             Codec::Load(static_cast<C&>(c).*member, v, ctx);
         };
         f.dump = [member](const Component& c) { return Codec::Dump(static_cast<const C&>(c).*member); };
-        if constexpr (requires(M& m) { Codec::Clear(m); })
+        if constexpr (requires(M & m) { Codec::Clear(m); })
             f.clearReferences = [member](Component& c) { Codec::Clear(static_cast<C&>(c).*member); };
         if constexpr (requires(const M& m) { Codec::Unset(m); })
             f.unsetReference = [member](const Component& c) { return Codec::Unset(static_cast<const C&>(c).*member); };
@@ -144,10 +145,15 @@ public:
         else if constexpr (std::is_floating_point_v<Arg>) op.arg = OperationInfo::Arg::Float;
         else op.arg = OperationInfo::Arg::String;
         op.call = [fn](Component& c, const OperationArg& a) {
-            if constexpr (std::is_same_v<Arg, bool>) (static_cast<C&>(c).*fn)(std::holds_alternative<bool>(a) && std::get<bool>(a));
-            else if constexpr (std::is_integral_v<Arg>) (static_cast<C&>(c).*fn)(std::holds_alternative<int>(a) ? std::get<int>(a) : 0);
-            else if constexpr (std::is_floating_point_v<Arg>) (static_cast<C&>(c).*fn)(std::holds_alternative<float>(a) ? std::get<float>(a) : 0.0f);
-            else (static_cast<C&>(c).*fn)(std::holds_alternative<std::string>(a) ? std::get<std::string>(a) : std::string());
+            if constexpr (std::is_same_v<Arg, bool>)
+                (static_cast<C&>(c).*fn)(std::holds_alternative<bool>(a) && std::get<bool>(a));
+            else if constexpr (std::is_integral_v<Arg>)
+                (static_cast<C&>(c).*fn)(std::holds_alternative<int>(a) ? std::get<int>(a) : 0);
+            else if constexpr (std::is_floating_point_v<Arg>)
+                (static_cast<C&>(c).*fn)(std::holds_alternative<float>(a) ? std::get<float>(a) : 0.0f);
+            else
+                (static_cast<C&>(c).*fn)(std::holds_alternative<std::string>(a) ? std::get<std::string>(a)
+                                                                                : std::string());
         };
         operations.push_back(std::move(op));
         return *this;

@@ -16,7 +16,7 @@
 
 namespace engine {
 namespace {
-constexpr int kMaxTimerCatchUp = 64;   // a timer faster than the frame fires at most this often per frame
+constexpr int kMaxTimerCatchUp = 64;  // a timer faster than the frame fires at most this often per frame
 }  // namespace
 
 // The World's constructor and destructor build and drop its services: they are the composition
@@ -48,7 +48,7 @@ constexpr std::uint8_t kUpdateBit = 1, kFixedUpdateBit = 2, kLateUpdateBit = 4;
 
 template <class Hook>
 void World::Dispatch(std::uint8_t hookBit, const char* name, Hook hook) {
-    if (BitCount(hookBit) == 0) return;  // most behaviours have no FixedUpdate or LateUpdate
+    if (BitCount(hookBit) == 0) return;       // most behaviours have no FixedUpdate or LateUpdate
     const std::size_t n = behaviours.size();  // behaviours added during the pass have not started
     std::size_t i = 0;
     // The try sits outside the hot loop and re-enters it after a fault, so the loop stays tight.
@@ -351,7 +351,8 @@ GameObject* World::Find(const std::string& path) const {
             if (o->activeInHierarchy) return o.get();
             continue;
         }
-        if (Transform* t = o->transform->Find(path.substr(slash + 1)); t && t->owner->activeInHierarchy) return t->owner;
+        if (Transform* t = o->transform->Find(path.substr(slash + 1)); t && t->owner->activeInHierarchy)
+            return t->owner;
     }
     return nullptr;
 }
@@ -513,7 +514,8 @@ void World::DestroyComponentNow(Component& c) {
     }
     c.Type().ClearReferences(c);
     if (GameObject* o = c.owner) {
-        auto keep = std::find_if(o->components.begin(), o->components.end(), [&](const auto& p) { return p.get() == &c; });
+        auto keep = std::find_if(o->components.begin(), o->components.end(),
+                                 [&](const auto& p) { return p.get() == &c; });
         // The dispatch arrays still point at it until they are compacted below.
         destroyedThisFrame.push_back(*keep);
         o->components.erase(keep);

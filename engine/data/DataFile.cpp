@@ -78,7 +78,8 @@ bool ReadDataFile(const std::string& path, std::string& text, std::string& error
 
 bool ReadDataStream(int fd, const std::string& name, std::string& text, std::string& error, std::size_t maxBytes) {
     struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && static_cast<std::uintmax_t>(status.st_size) > maxBytes) {
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+        static_cast<std::uintmax_t>(status.st_size) > maxBytes) {
         error = TooLarge(name, maxBytes);
         return false;
     }

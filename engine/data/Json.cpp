@@ -45,7 +45,8 @@ public:
     explicit KeyTable(const std::vector<JsonMember>& members) {
         slots.resize(64);
         while (members.size() * 2 >= slots.size()) slots.resize(slots.size() * 2);
-        for (std::size_t m = 0; m < members.size(); ++m) Place(Slot{static_cast<std::uint32_t>(m + 1), Hash(members[m].first)});
+        for (std::size_t m = 0; m < members.size(); ++m)
+            Place(Slot{static_cast<std::uint32_t>(m + 1), Hash(members[m].first)});
     }
     // False if `k` is a key of `members` already; else it is noted as the next member's key.
     bool Insert(const std::vector<JsonMember>& members, const std::string& k) {

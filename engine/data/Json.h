@@ -19,17 +19,17 @@ struct JsonMember;
 struct JsonValue {
     enum class Kind { Null, Bool, Number, String, Array, Object };
     Kind kind = Kind::Null;
-    int line = 0;               // 1-based line where the value begins
+    int line = 0;  // 1-based line where the value begins
     bool boolean = false;
     double number = 0.0;
-    bool integer = false;       // written without fraction or exponent
+    bool integer = false;  // written without fraction or exponent
     // An integer's exact value (`number` rounds past 2^53), when it fits 64 bits: `exact` is
     // false for one that does not, which no field can hold. Read it through ToInteger.
     bool exact = false;
     bool negative = false;
     std::uint64_t magnitude = 0;
     std::string string;
-    std::vector<JsonValue> items;                            // Array
+    std::vector<JsonValue> items;     // Array
     std::vector<JsonMember> members;  // Object, in file order
 
     bool IsNull() const { return kind == Kind::Null; }

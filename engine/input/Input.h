@@ -74,8 +74,8 @@ private:
         Key positive[2] = {Key::None, Key::None};
         bool hasPending = false;
         float pending = 0.0f;
-        float set = 0.0f;      // latched from SetAxis
-        float keys = 0.0f;     // -1, 0 or 1 from the bound keys
+        float set = 0.0f;   // latched from SetAxis
+        float keys = 0.0f;  // -1, 0 or 1 from the bound keys
         float smoothed = 0.0f;
     };
 

@@ -110,7 +110,8 @@ InputEvent ParseLine(const std::vector<std::string_view>& t) {
         e.x = ParseNumber(t[4], "x");
         e.y = ParseNumber(t[5], "y");
     } else {
-        throw LineError{fmt::format("unknown event '{}' (expected key, button, axis, mouse, vbutton, vaxis or touch)", verb)};
+        throw LineError{
+            fmt::format("unknown event '{}' (expected key, button, axis, mouse, vbutton, vaxis or touch)", verb)};
     }
     return e;
 }
@@ -128,7 +129,9 @@ std::string FormatInputEvent(const InputEvent& e) {
         case InputEvent::Kind::VirtualButton: return fmt::format("{} vbutton {} {}", e.frame, e.name, DownUp(e.down));
         case InputEvent::Kind::VirtualAxis: return fmt::format("{} vaxis {} {}", e.frame, e.name, e.value);
         case InputEvent::Kind::Touch: {
-            const char* phase = e.phase == InputEvent::Phase::Down ? "down" : e.phase == InputEvent::Phase::Move ? "move" : "up";
+            const char* phase = e.phase == InputEvent::Phase::Down   ? "down"
+                                : e.phase == InputEvent::Phase::Move ? "move"
+                                                                     : "up";
             return fmt::format("{} touch {} {} {} {}", e.frame, e.id, phase, e.x, e.y);
         }
     }
@@ -156,7 +159,8 @@ bool InputScript::Parse(const std::string& text, const std::string& file, InputS
         }
         start = end + 1;
     }
-    std::stable_sort(parsed.begin(), parsed.end(), [](const InputEvent& a, const InputEvent& b) { return a.frame < b.frame; });
+    std::stable_sort(parsed.begin(), parsed.end(),
+                     [](const InputEvent& a, const InputEvent& b) { return a.frame < b.frame; });
     out.events = std::move(parsed);
     return true;
 }
@@ -192,9 +196,7 @@ void InputScript::Apply(std::uint64_t frame, Input& input, VirtualInput& virtual
     }
 }
 
-void InputScript::ApplyNext(World& world) const {
-    Apply(world.FrameNumber() + 1, world.Input(), world.VirtualInput());
-}
+void InputScript::ApplyNext(World& world) const { Apply(world.FrameNumber() + 1, world.Input(), world.VirtualInput()); }
 
 // --- Recorder --------------------------------------------------------------------------------
 
@@ -264,7 +266,8 @@ std::string InputRecorder::Text() const {
     std::vector<const InputEvent*> order;
     order.reserve(events.size());
     for (const InputEvent& e : events) order.push_back(&e);
-    std::stable_sort(order.begin(), order.end(), [](const InputEvent* a, const InputEvent* b) { return a->frame < b->frame; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const InputEvent* a, const InputEvent* b) { return a->frame < b->frame; });
     std::string text = "# input script: <frame> <event> ... (recorded)\n";
     for (const InputEvent* e : order) text += FormatInputEvent(*e) + "\n";
     return text;

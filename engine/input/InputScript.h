@@ -31,12 +31,12 @@ struct InputEvent {
     std::uint64_t frame = 1;
     Kind kind = Kind::Key;
     engine::Key key = engine::Key::None;
-    std::string name;          // button and axis events
-    int id = 0;                // mouse button, or pointer id
-    bool down = false;         // key and button events
+    std::string name;           // button and axis events
+    int id = 0;                 // mouse button, or pointer id
+    bool down = false;          // key and button events
     Phase phase = Phase::Down;  // touch events
-    float value = 0.0f;        // axis events
-    float x = 0.0f, y = 0.0f;  // touch events
+    float value = 0.0f;         // axis events
+    float x = 0.0f, y = 0.0f;   // touch events
 };
 
 // The event as one script line, without a newline.

@@ -10,8 +10,8 @@ VirtualInput::VirtualInput() {
     RegisterAxis("Vertical");
     RegisterAxis("Mouse X", true);
     RegisterAxis("Mouse Y", true);
-    for (const char* name : {"Fire", "Jump", "Aiming", "NotAiming", "Fire4", "Grenade", "Reload", "primary", "secondary",
-                             "Fire3", "StopRun"})
+    for (const char* name : {"Fire", "Jump", "Aiming", "NotAiming", "Fire4", "Grenade", "Reload", "primary",
+                             "secondary", "Fire3", "StopRun"})
         RegisterButton(name);
 }
 

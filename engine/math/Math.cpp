@@ -11,9 +11,7 @@ Quat AngleAxis(float degrees, Vec3 axis) {
     return glm::angleAxis(glm::radians(degrees), axis / len);
 }
 
-Quat Euler(Vec3 d) {
-    return AngleAxis(d.y, kUp) * AngleAxis(d.x, kRight) * AngleAxis(d.z, kForward);
-}
+Quat Euler(Vec3 d) { return AngleAxis(d.y, kUp) * AngleAxis(d.x, kRight) * AngleAxis(d.z, kForward); }
 
 Quat Euler(float x, float y, float z) { return Euler(Vec3{x, y, z}); }
 

@@ -8,12 +8,12 @@ namespace engine {
 
 // What the navigation service keeps on each agent.
 struct NavAgentState {
-    int crowdIndex = -1;             // the agent's slot in the crowd; -1 while it is off the mesh
-    bool registered = false;         // enabled, so on the mesh or waiting for one
+    int crowdIndex = -1;      // the agent's slot in the crowd; -1 while it is off the mesh
+    bool registered = false;  // enabled, so on the mesh or waiting for one
     bool hasDestination = false;
     Vec3 destination{0.0f};
-    Vec3 lastWritten{0.0f};          // where the agent last put its object
-    std::uint64_t lastVersion = 0;   // transform version after that write, to notice outside moves
+    Vec3 lastWritten{0.0f};         // where the agent last put its object
+    std::uint64_t lastVersion = 0;  // transform version after that write, to notice outside moves
 };
 
 class NavMeshAgent final : public Behaviour {
@@ -52,7 +52,7 @@ protected:
 
 private:
     friend class Navigation;
-    void RequestDestination();  // resends the destination to the crowd
+    void RequestDestination();                               // resends the destination to the crowd
     void WritePose(Vec3 position, Vec3 velocity, float dt);  // after the crowd update
 
     NavAgentState state;

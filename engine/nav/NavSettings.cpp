@@ -67,13 +67,15 @@ NavSettings ReadNavSettings(const JsonValue& block, const NavSettings& base) {
         if (!member) {
             std::string known;
             for (const Member& m : kMembers) known += (known.empty() ? "" : ", ") + std::string(m.name);
-            throw DataError(value.line, fmt::format("unknown navigation setting \"{}\" (expected one of {})", key, known));
+            throw DataError(value.line,
+                            fmt::format("unknown navigation setting \"{}\" (expected one of {})", key, known));
         }
         if (auto* f = std::get_if<float NavSettings::*>(&member->field)) {
             if (!value.IsNumber())
                 throw DataError(value.line, fmt::format("\"{}\" must be a number, not {}", key, ToString(value.kind)));
             if (!ToFinite(value, read.*(*f)))
-                throw DataError(value.line, fmt::format("\"{}\" is {}, outside the range of a float", key, NumberText(value)));
+                throw DataError(value.line,
+                                fmt::format("\"{}\" is {}, outside the range of a float", key, NumberText(value)));
         } else if (!ToInteger(value, read.*std::get<int NavSettings::*>(member->field))) {
             throw DataError(value.line, fmt::format("\"{}\" must be an integer within an int's range", key));
         }

@@ -52,13 +52,13 @@ protected:
     friend class NavMeshAgent;
     virtual void Register(NavMeshAgent& agent) = 0;
     virtual void Unregister(NavMeshAgent& agent) = 0;
-    virtual bool Steer(NavMeshAgent& agent, Vec3 target) = 0;  // placed
-    virtual bool Warp(NavMeshAgent& agent, Vec3 position) = 0;  // placed
-    virtual void ResetPath(NavMeshAgent& agent) = 0;  // placed
-    virtual Vec3 Velocity(const NavMeshAgent& agent) const = 0;  // placed
+    virtual bool Steer(NavMeshAgent& agent, Vec3 target) = 0;              // placed
+    virtual bool Warp(NavMeshAgent& agent, Vec3 position) = 0;             // placed
+    virtual void ResetPath(NavMeshAgent& agent) = 0;                       // placed
+    virtual Vec3 Velocity(const NavMeshAgent& agent) const = 0;            // placed
     virtual float RemainingDistance(const NavMeshAgent& agent) const = 0;  // placed, with a destination
-    virtual bool HasPath(const NavMeshAgent& agent) const = 0;  // placed
-    virtual bool PathPending(const NavMeshAgent& agent) const = 0;  // placed
+    virtual bool HasPath(const NavMeshAgent& agent) const = 0;             // placed
+    virtual bool PathPending(const NavMeshAgent& agent) const = 0;         // placed
 
     // The agent's own side, for backends (friendship does not pass to them).
     static NavAgentState& StateOf(NavMeshAgent& agent) { return agent.state; }

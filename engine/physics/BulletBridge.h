@@ -31,15 +31,15 @@ struct BodyProxy;
 // solid, or a trigger volume, which never joins a compound so it can keep its no-response flag).
 struct ColliderProxy {
     Collider* collider = nullptr;
-    std::uint64_t id = 0;                 // the collider's instance id
-    std::unique_ptr<btCollisionShape> shape;      // null when the collider's data cannot make one
-    std::unique_ptr<btTriangleMesh> mesh;         // a mesh shape's triangles
-    std::unique_ptr<btCollisionObject> object;    // set when the collider stands on its own
-    BodyProxy* body = nullptr;            // the body whose shape it is part of
-    Rigidbody* attached = nullptr;        // the body it belongs to (also for a trigger on a body)
-    int childIndex = 0;                   // its place in the body's compound
-    bool inWorld = false;                 // its own object is in the Bullet world
-    std::size_t slot = 0;                 // index in Impl::colliders
+    std::uint64_t id = 0;                       // the collider's instance id
+    std::unique_ptr<btCollisionShape> shape;    // null when the collider's data cannot make one
+    std::unique_ptr<btTriangleMesh> mesh;       // a mesh shape's triangles
+    std::unique_ptr<btCollisionObject> object;  // set when the collider stands on its own
+    BodyProxy* body = nullptr;                  // the body whose shape it is part of
+    Rigidbody* attached = nullptr;              // the body it belongs to (also for a trigger on a body)
+    int childIndex = 0;                         // its place in the body's compound
+    bool inWorld = false;                       // its own object is in the Bullet world
+    std::size_t slot = 0;                       // index in Impl::colliders
 
     // What the shape was built from; a difference rebuilds it.
     ShapeSignature signature;

@@ -14,7 +14,7 @@
 namespace engine {
 namespace {
 
-constexpr int kSphereRings = 4;     // coarse on purpose: the navigation mesh needs outlines, not curves
+constexpr int kSphereRings = 4;  // coarse on purpose: the navigation mesh needs outlines, not curves
 constexpr int kSphereSegments = 8;
 
 Bounds OrientedBoxBounds(const ShapeFrame& frame, Vec3 center, Vec3 halfExtents) {
@@ -36,7 +36,8 @@ void RoundTriangles(std::vector<Vec3>& out, float radius, float halfSegment, con
         // Rings run from the top pole (0) to the bottom pole (2 * kSphereRings).
         const float theta = glm::pi<float>() * static_cast<float>(ring) / static_cast<float>(2 * kSphereRings);
         const float phi = glm::two_pi<float>() * static_cast<float>(segment) / static_cast<float>(kSphereSegments);
-        Vec3 p{radius * std::sin(theta) * std::cos(phi), radius * std::cos(theta), radius * std::sin(theta) * std::sin(phi)};
+        Vec3 p{radius * std::sin(theta) * std::cos(phi), radius * std::cos(theta),
+               radius * std::sin(theta) * std::sin(phi)};
         p.y += ring <= kSphereRings ? halfSegment : -halfSegment;
         return toAxis * p;
     };
@@ -151,7 +152,8 @@ void BoxCollider::LocalTriangles(const ShapeFrame& frame, std::vector<Vec3>& out
     const Vec3 h = ScaledHalfExtents(frame);
     auto corner = [&](int i) { return Vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z); };
     // Two triangles per face, corners by bit (x=1, y=2, z=4), wound so the normal points out.
-    static constexpr int kFaces[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3}, {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
+    static constexpr int kFaces[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3},
+                                         {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
     for (const auto& f : kFaces) {
         PushTriangle(out, corner(f[0]), corner(f[1]), corner(f[2]));
         PushTriangle(out, corner(f[0]), corner(f[2]), corner(f[3]));
@@ -167,7 +169,9 @@ const TypeInfo& SphereCollider::Reflect() {
     return info;
 }
 
-float SphereCollider::ScaledRadius(const ShapeFrame& frame) const { return std::abs(radius) * MaxComponent(frame.scale); }
+float SphereCollider::ScaledRadius(const ShapeFrame& frame) const {
+    return std::abs(radius) * MaxComponent(frame.scale);
+}
 
 Bounds SphereCollider::LocalBounds(const ShapeFrame& frame) const { return {frame.origin, Vec3(ScaledRadius(frame))}; }
 
@@ -256,7 +260,8 @@ std::string MeshCollider::Validate() const {
     if (triangles.size() % 3 != 0) return fmt::format("has {} triangle indices, not a multiple of 3", triangles.size());
     for (std::size_t i = 0; i < triangles.size(); ++i)
         if (triangles[i] < 0 || static_cast<std::size_t>(triangles[i]) >= vertices.size())
-            return fmt::format("triangle index {} (entry {}) is outside its {} vertices", triangles[i], i, vertices.size());
+            return fmt::format("triangle index {} (entry {}) is outside its {} vertices", triangles[i], i,
+                               vertices.size());
     return {};
 }
 

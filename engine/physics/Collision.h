@@ -12,8 +12,8 @@ class GameObject;
 class Rigidbody;
 
 struct ContactPoint {
-    Vec3 point{0.0f};    // world space, midway between the two surfaces
-    Vec3 normal{0.0f};   // unit; points from the other collider toward this one
+    Vec3 point{0.0f};         // world space, midway between the two surfaces
+    Vec3 normal{0.0f};        // unit; points from the other collider toward this one
     float separation = 0.0f;  // metres; negative while the two overlap
 };
 
@@ -26,7 +26,9 @@ struct Collision {
     std::array<ContactPoint, kMaxContacts> contacts{};
     int contactCount = 0;
 
-    std::span<const ContactPoint> Contacts() const { return std::span(contacts).first(static_cast<std::size_t>(contactCount)); }
+    std::span<const ContactPoint> Contacts() const {
+        return std::span(contacts).first(static_cast<std::size_t>(contactCount));
+    }
     // The object struck: the other body's object, or the other collider's when it has no body.
     GameObject& GetGameObject() const;
 };

@@ -44,8 +44,10 @@ void ContactEvents::Collect(const btCollisionDispatcher& dispatcher) {
                 found = contacts.end() - 1;
             }
             if (found->count == 0) found->first = static_cast<std::uint32_t>(points.size());
-            else if (found->first + found->count != points.size()) continue;  // its run is closed; four points are plenty
-            points.push_back({FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f), FromBt(normal), pt.getDistance()});
+            else if (found->first + found->count != points.size())
+                continue;  // its run is closed; four points are plenty
+            points.push_back({FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f), FromBt(normal),
+                              pt.getDistance()});
             ++found->count;
         }
     }
@@ -72,12 +74,14 @@ void ContactEvents::FindReceivers(ColliderProxy& self) {
     // Colliders are behaviours with no event hooks of their own (their classes are final).
     auto take = [this](const GameObject& object) {
         for (const auto& component : object.Components())
-            if (auto* b = dynamic_cast<Behaviour*>(component.get()); b && !dynamic_cast<Collider*>(b)) receivers.push_back(b);
+            if (auto* b = dynamic_cast<Behaviour*>(component.get()); b && !dynamic_cast<Collider*>(b))
+                receivers.push_back(b);
     };
     const GameObject& object = self.collider->GetGameObject();
     take(object);
     // A part of a compound body also reports to the body's object.
-    if (Rigidbody* rb = self.attached; rb && !rb->IsDestroyed() && &rb->GetGameObject() != &object) take(rb->GetGameObject());
+    if (Rigidbody* rb = self.attached; rb && !rb->IsDestroyed() && &rb->GetGameObject() != &object)
+        take(rb->GetGameObject());
     self.receiversCount = static_cast<std::uint32_t>(receivers.size()) - self.receiversFirst;
 }
 

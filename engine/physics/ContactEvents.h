@@ -58,11 +58,11 @@ private:
 
     World& world;
     const std::unordered_map<std::uint64_t, ColliderProxy*>& colliderById;
-    std::vector<Contact> contacts;          // this step's, sorted by key; a pair split over manifolds is adjacent
+    std::vector<Contact> contacts;  // this step's, sorted by key; a pair split over manifolds is adjacent
     std::vector<ContactPoint> points;
-    std::vector<PairKey> previousPairs;     // last step's, sorted, one per pair
+    std::vector<PairKey> previousPairs;  // last step's, sorted, one per pair
     std::vector<PairKey> exits;
-    std::vector<Behaviour*> receivers;      // this step's, in runs per collider
+    std::vector<Behaviour*> receivers;  // this step's, in runs per collider
     std::uint64_t step = 0;
 };
 

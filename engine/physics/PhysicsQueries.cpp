@@ -34,8 +34,8 @@ struct HitSink {
         }
         truncated = true;
         if (out.empty()) return;
-        auto farthest = std::max_element(out.begin(), out.end(),
-                                         [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+        auto farthest = std::max_element(
+            out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
         if (hit.distance < farthest->distance) *farthest = hit;
     }
     QueryCount Finish() {
@@ -75,8 +75,11 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
         const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         ColliderProxy* p = PartOf(r.m_collisionObject, child);
         if (!p) return m_closestHitFraction;
-        btVector3 normal = normalInWorldSpace ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        const RaycastHit hit = MakeHit(*p, FromBt(from.lerp(to, r.m_hitFraction)), FromBt(normal.normalized()), r.m_hitFraction * length);
+        btVector3 normal = normalInWorldSpace
+                               ? r.m_hitNormalLocal
+                               : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        const RaycastHit hit = MakeHit(*p, FromBt(from.lerp(to, r.m_hitFraction)), FromBt(normal.normalized()),
+                                       r.m_hitFraction * length);
         if (all) {
             all->Add(hit);
             return m_closestHitFraction;  // stays at 1 so Bullet keeps reporting farther hits
@@ -115,7 +118,7 @@ struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
         if (cp.getDistance() > 0.0f) return 0;
         const bool firstIsProbe = w0->getCollisionObject() == probe;
         ColliderProxy* p = PartOf(firstIsProbe ? w1->getCollisionObject() : w0->getCollisionObject(),
-                                       firstIsProbe ? index1 : index0);
+                                  firstIsProbe ? index1 : index0);
         if (!p) return 0;
         const Entry e = EntryFor(p, Entry{});
         for (int i = 0; i < count; ++i)
@@ -142,7 +145,8 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
     RaycastHit nearest;
     bool found = false;
 
-    SweepCallback(const PhysicsWorld::Impl& impl, QueryTriggers triggers, float length, std::span<ColliderProxy* const> skip)
+    SweepCallback(const PhysicsWorld::Impl& impl, QueryTriggers triggers, float length,
+                  std::span<ColliderProxy* const> skip)
         : impl(impl), triggers(triggers), length(length), skip(skip) {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
@@ -152,9 +156,11 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
         const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         ColliderProxy* p = PartOf(r.m_hitCollisionObject, child);
         if (!p || std::find(skip.begin(), skip.end(), p) != skip.end()) return m_closestHitFraction;
-        const btVector3 normal =
-            normalInWorldSpace ? r.m_hitNormalLocal : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        const RaycastHit hit = MakeHit(*p, FromBt(r.m_hitPointLocal), FromBt(normal.normalized()), r.m_hitFraction * length);
+        const btVector3 normal = normalInWorldSpace
+                                     ? r.m_hitNormalLocal
+                                     : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        const RaycastHit hit = MakeHit(*p, FromBt(r.m_hitPointLocal), FromBt(normal.normalized()),
+                                       r.m_hitFraction * length);
         if (all) {
             all->Add(hit);
             return m_closestHitFraction;
@@ -265,7 +271,8 @@ bool PhysicsWorld::CapsuleCast(Vec3 point1, Vec3 point2, float radius, Vec3 dire
     impl->Sync();
     const btCapsuleShape capsule(radius, glm::length(point2 - point1));
     return Sweep(*impl, capsule, CapsulePose(point1, point2), unit, maxDistance, triggers, &hit, {},
-                 (point1 + point2) * 0.5f).count > 0;
+                 (point1 + point2) * 0.5f)
+               .count > 0;
 }
 
 QueryCount PhysicsWorld::CapsuleCastAll(Vec3 point1, Vec3 point2, float radius, Vec3 direction, float maxDistance,
@@ -287,7 +294,8 @@ QueryCount PhysicsWorld::OverlapSphere(Vec3 center, float radius, std::span<Coll
     probe.setWorldTransform(ToBt(center, math::kIdentity));
     OverlapCallback<Collider*> callback(*impl, &probe, triggers, out);
     impl->dynamics.contactTest(&probe, callback);
-    std::sort(out.begin(), out.begin() + callback.count, [](const Collider* a, const Collider* b) { return IdOf(a) < IdOf(b); });
+    std::sort(out.begin(), out.begin() + callback.count,
+              [](const Collider* a, const Collider* b) { return IdOf(a) < IdOf(b); });
     return {callback.count, callback.truncated};
 }
 

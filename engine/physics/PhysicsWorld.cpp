@@ -17,8 +17,8 @@
 namespace engine {
 namespace {
 
-constexpr float kBoxMargin = 0.04f;     // Bullet's default; shrunk for boxes thinner than it
-constexpr float kMinimumSize = 1e-4f;   // metres; smaller shapes make Bullet's solvers divide by nothing
+constexpr float kBoxMargin = 0.04f;    // Bullet's default; shrunk for boxes thinner than it
+constexpr float kMinimumSize = 1e-4f;  // metres; smaller shapes make Bullet's solvers divide by nothing
 constexpr float kPoseTolerance = 1e-5f;
 
 // Bullet damps by (1 - d)^dt; this matches a drag that takes velocity / (1 + drag * dt) per step.
@@ -109,7 +109,8 @@ BodyProxy* PhysicsWorld::Impl::BodyFor(const Collider& c) const {
 }
 
 Rigidbody* PhysicsWorld::Impl::MovingOwner(const btCollisionObject* o) const {
-    if (o->getUserIndex() == static_cast<int>(ProxyKind::Body)) return static_cast<const BodyProxy*>(o->getUserPointer())->rigidbody;
+    if (o->getUserIndex() == static_cast<int>(ProxyKind::Body))
+        return static_cast<const BodyProxy*>(o->getUserPointer())->rigidbody;
     return static_cast<const ColliderProxy*>(o->getUserPointer())->attached;
 }
 
@@ -141,7 +142,8 @@ void PhysicsWorld::Impl::BuildShape(ColliderProxy& p) {
         }
     } else if (const auto* mesh = dynamic_cast<const MeshCollider*>(&c)) {
         if (const std::string problem = mesh->Validate(); !problem.empty()) {
-            world.Log().Error("MeshCollider on '{}': the mesh {}; it is left out of physics", c.GetGameObject().Path(), problem);
+            world.Log().Error("MeshCollider on '{}': the mesh {}; it is left out of physics", c.GetGameObject().Path(),
+                              problem);
             return;
         }
         if (p.forMovingBody) {
@@ -185,7 +187,8 @@ void PhysicsWorld::Impl::Place(ColliderProxy& p) {
     object->setCollisionShape(p.shape.get());
     object->setUserPointer(&p);
     object->setUserIndex(static_cast<int>(ProxyKind::Collider));
-    int flags = object->getCollisionFlags() | (p.attached ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT);
+    int flags = object->getCollisionFlags() |
+                (p.attached ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT);
     if (p.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     object->setCollisionFlags(flags);
     const ShapeFrame frame = c.Frame();
@@ -280,12 +283,14 @@ void PhysicsWorld::Impl::ApplySettings(BodyProxy& b, bool force) {
     }
     const float mass = rb.SafeMass();
     if (rb.mass != mass && b.mass != mass)
-        world.Log().WarningOnce(fmt::format("mass:{}", b.id),
-                                fmt::format("Rigidbody on '{}': mass {} is not positive; using {}", rb.Name(), rb.mass, mass));
+        world.Log().WarningOnce(
+            fmt::format("mass:{}", b.id),
+            fmt::format("Rigidbody on '{}': mass {} is not positive; using {}", rb.Name(), rb.mass, mass));
     const bool structural = force || mass != b.mass;
     if (structural) {
         body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
-        int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+        int flags = body.getCollisionFlags() &
+                    ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
         if (kinematic) {
             body.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
             body.setMassProps(0.0f, btVector3(0, 0, 0));
@@ -317,9 +322,11 @@ void PhysicsWorld::Impl::ApplySettings(BodyProxy& b, bool force) {
     if (structural || rb.constraints != b.constraints) {
         const RigidbodyConstraints c = rb.constraints;
         auto free = [c](RigidbodyConstraints flag) { return Has(c, flag) ? 0.0f : 1.0f; };
-        body.setLinearFactor(btVector3(free(RigidbodyConstraints::FreezePositionX), free(RigidbodyConstraints::FreezePositionY),
+        body.setLinearFactor(btVector3(free(RigidbodyConstraints::FreezePositionX),
+                                       free(RigidbodyConstraints::FreezePositionY),
                                        free(RigidbodyConstraints::FreezePositionZ)));
-        body.setAngularFactor(btVector3(free(RigidbodyConstraints::FreezeRotationX), free(RigidbodyConstraints::FreezeRotationY),
+        body.setAngularFactor(btVector3(free(RigidbodyConstraints::FreezeRotationX),
+                                        free(RigidbodyConstraints::FreezeRotationY),
                                         free(RigidbodyConstraints::FreezeRotationZ)));
         b.constraints = c;
     }
@@ -367,7 +374,8 @@ ColliderProxy* PartOf(const btCollisionObject* o, int childIndex) {
     if (o->getUserIndex() != static_cast<int>(ProxyKind::Body)) return static_cast<ColliderProxy*>(o->getUserPointer());
     const auto* b = static_cast<const BodyProxy*>(o->getUserPointer());
     if (b->parts.empty()) return nullptr;
-    if (b->parts.size() == 1 || childIndex < 0 || static_cast<std::size_t>(childIndex) >= b->parts.size()) return b->parts[0];
+    if (b->parts.size() == 1 || childIndex < 0 || static_cast<std::size_t>(childIndex) >= b->parts.size())
+        return b->parts[0];
     return b->parts[static_cast<std::size_t>(childIndex)];
 }
 
@@ -542,7 +550,8 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
         }
     for (ColliderProxy* p : moving) {
         if (p->trigger || !p->shape) continue;
-        if (dynamic_cast<const MeshCollider*>(p->collider) && p->forMovingBody != !rb.IsKinematic()) impl->BuildShape(*p);
+        if (dynamic_cast<const MeshCollider*>(p->collider) && p->forMovingBody != !rb.IsKinematic())
+            impl->BuildShape(*p);
         p->body = &b;
         p->attached = &rb;
         p->transformVersion = p->collider->GetTransform().Version();
@@ -616,7 +625,9 @@ void PhysicsWorld::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
     }
 }
 
-bool PhysicsWorld::IsIgnored(const Collider& a, const Collider& b) const { return impl->Ignored(a.InstanceId(), b.InstanceId()); }
+bool PhysicsWorld::IsIgnored(const Collider& a, const Collider& b) const {
+    return impl->Ignored(a.InstanceId(), b.InstanceId());
+}
 
 void PhysicsWorld::StaticGeometry(std::vector<Vec3>& vertices, std::vector<int>& triangles) const {
     vertices.clear();
@@ -629,7 +640,8 @@ void PhysicsWorld::StaticGeometry(std::vector<Vec3>& vertices, std::vector<int>&
         walkable.push_back(&c);
     }
     // Creation order, so the same scene always gives the same mesh.
-    std::sort(walkable.begin(), walkable.end(), [](const Collider* x, const Collider* y) { return x->InstanceId() < y->InstanceId(); });
+    std::sort(walkable.begin(), walkable.end(),
+              [](const Collider* x, const Collider* y) { return x->InstanceId() < y->InstanceId(); });
     for (const Collider* c : walkable) c->AppendTriangles(vertices, triangles);
 }
 

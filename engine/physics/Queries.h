@@ -11,8 +11,8 @@ class Rigidbody;
 enum class QueryTriggers { Ignore, Collide };
 
 struct RaycastHit {
-    Vec3 point{0.0f};   // world space; for a cast that starts inside a collider, the cast's origin
-    Vec3 normal{0.0f};  // surface normal at the hit; minus the direction for a start inside
+    Vec3 point{0.0f};       // world space; for a cast that starts inside a collider, the cast's origin
+    Vec3 normal{0.0f};      // surface normal at the hit; minus the direction for a start inside
     float distance = 0.0f;  // metres along the direction; 0 for a start inside
     Collider* collider = nullptr;
     Rigidbody* rigidbody = nullptr;  // the collider's body; null for a static collider

@@ -70,7 +70,8 @@ const TypeInfo& Rigidbody::Reflect() {
                                  .Field("constraints", &Rigidbody::constraints)
                                  .Field("collisionDetection", &Rigidbody::collisionDetection)
                                  .Property("velocity", &Rigidbody::Velocity, &Rigidbody::SetVelocity)
-                                 .Property("angularVelocity", &Rigidbody::AngularVelocity, &Rigidbody::SetAngularVelocity)
+                                 .Property("angularVelocity", &Rigidbody::AngularVelocity,
+                                           &Rigidbody::SetAngularVelocity)
                                  .Operation("WakeUp", &Rigidbody::WakeUp)
                                  .Operation("Sleep", &Rigidbody::Sleep);
     return info;
@@ -156,7 +157,9 @@ void Rigidbody::AddTorque(Vec3 torque, ForceMode mode) {
             torque *= World().Time().fixedDeltaTime;
             [[fallthrough]];
         case ForceMode::VelocityChange:
-            if (body) body->setAngularVelocity(body->getAngularVelocity() + ToBt(glm::radians(torque)) * body->getAngularFactor());
+            if (body)
+                body->setAngularVelocity(body->getAngularVelocity() +
+                                         ToBt(glm::radians(torque)) * body->getAngularFactor());
             else angularVelocity += torque;
             break;
     }

@@ -63,7 +63,7 @@ public:
     float angularDrag = 0.05f;          // per second, for the spin
     float maxAngularVelocity = 400.0f;  // degrees per second; spin is clamped to it after each step
     bool useGravity = true;
-    bool isKinematic = false;           // follows its transform; pushes others, is never pushed
+    bool isKinematic = false;  // follows its transform; pushes others, is never pushed
     RigidbodyConstraints constraints = RigidbodyConstraints::None;
     CollisionDetectionMode collisionDetection = CollisionDetectionMode::Discrete;  // Continuous for bullets
     // Set by a navigation agent, never by data: while true the body acts kinematic and follows its transform.

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/data/AtomicFile.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/Json.h"
-#include "engine/data/AtomicFile.h"
 
 namespace engine {
 namespace {

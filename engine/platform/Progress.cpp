@@ -33,7 +33,9 @@ void Progress::Load() {
             for (const JsonMember& arena : m.second.members) {
                 int level = 0;
                 if (ToInteger(arena.second, level) && level >= 1) best[arena.first] = level;
-                else problems.push_back(fmt::format("line {}: bestLevel.{}: not a level from 1", arena.second.line, arena.first));
+                else
+                    problems.push_back(
+                        fmt::format("line {}: bestLevel.{}: not a level from 1", arena.second.line, arena.first));
             }
         } else if (m.first == "bestLevel") {
             problems.push_back(fmt::format("line {}: bestLevel: not an object of arenas and levels", m.second.line));
@@ -42,7 +44,8 @@ void Progress::Load() {
         }
     }
     if (!problems.empty())
-        log.Warning("progress: {}/{}: {}; these are left out", files.Folders().data, kFileName, fmt::join(problems, "; "));
+        log.Warning("progress: {}/{}: {}; these are left out", files.Folders().data, kFileName,
+                    fmt::join(problems, "; "));
 }
 
 int Progress::BestLevel(const std::string& arena) {

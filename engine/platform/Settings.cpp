@@ -156,8 +156,8 @@ void Settings::Load() {
     std::string error;
     const FileRead result = files.ReadDocument(kFileName, document, error);
     if (result == FileRead::Failed) {
-        log.Warning("settings: {}; using the defaults (the file is kept as {}.bad when settings are next saved)",
-                    error, kFileName);
+        log.Warning("settings: {}; using the defaults (the file is kept as {}.bad when settings are next saved)", error,
+                    kFileName);
         setAside = true;
     } else if (result == FileRead::Read) {
         // Whatever is usable is used; the rest is named in one warning.
@@ -177,10 +177,8 @@ void Settings::Load() {
             }
             float value = 0.0f;
             std::string what;
-            if (ReadValue(*setting, m.second, value, what))
-                setting->set(read, value);
-            else
-                problems.push_back(fmt::format("line {}: {}: not {}", m.second.line, m.first, what));
+            if (ReadValue(*setting, m.second, value, what)) setting->set(read, value);
+            else problems.push_back(fmt::format("line {}: {}: not {}", m.second.line, m.first, what));
         }
         if (!problems.empty())
             log.Warning("settings: {}/{}: {}; using the defaults for these", files.Folders().data, kFileName,

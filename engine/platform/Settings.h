@@ -28,7 +28,8 @@ class PlayerFiles;
 // Colours for the damage edge and the health bars.
 enum class Palette {
     Standard,     // red for damage; bars from green (full) to red (empty)
-    ColourBlind,  // orange for damage; bars from blue (full) to orange (empty): apart for every kind of colour blindness
+    ColourBlind,  // orange for damage; bars from blue (full) to orange (empty): apart for every kind of colour
+                  // blindness
 };
 
 // The crosshair's colour, chosen from a few that read on any arena.
@@ -50,7 +51,7 @@ struct PlayerSettings {
     float hudScale = 1.0f;         // the HUD's canvases, times their scale; [0.75, 1.5]
     CrosshairColour crosshairColour = CrosshairColour::White;
     Palette palette = Palette::Standard;
-    bool leftHanded = false;       // the control layout mirrored: stick on the right, buttons on the left
+    bool leftHanded = false;  // the control layout mirrored: stick on the right, buttons on the left
 
     // The crosshair colour as RGBA, alpha 1.
     Vec4 CrosshairRgba() const;

@@ -13,9 +13,9 @@ class Light final : public Behaviour {
 public:
     LightType lightType = LightType::Point;  // not "type": data uses that key for the component type
     Vec4 color{1.0f};
-    float intensity = 1.0f;        // 0 is dark
-    float range = 10.0f;           // metres, point and spot lights
-    float spotAngle = 30.0f;       // degrees, full cone of a spot light
+    float intensity = 1.0f;   // 0 is dark
+    float range = 10.0f;      // metres, point and spot lights
+    float spotAngle = 30.0f;  // degrees, full cone of a spot light
     LightShadows shadows = LightShadows::None;
 
 protected:

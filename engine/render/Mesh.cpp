@@ -25,7 +25,8 @@ void Revolve(Mesh::Data& d, const std::vector<ProfilePoint>& profile, int segmen
     const auto columns = static_cast<std::uint32_t>(segments + 1);  // the seam is duplicated
     for (const ProfilePoint& p : profile)
         for (int i = 0; i <= segments; ++i) {
-            const float a = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i % segments) / static_cast<float>(segments);
+            const float a = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i % segments) /
+                            static_cast<float>(segments);
             const float c = std::cos(a), s = std::sin(a);
             d.positions.push_back({p.radius * c, p.y, p.radius * s});
             d.normals.push_back(glm::normalize(Vec3(p.normal.x * c, p.normal.y, p.normal.x * s)));
@@ -64,7 +65,8 @@ std::vector<ProfilePoint> Arc(float radius, float centreY, float fromDeg, float 
         const float t = glm::radians(fromDeg + (toDeg - fromDeg) * static_cast<float>(k) / static_cast<float>(steps));
         const float r = std::cos(t), y = std::sin(t);
         out.push_back({k == 0 && fromDeg == -90.0f ? 0.0f : (k == steps && toDeg == 90.0f ? 0.0f : radius * r),
-                       centreY + radius * y, {r, y}});
+                       centreY + radius * y,
+                       {r, y}});
     }
     return out;
 }
@@ -87,7 +89,8 @@ std::shared_ptr<const Mesh> Mesh::Create(std::string name, Data data, std::strin
     for (std::size_t i = 0; i < n; ++i)
         if (!Finite(data.positions[i])) return fail(fmt::format("position {} is not finite", i));
     for (std::size_t i = 0; i < data.indices.size(); ++i)
-        if (data.indices[i] >= n) return fail(fmt::format("index {} is {}, past the last position {}", i, data.indices[i], n - 1));
+        if (data.indices[i] >= n)
+            return fail(fmt::format("index {} is {}, past the last position {}", i, data.indices[i], n - 1));
     if (data.normals.empty()) {
         data.normals.assign(n, Vec3(0.0f));
         for (std::size_t t = 0; t < data.indices.size(); t += 3) {
@@ -237,7 +240,8 @@ Mesh::Data Plane(float size, int cells) {
     const auto columns = static_cast<std::uint32_t>(cells + 1);
     for (int j = 0; j <= cells; ++j)
         for (int i = 0; i <= cells; ++i) {
-            d.positions.push_back({size * (static_cast<float>(i) / fCells - 0.5f), 0.0f, size * (static_cast<float>(j) / fCells - 0.5f)});
+            d.positions.push_back(
+                {size * (static_cast<float>(i) / fCells - 0.5f), 0.0f, size * (static_cast<float>(j) / fCells - 0.5f)});
             d.normals.push_back({0, 1, 0});
         }
     for (std::uint32_t j = 0; j < static_cast<std::uint32_t>(cells); ++j)

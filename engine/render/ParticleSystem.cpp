@@ -9,9 +9,9 @@
 
 namespace engine {
 namespace {
-constexpr float kGravity = 9.81f;              // metres per second squared, down
-constexpr int kMaxParticlesLimit = 100000;     // beyond any effect; keeps a typo from taking the memory
-constexpr float kAgeEpsilon = 1e-4f;           // float ages summed frame by frame land short of the lifetime
+constexpr float kGravity = 9.81f;           // metres per second squared, down
+constexpr int kMaxParticlesLimit = 100000;  // beyond any effect; keeps a typo from taking the memory
+constexpr float kAgeEpsilon = 1e-4f;        // float ages summed frame by frame land short of the lifetime
 }  // namespace
 
 const TypeInfo& ParticleSystem::Reflect() {

@@ -18,37 +18,37 @@ namespace engine {
 enum class ParticleShape { Cone, Sphere };
 
 struct Particle {
-    Vec3 position;        // world, metres
-    Vec3 velocity;        // metres per second
+    Vec3 position;  // world, metres
+    Vec3 velocity;  // metres per second
     Vec4 color;
-    float size;           // metres across
-    float age;            // seconds
-    float lifetime;       // seconds
+    float size;      // metres across
+    float age;       // seconds
+    float lifetime;  // seconds
     std::uint64_t bornFrame;
 };
 
 class ParticleSystem final : public Behaviour {
     ENGINE_REFLECT()
 public:
-    float duration = 5.0f;          // seconds of one emission cycle; > 0
-    bool loop = true;               // cycles again; otherwise emission ends after `duration`
-    float startLifetime = 5.0f;     // seconds each particle lives
-    float startSpeed = 5.0f;        // metres per second
-    float startSize = 1.0f;         // metres
+    float duration = 5.0f;       // seconds of one emission cycle; > 0
+    bool loop = true;            // cycles again; otherwise emission ends after `duration`
+    float startLifetime = 5.0f;  // seconds each particle lives
+    float startSpeed = 5.0f;     // metres per second
+    float startSize = 1.0f;      // metres
     Vec4 startColor{1.0f};
-    float emissionRate = 10.0f;     // particles per second while playing
-    int burstCount = 0;             // particles let out at the start of each cycle
-    int maxParticles = 1000;        // alive at once; emission beyond it is dropped (read at wake, <= 100000)
+    float emissionRate = 10.0f;  // particles per second while playing
+    int burstCount = 0;          // particles let out at the start of each cycle
+    int maxParticles = 1000;     // alive at once; emission beyond it is dropped (read at wake, <= 100000)
     ParticleShape shape = ParticleShape::Cone;
-    float shapeAngle = 25.0f;       // degrees, cone half-angle around the object's +Z
-    float shapeRadius = 1.0f;       // metres, cone base or sphere
-    float gravityModifier = 0.0f;   // times standard gravity
+    float shapeAngle = 25.0f;      // degrees, cone half-angle around the object's +Z
+    float shapeRadius = 1.0f;      // metres, cone base or sphere
+    float gravityModifier = 0.0f;  // times standard gravity
     bool playOnAwake = true;
-    int randomSeed = 0;             // 0: a seed from the World's, distinct per system
+    int randomSeed = 0;  // 0: a seed from the World's, distinct per system
 
     void Play();
-    void Stop();                    // no new particles; the live ones finish
-    void Clear();                   // removes the live particles
+    void Stop();   // no new particles; the live ones finish
+    void Clear();  // removes the live particles
     void Emit(int count);
     bool IsPlaying() const { return playing; }
     bool IsAlive() const { return playing || !particles.empty(); }  // emitting or anything left

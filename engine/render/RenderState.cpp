@@ -13,15 +13,16 @@ namespace engine {
 
 RenderState::RenderState(World& w) : world(w) {
     AssetDatabase& assets = world.Assets();
-    assets.RegisterKind<Mesh>("mesh", [&assets](const std::string& name, std::string& error) -> std::shared_ptr<const Mesh> {
-        const std::string path = assets.PathOf("meshes", name, ".json");
-        std::string text;
-        if (!assets.ReadFile(path, text, error)) {
-            error = fmt::format("no mesh named '{}' ({})", name, error);
-            return nullptr;
-        }
-        return Mesh::FromJson(name, text, path, error);
-    });
+    assets.RegisterKind<Mesh>("mesh",
+                              [&assets](const std::string& name, std::string& error) -> std::shared_ptr<const Mesh> {
+                                  const std::string path = assets.PathOf("meshes", name, ".json");
+                                  std::string text;
+                                  if (!assets.ReadFile(path, text, error)) {
+                                      error = fmt::format("no mesh named '{}' ({})", name, error);
+                                      return nullptr;
+                                  }
+                                  return Mesh::FromJson(name, text, path, error);
+                              });
     AddPrimitiveMeshes(assets);
 }
 

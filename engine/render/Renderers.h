@@ -27,11 +27,11 @@ protected:
 class SpriteRenderer final : public Behaviour {
     ENGINE_REFLECT()
 public:
-    std::string sprite;     // image name for the client; empty draws a plain rectangle
+    std::string sprite;  // image name for the client; empty draws a plain rectangle
     Vec4 color{1.0f};
-    Vec2 size{1.0f, 1.0f};  // metres
-    bool billboard = false; // always face the camera
-    bool reticle = false;   // a scope's reticle: drawn over the whole view, in the style `sprite` names
+    Vec2 size{1.0f, 1.0f};   // metres
+    bool billboard = false;  // always face the camera
+    bool reticle = false;    // a scope's reticle: drawn over the whole view, in the style `sprite` names
 
 protected:
     void OnEnable() override;

@@ -31,7 +31,8 @@ void TrailRenderer::OnEnable() {
 void TrailRenderer::OnDisable() { World().Render().Remove(*this); }
 
 void TrailRenderer::Advance(double now) {
-    const auto expired = std::find_if(points.begin(), points.end(), [&](const TrailPoint& p) { return now - p.time < time; });
+    const auto expired = std::find_if(points.begin(), points.end(),
+                                      [&](const TrailPoint& p) { return now - p.time < time; });
     points.erase(points.begin(), expired);
     if (!emitting) return;
     const Vec3 here = GetTransform().Position();

@@ -18,8 +18,8 @@ struct TrailPoint {
 class TrailRenderer final : public Behaviour {
     ENGINE_REFLECT()
 public:
-    float time = 0.5f;               // seconds a point lasts
-    float width = 0.1f;              // metres at the head, narrowing to 0 at the tail
+    float time = 0.5f;   // seconds a point lasts
+    float width = 0.1f;  // metres at the head, narrowing to 0 at the tail
     Vec4 color{1.0f};
     float minVertexDistance = 0.1f;  // metres the object moves before a new point
     bool emitting = true;            // off: no new points, the old ones fade

@@ -51,8 +51,7 @@ bool BindOperation(ButtonBinding& binding, GameObject& target, const std::string
     if (!behaviourType.empty())
         error = fmt::format("object '{}' has no behaviour '{}' with an operation '{}'", target.Name(), behaviourType,
                             binding.operation);
-    else
-        error = fmt::format("object '{}' has no behaviour with an operation '{}'", target.Name(), binding.operation);
+    else error = fmt::format("object '{}' has no behaviour with an operation '{}'", target.Name(), binding.operation);
     return false;
 }
 
@@ -82,7 +81,8 @@ void FieldCodec<ButtonBinding>::Load(ButtonBinding& out, const JsonValue& v, Loa
                 ThrowWrongKind(value, "number, bool or string");
             }
         } else {
-            throw DataError(value.line, fmt::format("unknown button binding key '{}' (expected target, operation, argument)", key));
+            throw DataError(value.line,
+                            fmt::format("unknown button binding key '{}' (expected target, operation, argument)", key));
         }
     }
     if (!target) throw DataError(v.line, "a button binding needs a \"target\" object path");
@@ -95,7 +95,8 @@ void FieldCodec<ButtonBinding>::Load(ButtonBinding& out, const JsonValue& v, Loa
 }
 
 std::string FieldCodec<ButtonBinding>::Dump(const ButtonBinding& b) {
-    return fmt::format("{{\"target\": {}, \"operation\": \"{}\"}}", FieldCodec<Ref<GameObject>>::Dump(b.target), b.operation);
+    return fmt::format("{{\"target\": {}, \"operation\": \"{}\"}}", FieldCodec<Ref<GameObject>>::Dump(b.target),
+                       b.operation);
 }
 
 const TypeInfo& Button::Reflect() {

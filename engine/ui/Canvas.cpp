@@ -95,7 +95,8 @@ void Canvas::OnDisable() { World().Ui().Unregister(*this); }
 ScreenRect UiScreen::SafeRect() const {
     const auto edge = [](float v) { return std::isfinite(v) ? std::max(0.0f, v) : 0.0f; };
     const float left = edge(safeArea.left), top = edge(safeArea.top);
-    return {Vec2(left, top), glm::max(Vec2(0.0f), size - Vec2(left + edge(safeArea.right), top + edge(safeArea.bottom)))};
+    return {Vec2(left, top),
+            glm::max(Vec2(0.0f), size - Vec2(left + edge(safeArea.right), top + edge(safeArea.bottom)))};
 }
 
 float Canvas::ScaleFactor(Vec2 screen) const {
@@ -122,7 +123,8 @@ const TypeInfo& UiRect::Reflect() {
     return info;
 }
 
-bool ComputeScreenRect(const GameObject& object, const UiScreen& screen, ScreenRect& out, float* scale, const Canvas** canvas) {
+bool ComputeScreenRect(const GameObject& object, const UiScreen& screen, ScreenRect& out, float* scale,
+                       const Canvas** canvas) {
     LayoutBox box;
     float factor = 1.0f;
     const Canvas* found = nullptr;

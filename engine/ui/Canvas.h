@@ -44,8 +44,8 @@ public:
     float matchWidthOrHeight = 0.5f;  // 0 scales with the width, 1 with the height, between: blend in log space
     int sortOrder = 0;                // higher draws above and takes pointers first
     bool worldSpace = false;
-    Vec2 worldSize{1.0f, 0.1f};       // metres, width and height, of a world-space canvas
-    bool hud = false;                 // the game's HUD: takes the player's HUD scale and control opacity
+    Vec2 worldSize{1.0f, 0.1f};  // metres, width and height, of a world-space canvas
+    bool hud = false;            // the game's HUD: takes the player's HUD scale and control opacity
 
     // Screen pixels per reference pixel (1 for a world-space canvas: it has no screen).
     float ScaleFactor(Vec2 screenSize) const;
@@ -65,13 +65,13 @@ private:
 class UiRect final : public Component {
     ENGINE_REFLECT()
 public:
-    Vec2 anchorMin{0.5f, 0.5f};          // fractions of the parent rectangle, from its lower left
+    Vec2 anchorMin{0.5f, 0.5f};  // fractions of the parent rectangle, from its lower left
     Vec2 anchorMax{0.5f, 0.5f};
-    Vec2 pivot{0.5f, 0.5f};              // fraction of this rectangle that anchoredPosition places
-    Vec2 anchoredPosition{0.0f, 0.0f};   // pivot's offset from the anchors' reference point
-    Vec2 sizeDelta{100.0f, 100.0f};      // size beyond the anchors' span
-    bool safeArea = false;               // anchors measure from the parent's rectangle less the safe-area insets
-    bool controlLayout = false;          // follows the control scale and the mirror flag (see the top)
+    Vec2 pivot{0.5f, 0.5f};             // fraction of this rectangle that anchoredPosition places
+    Vec2 anchoredPosition{0.0f, 0.0f};  // pivot's offset from the anchors' reference point
+    Vec2 sizeDelta{100.0f, 100.0f};     // size beyond the anchors' span
+    bool safeArea = false;              // anchors measure from the parent's rectangle less the safe-area insets
+    bool controlLayout = false;         // follows the control scale and the mirror flag (see the top)
 };
 
 // The object's rectangle: its own UiRect inside its parent's rectangle, up to the nearest Canvas

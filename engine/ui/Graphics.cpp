@@ -1,5 +1,5 @@
-#include "engine/core/FieldCodec.h"
 #include "engine/ui/Graphics.h"
+#include "engine/core/FieldCodec.h"
 
 #include <algorithm>
 #include <cmath>

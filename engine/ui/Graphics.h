@@ -8,15 +8,25 @@
 
 namespace engine {
 
-enum class TextAlignment { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAlignment {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 
 template <>
 struct EnumNames<TextAlignment> {
     static constexpr std::pair<TextAlignment, const char*> kNames[] = {
-        {TextAlignment::UpperLeft, "UpperLeft"},     {TextAlignment::UpperCenter, "UpperCenter"},
-        {TextAlignment::UpperRight, "UpperRight"},   {TextAlignment::MiddleLeft, "MiddleLeft"},
+        {TextAlignment::UpperLeft, "UpperLeft"},       {TextAlignment::UpperCenter, "UpperCenter"},
+        {TextAlignment::UpperRight, "UpperRight"},     {TextAlignment::MiddleLeft, "MiddleLeft"},
         {TextAlignment::MiddleCenter, "MiddleCenter"}, {TextAlignment::MiddleRight, "MiddleRight"},
-        {TextAlignment::LowerLeft, "LowerLeft"},     {TextAlignment::LowerCenter, "LowerCenter"},
+        {TextAlignment::LowerLeft, "LowerLeft"},       {TextAlignment::LowerCenter, "LowerCenter"},
         {TextAlignment::LowerRight, "LowerRight"},
     };
 };
@@ -26,7 +36,7 @@ class Text final : public Behaviour {
     ENGINE_REFLECT()
 public:
     std::string text;
-    int fontSize = 14;                 // reference pixels
+    int fontSize = 14;  // reference pixels
     Vec4 color{1.0f, 1.0f, 1.0f, 1.0f};
     TextAlignment alignment = TextAlignment::UpperLeft;
 

@@ -3,8 +3,8 @@
 // (a crosshair, a hit marker), a glow along the edges (a damage flash, a vignette) and an arc on
 // the edge (where a hit came from). Like text they take no pointers. Sizes are in reference
 // pixels, scaled with the canvas; angles in degrees.
-#include "engine/core/TypeInfo.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/math/Math.h"
 #include "engine/ui/Canvas.h"
 

@@ -10,9 +10,8 @@
 namespace engine {
 
 const TypeInfo& SliderDrag::Reflect() {
-    static const auto info = TypeInfo::For<SliderDrag>("SliderDrag")
-                                 .Inherit(Behaviour::Reflect())
-                                 .Field("step", &SliderDrag::step);
+    static const auto info =
+        TypeInfo::For<SliderDrag>("SliderDrag").Inherit(Behaviour::Reflect()).Field("step", &SliderDrag::step);
     return info;
 }
 

@@ -21,7 +21,9 @@ UiSystem::UiSystem(World& world) : world(world) {
 
 UiSystem::~UiSystem() { world.VirtualInput().SetPointerTarget(nullptr); }
 
-void UiSystem::SetScreenSize(float width, float height) { screen.size = Vec2(std::max(1.0f, width), std::max(1.0f, height)); }
+void UiSystem::SetScreenSize(float width, float height) {
+    screen.size = Vec2(std::max(1.0f, width), std::max(1.0f, height));
+}
 
 void UiSystem::SetControlLayout(float scale, bool mirrored) {
     screen.controlScale = std::isfinite(scale) && scale > 0.0f ? scale : 1.0f;
@@ -71,7 +73,8 @@ T* LiveOn(const GameObject& object) {
 // A switched-off canvas hides its whole tree, nested or not; a world-space one is drawn in the scene.
 void AppendShown(GameObject& object, std::vector<GameObject*>& out) {
     if (!object.ActiveInHierarchy()) return;
-    if (const auto* canvas = object.GetComponent<Canvas>(); canvas && (!canvas->IsEnabled() || canvas->worldSpace)) return;
+    if (const auto* canvas = object.GetComponent<Canvas>(); canvas && (!canvas->IsEnabled() || canvas->worldSpace))
+        return;
     out.push_back(&object);
     for (Transform* child : object.GetTransform().Children()) AppendShown(child->GetGameObject(), out);
 }
@@ -136,11 +139,10 @@ void UiSystem::ProcessPointers() {
                 break;
             }
             case Phase::Move:
-                if (UiControl* c = CapturedBy(e.id)) world.Guarded(c, "PointerMove", [&] { c->PointerMove(e.id, e.position); });
+                if (UiControl* c = CapturedBy(e.id))
+                    world.Guarded(c, "PointerMove", [&] { c->PointerMove(e.id, e.position); });
                 break;
-            case Phase::Up:
-                Release(e.id, e.position, true);
-                break;
+            case Phase::Up: Release(e.id, e.position, true); break;
         }
     }
     events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(n));
@@ -157,7 +159,8 @@ void UiSystem::Release(int id, Vec2 position, bool checkOver) {
     captures.erase(it);
     --c->pointerCount;
     ScreenRect rect;
-    const bool over = checkOver && c->IsActiveAndEnabled() && GetScreenRect(c->GetGameObject(), rect) && rect.Contains(position);
+    const bool over = checkOver && c->IsActiveAndEnabled() && GetScreenRect(c->GetGameObject(), rect) &&
+                      rect.Contains(position);
     world.Guarded(c, "PointerUp", [&] { c->PointerUp(id, position, over); });
 }
 

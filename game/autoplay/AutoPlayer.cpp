@@ -23,8 +23,8 @@
 #include "game/enemies/EnemyHealth.h"
 #include "game/enemies/HeliHealth.h"
 #include "game/player/FpsControllerVorn.h"
-#include "game/player/PlayerPickUp.h"
 #include "game/player/PlayerHealth.h"
+#include "game/player/PlayerPickUp.h"
 #include "game/player/WeaponSelection.h"
 #include "game/weapons/Firearms.h"
 
@@ -34,16 +34,16 @@ namespace {
 using engine::Vec3;
 
 constexpr const char* kEnemyTags[] = {"Target", "Wolf", "Rhino", "Bull", "Devil", "Helicopter"};
-constexpr int kTapPointer = 9;          // one finger the on-screen controls never see from the bot
-constexpr float kFireRange = 60.0f;     // metres
-constexpr float kCrowdRadius = 8.0f;    // metres; this many enemies this close is a crowd
+constexpr int kTapPointer = 9;        // one finger the on-screen controls never see from the bot
+constexpr float kFireRange = 60.0f;   // metres
+constexpr float kCrowdRadius = 8.0f;  // metres; this many enemies this close is a crowd
 constexpr int kCrowdCount = 3;
-constexpr float kTooClose = 4.5f;       // metres; back off from anything nearer
-constexpr float kKeepAtLeast = 9.0f;    // metres from the target while fighting
+constexpr float kTooClose = 4.5f;     // metres; back off from anything nearer
+constexpr float kKeepAtLeast = 9.0f;  // metres from the target while fighting
 constexpr float kKeepAtMost = 18.0f;
-constexpr float kGrenadeSplash = 5.0f;  // metres around the target that count toward a group
+constexpr float kGrenadeSplash = 5.0f;    // metres around the target that count toward a group
 constexpr double kGrenadeCooldown = 8.0;  // seconds
-constexpr int kPullsPerMagazine = 24;   // reload after this many presses even in a fight
+constexpr int kPullsPerMagazine = 24;     // reload after this many presses even in a fight
 constexpr float kDegrees = 57.2957795f;
 
 float WrapDegrees(float a) {
@@ -67,7 +67,8 @@ struct Health {
 Health HealthOf(const engine::GameObject& object) {
     for (const auto& component : object.Components()) {
         const engine::Component* c = component.get();
-        if (const auto* h = dynamic_cast<const HeliHealth*>(c)) return {GameManager::kHelicopter, h->currentHealth, h->isAlive};
+        if (const auto* h = dynamic_cast<const HeliHealth*>(c))
+            return {GameManager::kHelicopter, h->currentHealth, h->isAlive};
         if (const auto* g = dynamic_cast<const GroundEnemyHealth*>(c))
             return {static_cast<int>(g->Kind()), g->currentHealth, g->isAlive};
     }
@@ -75,7 +76,8 @@ Health HealthOf(const engine::GameObject& object) {
 }
 
 bool IsUnder(const engine::GameObject* object, const engine::GameObject& root) {
-    for (; object; object = object->GetTransform().Parent() ? &object->GetTransform().Parent()->GetGameObject() : nullptr)
+    for (; object;
+         object = object->GetTransform().Parent() ? &object->GetTransform().Parent()->GetGameObject() : nullptr)
         if (object == &root) return true;
     return false;
 }
@@ -101,9 +103,7 @@ int SlotFor(const PlayerPickUp& pickUp) {
     return record.weaponType;
 }
 
-std::string NameOf(const Firearm& gun) {
-    return gun.weaponName.empty() ? gun.GetGameObject().Name() : gun.weaponName;
-}
+std::string NameOf(const Firearm& gun) { return gun.weaponName.empty() ? gun.GetGameObject().Name() : gun.weaponName; }
 
 }  // namespace
 
@@ -150,8 +150,8 @@ void AutoPlayer::Touch(int phase, engine::Vec2 at) {
     if (phase == 0) ui.PointerDown(kTapPointer, at.x, at.y);
     else ui.PointerUp(kTapPointer, at.x, at.y);
     if (recorder)
-        recorder->AddTouch(feedFrame, kTapPointer, phase == 0 ? engine::InputEvent::Phase::Down : engine::InputEvent::Phase::Up,
-                           at.x, at.y);
+        recorder->AddTouch(feedFrame, kTapPointer,
+                           phase == 0 ? engine::InputEvent::Phase::Down : engine::InputEvent::Phase::Up, at.x, at.y);
 }
 
 // --- The frame ----------------------------------------------------------------------------
@@ -280,7 +280,8 @@ void AutoPlayer::FindEnemies(engine::World& w, Vec3 from) {
             enemies.push_back(e);
         }
     }
-    std::stable_sort(enemies.begin(), enemies.end(), [](const Enemy& a, const Enemy& b) { return a.distance < b.distance; });
+    std::stable_sort(enemies.begin(), enemies.end(),
+                     [](const Enemy& a, const Enemy& b) { return a.distance < b.distance; });
 }
 
 bool AutoPlayer::LineOfSight(engine::World& w, Vec3 eye, const Enemy& enemy, const engine::GameObject& player) const {
@@ -423,7 +424,8 @@ AutoPlayer::AimError AutoPlayer::Aim(engine::World& w, const FPSControllerVorn::
         error.pitch = -Pitch(forward);  // level the view while searching
         error.yaw = 6.0f * strafeSign;  // and sweep round
     }
-    const float degreesPerUnit = std::max(0.1f, controller.mouseSensitivity * 0.25f * (60.0f * w.Time().fixedDeltaTime));
+    const float degreesPerUnit = std::max(0.1f,
+                                          controller.mouseSensitivity * 0.25f * (60.0f * w.Time().fixedDeltaTime));
     const float kTurnShare = 0.3f;  // of the error closed per frame; more overshoots through the smoothing
     Axis("Mouse X", std::clamp(error.yaw * kTurnShare / degreesPerUnit, -60.0f, 60.0f), true);
     Axis("Mouse Y", std::clamp(-error.pitch * kTurnShare / degreesPerUnit, -60.0f, 60.0f), true);
@@ -480,7 +482,8 @@ void AutoPlayer::Reload(const Firearm* gun, const Enemy* target) {
 
 void AutoPlayer::Throw(const Enemy* target, bool firing, double now) {
     // A grenade into a group at throwing range.
-    if (!(target && target->ground && firing && now >= nextGrenadeTime && target->distance > 7.0f && target->distance < 25.0f))
+    if (!(target && target->ground && firing && now >= nextGrenadeTime && target->distance > 7.0f &&
+          target->distance < 25.0f))
         return;
     int group = 0;
     for (const Enemy& e : enemies)
@@ -571,12 +574,13 @@ std::string AutoPlayer::FormatReport() const {
     std::string out = fmt::format("autoplay: level {} reached\n", report.levelReached);
     for (int kind = 0; kind < GameManager::kKinds; ++kind)
         if (report.spawned[kind] > 0 || report.killed[kind] > 0)
-            out += fmt::format("  {:<10} {:>4} spawned {:>4} killed\n", GameManager::KindName(kind), report.spawned[kind],
-                               report.killed[kind]);
+            out += fmt::format("  {:<10} {:>4} spawned {:>4} killed\n", GameManager::KindName(kind),
+                               report.spawned[kind], report.killed[kind]);
     out += fmt::format("  shots {} hits {} grenades {} reloads {}\n", report.shots, report.hits, report.grenades,
                        report.reloads);
     out += fmt::format("  weapon pick-ups: {} run for, {} taken\n", report.pickUpRuns, report.pickUpsTaken);
-    for (const auto& [weapon, shots] : report.shotsByWeapon) out += fmt::format("  {:<16} {:>5} shots\n", weapon, shots);
+    for (const auto& [weapon, shots] : report.shotsByWeapon)
+        out += fmt::format("  {:<16} {:>5} shots\n", weapon, shots);
     out += fmt::format("  damage taken {}, deaths {}, restarts {}", report.damageTaken, report.deaths, report.restarts);
     if (report.firstDeathTime) out += fmt::format(", first death at {:.2f} s", *report.firstDeathTime);
     out += "\n";

@@ -41,16 +41,16 @@ struct AutoPlayReport {
     int levelReached = 0;
     int spawned[GameManager::kKinds] = {};
     int killed[GameManager::kKinds] = {};
-    int shots = 0;          // rounds that left the held firearm (trigger presses without one)
-    int hits = 0;           // frames the enemy under the crosshair lost health
-    int grenades = 0;       // grenade button presses
-    int reloads = 0;        // reload button presses
-    int pickUpRuns = 0;     // times the bot set off toward a shown weapon
-    int pickUpsTaken = 0;   // shown weapons it took
+    int shots = 0;                             // rounds that left the held firearm (trigger presses without one)
+    int hits = 0;                              // frames the enemy under the crosshair lost health
+    int grenades = 0;                          // grenade button presses
+    int reloads = 0;                           // reload button presses
+    int pickUpRuns = 0;                        // times the bot set off toward a shown weapon
+    int pickUpsTaken = 0;                      // shown weapons it took
     std::map<std::string, int> shotsByWeapon;  // rounds fired, by the firearm's name
-    int damageTaken = 0;    // health points
+    int damageTaken = 0;                       // health points
     int deaths = 0;
-    int restarts = 0;       // Restart taps on the game-over panel
+    int restarts = 0;                      // Restart taps on the game-over panel
     std::optional<double> firstDeathTime;  // seconds of game time
 };
 
@@ -90,7 +90,7 @@ private:
         float yaw = 0.0f;
         float pitch = 0.0f;
     };
-    struct Crowd {  // the ground enemies around the player
+    struct Crowd {                // the ground enemies around the player
         engine::Vec3 away{0.0f};  // summed pushes away from those within the crowd radius
         int near = 0;
         float nearest = 1e9f;
@@ -98,7 +98,8 @@ private:
 
     void Observe(engine::World& world);
     void FindEnemies(engine::World& world, engine::Vec3 from);
-    bool LineOfSight(engine::World& world, engine::Vec3 eye, const Enemy& enemy, const engine::GameObject& player) const;
+    bool LineOfSight(engine::World& world, engine::Vec3 eye, const Enemy& enemy,
+                     const engine::GameObject& player) const;
     // One frame of play, in steps that act in this order.
     void Play(engine::World& world, engine::GameObject& player);
     const Enemy* ChooseTarget(engine::World& world, engine::Vec3 eye, const engine::GameObject& player);
@@ -155,11 +156,11 @@ private:
     float strafeSign = 1.0f;
     int stuckFrames = 0;
     std::uint64_t pickUpId = 0;
-    std::vector<PlayerPickUp*> shownPickUps;              // this frame's takeable ones
-    std::vector<engine::Ref<PlayerPickUp>> lastShown;     // last frame's, to tell when one goes
-    std::size_t touchesSeen = 0;  // the manager's pick-up touch reports already looked at
-    int slotWait = 0;             // frames before another weapon switch press
-    int fightSlot = 1;            // the slot to fight with: mostly primary, now and then the handgun
+    std::vector<PlayerPickUp*> shownPickUps;           // this frame's takeable ones
+    std::vector<engine::Ref<PlayerPickUp>> lastShown;  // last frame's, to tell when one goes
+    std::size_t touchesSeen = 0;                       // the manager's pick-up touch reports already looked at
+    int slotWait = 0;                                  // frames before another weapon switch press
+    int fightSlot = 1;  // the slot to fight with: mostly primary, now and then the handgun
     double nextSlotChange = 30.0;
     int gameOverFrames = 0;
     int tapPhase = 0;  // 0 none, 1 finger down, released on the next frame

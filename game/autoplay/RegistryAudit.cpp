@@ -13,7 +13,8 @@ template <class T>
 std::string Where(const engine::Ref<T>& ref) {
     const T* c = ref.Get();
     if (!c) return "an empty entry";
-    return fmt::format("'{}' (#{})", c->IsDestroyed() ? std::string("destroyed") : c->GetGameObject().Path(), c->InstanceId());
+    return fmt::format("'{}' (#{})", c->IsDestroyed() ? std::string("destroyed") : c->GetGameObject().Path(),
+                       c->InstanceId());
 }
 
 }  // namespace

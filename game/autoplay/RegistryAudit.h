@@ -20,8 +20,8 @@ public:
 
 private:
     struct Kind {
-        std::unordered_set<std::uint64_t> registered, killed;        // ever, under this manager
-        std::unordered_set<std::uint64_t> inRegistry, inKilled;      // in the lists last frame
+        std::unordered_set<std::uint64_t> registered, killed;    // ever, under this manager
+        std::unordered_set<std::uint64_t> inRegistry, inKilled;  // in the lists last frame
     };
     template <class List>
     bool CheckKind(int kind, const List& registry, const List& killedList, std::string& fault);

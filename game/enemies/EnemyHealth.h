@@ -73,7 +73,8 @@ protected:
     // part, so the enemy still dies, is reported and is removed and its wave can end.
     void Require(bool present, const char* part) const;
     template <class Body, class BodyCollider>
-    void RequireCommon(const engine::Ref<Body>& body, const engine::Ref<BodyCollider>& collider, const char* colliderName) const {
+    void RequireCommon(const engine::Ref<Body>& body, const engine::Ref<BodyCollider>& collider,
+                       const char* colliderName) const {
         Require(static_cast<bool>(body), "Rigidbody");
         Require(static_cast<bool>(collider), colliderName);
         Require(static_cast<bool>(nav), "NavMeshAgent");

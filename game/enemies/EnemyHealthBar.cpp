@@ -8,7 +8,8 @@
 namespace game {
 
 const engine::TypeInfo& EnemyHealthBar::Reflect() {
-    static const auto info = engine::TypeInfo::For<EnemyHealthBar>("EnemyHealthBar").Inherit(engine::Behaviour::Reflect());
+    static const auto info =
+        engine::TypeInfo::For<EnemyHealthBar>("EnemyHealthBar").Inherit(engine::Behaviour::Reflect());
     return info;
 }
 
@@ -18,9 +19,10 @@ void EnemyHealthBar::Start() {
     ground = self.GetComponentInParent<GroundEnemyHealth>();
     if (!ground) heli = self.GetComponentInParent<HeliHealth>();
     if (!canvas || (!ground && !heli))
-        World().Log().Error("EnemyHealthBar on '{}': needs a Canvas on its object and an enemy's health on it or above it; "
-                            "the bar stays hidden",
-                            self.Path());
+        World().Log().Error(
+            "EnemyHealthBar on '{}': needs a Canvas on its object and an enemy's health on it or above it; "
+            "the bar stays hidden",
+            self.Path());
     LateUpdate();
 }
 

@@ -44,7 +44,8 @@ void HeliHealth::Update() {
 }
 
 void HeliHealth::OnTriggerEnter(engine::Collider& other) {
-    if (engine::TimeReaches(timer, timeSinceLastHit) && !GameManager::instance->GameOver() && other.CompareTag("boss")) {
+    if (engine::TimeReaches(timer, timeSinceLastHit) && !GameManager::instance->GameOver() &&
+        other.CompareTag("boss")) {
         takeHit();
         timer = 0.0;
     }

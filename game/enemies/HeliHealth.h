@@ -23,12 +23,12 @@ public:
     float timeSinceLastHit = 0.5f;  // seconds, cool-down of the trigger path
     float dissapearSpeed = 4.0f;    // metres per second of the fall after death
     engine::Ref<engine::Slider> healthSlider;
-    double timer = 0.0;             // seconds since the last trigger hit counted (summed in double to stay exact)
+    double timer = 0.0;  // seconds since the last trigger hit counted (summed in double to stay exact)
     engine::Ref<engine::Animator> animator;
     bool isAlive = false;
     engine::Ref<engine::BoxCollider> boxCollider;
-    int currentHealth = 0;          // may go below zero
-    bool dissapearEnemy = false;    // the fall is on
+    int currentHealth = 0;        // may go below zero
+    bool dissapearEnemy = false;  // the fall is on
     engine::Ref<engine::Rigidbody> rb;
     engine::Ref<HeavyMachingun> HeavyMachin;  // found at start; a template value is replaced
 

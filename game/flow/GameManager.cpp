@@ -67,8 +67,9 @@ void GameManager::CheckSpawnPoints(const GameManager& manager, const std::string
                            const char* kind) {
         for (const auto& p : points)
             if (p) return;
-        throw engine::InvalidField(field, fmt::format("{}: the wave director of scene '{}' places {} at these spawn points",
-                                                      points.empty() ? "is empty" : "holds only null", scene, kind));
+        throw engine::InvalidField(field,
+                                   fmt::format("{}: the wave director of scene '{}' places {} at these spawn points",
+                                               points.empty() ? "is empty" : "holds only null", scene, kind));
     };
     check(manager.spawnpoints, "spawnpoints", "zombies");
     if (RunsMap2Schedule(scene)) check(manager.wolfSpawnPoints, "wolfSpawnPoints", "wolves");

@@ -86,14 +86,26 @@ public:
     void KilledEnemy(engine::Ref<EnemyHealth> enemy) { Add(killedEnemies, std::move(enemy), killedTotal[kZombie]); }
     void RegisterWolf(engine::Ref<WolfHealth> enemyWolf) { Add(wolfs, std::move(enemyWolf), registeredTotal[kWolf]); }
     void killedWolf(engine::Ref<WolfHealth> enemyWolf) { Add(killedWolfs, std::move(enemyWolf), killedTotal[kWolf]); }
-    void RegisterRhino(engine::Ref<RhinoHealth> enemyRhino) { Add(rhinos, std::move(enemyRhino), registeredTotal[kRhino]); }
-    void killedRhino(engine::Ref<RhinoHealth> enemyRhino) { Add(killedRhinos, std::move(enemyRhino), killedTotal[kRhino]); }
+    void RegisterRhino(engine::Ref<RhinoHealth> enemyRhino) {
+        Add(rhinos, std::move(enemyRhino), registeredTotal[kRhino]);
+    }
+    void killedRhino(engine::Ref<RhinoHealth> enemyRhino) {
+        Add(killedRhinos, std::move(enemyRhino), killedTotal[kRhino]);
+    }
     void RegisterBull(engine::Ref<BullHealth> enemyBull) { Add(bulls, std::move(enemyBull), registeredTotal[kBull]); }
     void killedBull(engine::Ref<BullHealth> enemyBull) { Add(killedBulls, std::move(enemyBull), killedTotal[kBull]); }
-    void RegisterDevil(engine::Ref<DevilHealth> enemyDevil) { Add(devils, std::move(enemyDevil), registeredTotal[kDevil]); }
-    void killedDevil(engine::Ref<DevilHealth> enemyDevil) { Add(killedDevils, std::move(enemyDevil), killedTotal[kDevil]); }
-    void RegisterHelicopter(engine::Ref<HeliHealth> enemyHeli) { Add(helicopters, std::move(enemyHeli), registeredTotal[kHelicopter]); }
-    void killedHeli(engine::Ref<HeliHealth> enemyHeli) { Add(killedHelicopters, std::move(enemyHeli), killedTotal[kHelicopter]); }
+    void RegisterDevil(engine::Ref<DevilHealth> enemyDevil) {
+        Add(devils, std::move(enemyDevil), registeredTotal[kDevil]);
+    }
+    void killedDevil(engine::Ref<DevilHealth> enemyDevil) {
+        Add(killedDevils, std::move(enemyDevil), killedTotal[kDevil]);
+    }
+    void RegisterHelicopter(engine::Ref<HeliHealth> enemyHeli) {
+        Add(helicopters, std::move(enemyHeli), registeredTotal[kHelicopter]);
+    }
+    void killedHeli(engine::Ref<HeliHealth> enemyHeli) {
+        Add(killedHelicopters, std::move(enemyHeli), killedTotal[kHelicopter]);
+    }
     void RegisterTurret(engine::Ref<Turret2> playerTurret) { turrets.push_back(std::move(playerTurret)); }
     void RegisterWeapon(engine::Ref<PlayerPickUp> spawnweapon) { spawnWeapons.push_back(std::move(spawnweapon)); }
     void DestroyWeapons(engine::Ref<PlayerPickUp> spawnweapon) { destroyedWeapons.push_back(std::move(spawnweapon)); }
@@ -140,10 +152,10 @@ private:
     engine::Ref<engine::GameObject> Create(const std::shared_ptr<const engine::Template>& templ,
                                            const engine::Ref<engine::GameObject>& at);
     void PlayOnAudio(const std::shared_ptr<const engine::AudioClip>& clip, bool loopOff);
-    int randomWeapon = 0;                              // the pick-up shown in this pass
-    std::string arena;                                 // the scene this manager started in
+    int randomWeapon = 0;                                // the pick-up shown in this pass
+    std::string arena;                                   // the scene this manager started in
     engine::Ref<engine::GameObject> DevilSpawnLocation;  // kept across the wait before the devil
-    engine::Ref<engine::GameObject> playerAtEnd;  // `player`, kept when destruction empties the scene fields
+    engine::Ref<engine::GameObject> playerAtEnd;         // `player`, kept when destruction empties the scene fields
 };
 
 }  // namespace game

@@ -28,7 +28,8 @@ int Count(const List& list) {
 // then goes over the live points of that range, or every live point when none is left there;
 // with no live point at all nothing is placed this pass. While every point of the range is
 // alive the draw is the rule's own, so runs and replays are unchanged.
-engine::Ref<engine::GameObject> SpawnPoint(engine::World& world, const std::vector<engine::Ref<engine::GameObject>>& points,
+engine::Ref<engine::GameObject> SpawnPoint(engine::World& world,
+                                           const std::vector<engine::Ref<engine::GameObject>>& points,
                                            const char* field) {
     const int n = Count(points);
     const int reach = std::max(n - 1, 1);
@@ -38,9 +39,9 @@ engine::Ref<engine::GameObject> SpawnPoint(engine::World& world, const std::vect
     if (n > 0 && Count(live) == reach) return points[static_cast<std::size_t>(world.Random().Range(0, n - 1))];
 
     const auto gone = std::count_if(points.begin(), points.end(), [](const auto& p) { return !p; });
-    world.Log().WarningOnce(fmt::format("GameManager.{} gone", field),
-                            fmt::format("GameManager.{}: {} of its {} spawn points are gone; placing at the live ones",
-                                        field, gone, n));
+    world.Log().WarningOnce(
+        fmt::format("GameManager.{} gone", field),
+        fmt::format("GameManager.{}: {} of its {} spawn points are gone; placing at the live ones", field, gone, n));
     if (live.empty())
         for (int i = 0; i < n; ++i)
             if (points[static_cast<std::size_t>(i)]) live.push_back(i);
@@ -65,8 +66,8 @@ engine::Routine GameManager::DirectorPass(const DirectorSchedule& schedule) {
             if (randomWeapon >= Count(Weapons)) {
                 // Fewer than 12 pick-ups in the scene: nothing to show for this draw.
                 world.Log().WarningOnce("GameManager.Weapons", fmt::format("GameManager.Weapons has {} entries; "
-                                                                          "12 are expected",
-                                                                          Count(Weapons)));
+                                                                           "12 are expected",
+                                                                           Count(Weapons)));
             } else {
                 engine::Ref<engine::GameObject> shown = Weapons[static_cast<std::size_t>(randomWeapon)];
                 shown->SetActive(true);

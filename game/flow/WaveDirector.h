@@ -4,13 +4,13 @@
 namespace game {
 
 struct DirectorSchedule {
-    bool wolves;               // a wolf step, and wolves counted in the wave
-    bool rhino;                // a rhino step, and the rhino blocking the wave
-    bool zombiesInLevel2;      // zombies per level kept in currentLevel2 (else currentLevel)
-    int zombieStep;            // added to it at each level-up
-    int heliLevelMin;          // the next helicopter level is drawn in [min, max)
+    bool wolves;           // a wolf step, and wolves counted in the wave
+    bool rhino;            // a rhino step, and the rhino blocking the wave
+    bool zombiesInLevel2;  // zombies per level kept in currentLevel2 (else currentLevel)
+    int zombieStep;        // added to it at each level-up
+    int heliLevelMin;      // the next helicopter level is drawn in [min, max)
     int heliLevelMax;
-    bool restartsAsMap2;       // the closing step starts spawn (else spawn2) again
+    bool restartsAsMap2;  // the closing step starts spawn (else spawn2) again
 };
 
 // Map2: zombies and wolves, the rhino, helicopter levels 10 to 39.

@@ -28,9 +28,9 @@ inline constexpr float kMaxControlScale = engine::kMaxControlSize;
 class SpeedReadout final : public engine::Behaviour {
     ENGINE_REFLECT()
 public:
-    engine::Ref<engine::Text> source;   // what the firearm writes ("1.0", "0.5" ... "0.0")
+    engine::Ref<engine::Text> source;  // what the firearm writes ("1.0", "0.5" ... "0.0")
     std::string prefix = "speed ";
-    std::string normalText = "1.0";     // shown as nothing
+    std::string normalText = "1.0";  // shown as nothing
 
 protected:
     void Awake() override;

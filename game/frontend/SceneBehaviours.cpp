@@ -24,14 +24,12 @@ const engine::TypeInfo& HideAndSee::Reflect() {
 }
 
 const engine::TypeInfo& PointLight::Reflect() {
-    static const auto info =
-        engine::TypeInfo::For<PointLight>("PointLight").Inherit(engine::Behaviour::Reflect());
+    static const auto info = engine::TypeInfo::For<PointLight>("PointLight").Inherit(engine::Behaviour::Reflect());
     return info;
 }
 
 const engine::TypeInfo& LookAtCamera::Reflect() {
-    static const auto info =
-        engine::TypeInfo::For<LookAtCamera>("LookAtCamera").Inherit(engine::Behaviour::Reflect());
+    static const auto info = engine::TypeInfo::For<LookAtCamera>("LookAtCamera").Inherit(engine::Behaviour::Reflect());
     return info;
 }
 

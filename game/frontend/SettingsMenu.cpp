@@ -29,7 +29,8 @@ const engine::TypeInfo& SettingControl::Reflect() {
 void SettingControl::CheckKey(const SettingControl& control, const std::string&) {
     if (engine::FindSetting(control.key)) return;
     std::string known;
-    for (const engine::SettingInfo& s : engine::SettingInfos()) known += fmt::format("{}{}", known.empty() ? "" : ", ", s.key);
+    for (const engine::SettingInfo& s : engine::SettingInfos())
+        known += fmt::format("{}{}", known.empty() ? "" : ", ", s.key);
     throw engine::InvalidField("key", fmt::format("no setting '{}' (there are {})", control.key, known));
 }
 
@@ -70,7 +71,7 @@ void SettingControl::Show() {
     if (!valueText) return;
     const float value = settings.Get(s);
     std::string text = percent && s.kind == engine::SettingKind::Number ? fmt::format("{:.0f}%", value * 100.0f)
-                                                                         : s.Label(value);
+                                                                        : s.Label(value);
     if (settings.Overridden(s)) text += "*";  // the panel's status line says what the mark means
     valueText->SetText(std::move(text));
 }
@@ -96,12 +97,15 @@ const engine::TypeInfo& SettingsMenu::Reflect() {
 
 void SettingsMenu::CheckBlocks(const SettingsMenu& menu, const std::string&) {
     if (menu.landscape.size() != menu.blocks.size())
-        throw engine::InvalidField("landscape", fmt::format("has {} places for {} blocks", menu.landscape.size(), menu.blocks.size()));
+        throw engine::InvalidField(
+            "landscape", fmt::format("has {} places for {} blocks", menu.landscape.size(), menu.blocks.size()));
     if (menu.portrait.size() != menu.blocks.size())
-        throw engine::InvalidField("portrait", fmt::format("has {} places for {} blocks", menu.portrait.size(), menu.blocks.size()));
+        throw engine::InvalidField(
+            "portrait", fmt::format("has {} places for {} blocks", menu.portrait.size(), menu.blocks.size()));
     for (const engine::Vec2 size : {menu.landscapeSize, menu.portraitSize})
         if (!(size.x > 0.0f && size.y > 0.0f))
-            throw engine::InvalidField(size == menu.landscapeSize ? "landscapeSize" : "portraitSize", "must be positive");
+            throw engine::InvalidField(size == menu.landscapeSize ? "landscapeSize" : "portraitSize",
+                                       "must be positive");
 }
 
 bool SettingsMenu::IsOpen() const { return Panel->ActiveSelf() || ControlsPanel->ActiveSelf(); }
@@ -149,7 +153,8 @@ void SettingsMenu::Update() {
     if (World().Settings().Unsaved() && !Dragging()) Save();
     if (!Status) return;
     bool overridden = false;
-    for (const engine::SettingInfo& setting : engine::SettingInfos()) overridden |= World().Settings().Overridden(setting);
+    for (const engine::SettingInfo& setting : engine::SettingInfos())
+        overridden |= World().Settings().Overridden(setting);
     Status->SetText(!saveError.empty() ? saveError : overridden ? "* set for this run by the command line" : "");
 }
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/TypeInfo.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/math/Math.h"
 
 namespace engine {
@@ -74,7 +74,7 @@ private:
     void Save();
     void Fit();
     bool Dragging() const;
-    int layout = -1;  // 0 landscape, 1 portrait, -1 not laid out yet
+    int layout = -1;        // 0 landscape, 1 portrait, -1 not laid out yet
     std::string saveError;  // the last save's failure, shown until a save succeeds
     bool warned = false;
 };

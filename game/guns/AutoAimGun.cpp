@@ -111,11 +111,12 @@ void AutoAimGun::Shoot() {
 
     engine::World& world = World();
     const engine::Transform& bulletPoint = *Spawnpoints.bulletSpawnPoint;
-    engine::Ref<engine::GameObject> bullet =
-        world.Instantiate(*Prefabs.bulletPrefab, bulletPoint.Position(), bulletPoint.Rotation());
+    engine::Ref<engine::GameObject> bullet = world.Instantiate(*Prefabs.bulletPrefab, bulletPoint.Position(),
+                                                               bulletPoint.Rotation());
     engine::Rigidbody* body = bullet->GetComponent<engine::Rigidbody>();
     if (!body)
-        throw engine::MissingReference(fmt::format("bullet template '{}' has no Rigidbody", Prefabs.bulletPrefab->Name()));
+        throw engine::MissingReference(
+            fmt::format("bullet template '{}' has no Rigidbody", Prefabs.bulletPrefab->Name()));
     body->SetVelocity(bullet->GetTransform().Forward() * bulletForce);
     HudEvents::NoteShot(*bullet, GetGameObject());
 

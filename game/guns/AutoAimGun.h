@@ -39,22 +39,22 @@ public:
     float fireRate = 1.0f;                  // shots per second
     float fireCountdown = 0.0f;             // seconds until the next shot may fire
     engine::Ref<engine::Transform> partToRotate;
-    float turnSpeed = 10.0f;                // interpolation factor per second
+    float turnSpeed = 10.0f;  // interpolation factor per second
     prefabs Prefabs;
     spawnpoints Spawnpoints;
     bool enableMuzzleflash = true;
     engine::Ref<engine::ParticleSystem> muzzleParticles;
-    bool enableSparks = true;               // random-flash mode only
+    bool enableSparks = true;  // random-flash mode only
     engine::Ref<engine::ParticleSystem> sparkParticles;
     int minSparkEmission = 1;
-    int maxSparkEmission = 7;               // exclusive
-    engine::Ref<engine::Light> muzzleflashLight;  // off at rest, on for each flash
-    float lightDuration = 0.02f;            // seconds
+    int maxSparkEmission = 7;                      // exclusive
+    engine::Ref<engine::Light> muzzleflashLight;   // off at rest, on for each flash
+    float lightDuration = 0.02f;                   // seconds
     engine::Ref<engine::AudioSource> audioSource;  // the first on the gun's object, found at start
-    int randomMuzzleflashValue = 0;         // this frame's draw
+    int randomMuzzleflashValue = 0;                // this frame's draw
     bool randomMuzzleflash = false;
-    int maxRandomValue = 5;                 // exclusive
-    float bulletForce = 400.0f;             // metres per second, the bullet's starting speed
+    int maxRandomValue = 5;      // exclusive
+    float bulletForce = 400.0f;  // metres per second, the bullet's starting speed
 
     // The draw's lower bound is always 1: data may name it, but what it holds is ignored.
     int MinRandomValue() const { return minRandomValue; }
@@ -132,7 +132,9 @@ struct FieldCodec<game::spawnpoints> {
         s.casingSpawnPoint.Reset();
         s.bulletSpawnPoint.Reset();
     }
-    static bool Unset(const game::spawnpoints& s) { return s.casingSpawnPoint.IsEmpty() && s.bulletSpawnPoint.IsEmpty(); }
+    static bool Unset(const game::spawnpoints& s) {
+        return s.casingSpawnPoint.IsEmpty() && s.bulletSpawnPoint.IsEmpty();
+    }
 };
 
 }  // namespace engine

@@ -37,7 +37,7 @@ constexpr Boss kBosses[] = {
     {GameManager::kHelicopter, "BOSS: HELICOPTER"},
 };
 
-constexpr float kFadeShare = 0.4f;    // the last share of a banner's life fades out
+constexpr float kFadeShare = 0.4f;  // the last share of a banner's life fades out
 constexpr float kArcFadeSeconds = 0.3f;
 constexpr float kKillMarkerGrowth = 1.4f;
 
@@ -128,7 +128,8 @@ void CombatHud::LateUpdate() {
         // A new run's manager: its counts so far are where banners start from.
         seenManager = manager;
         seenLevel = manager ? manager->Level : 0;
-        for (int kind = 0; kind < GameManager::kKinds; ++kind) seenBosses[kind] = manager ? manager->registeredTotal[kind] : 0;
+        for (int kind = 0; kind < GameManager::kKinds; ++kind)
+            seenBosses[kind] = manager ? manager->registeredTotal[kind] : 0;
     }
     if (manager && !manager->gameOver && World().Time().timeScale > 0.0f) survived += dt;
 
@@ -144,7 +145,9 @@ void CombatHud::LateUpdate() {
 // alpha, which the HUD fades.
 void CombatHud::TakePlayerColours() {
     const engine::PlayerSettings& settings = World().Settings().Values();
-    const auto take = [](engine::Vec4& colour, engine::Vec4 rgb) { colour = engine::Vec4(rgb.x, rgb.y, rgb.z, colour.w); };
+    const auto take = [](engine::Vec4& colour, engine::Vec4 rgb) {
+        colour = engine::Vec4(rgb.x, rgb.y, rgb.z, colour.w);
+    };
     if (crosshair) take(crosshair->color, settings.CrosshairRgba());
     const engine::Vec4 damage = settings.DamageRgba();
     if (damageEdge) take(damageEdge->color, damage);
@@ -277,11 +280,13 @@ void CombatHud::ShowBanners(const GameManager* manager, float dt) {
 }
 
 void CombatHud::ShowSummary(const GameManager* manager) {
-    const bool panelShown = manager && manager->gameOver && manager->PauseMenu && manager->PauseMenu->ActiveInHierarchy();
+    const bool panelShown = manager && manager->gameOver && manager->PauseMenu &&
+                            manager->PauseMenu->ActiveInHierarchy();
     if (panelShown && !summaryShown) {
         RunStats stats;
         stats.level = manager->Level;
-        for (int kind = 0; kind < GameManager::kKinds; ++kind) stats.kills[static_cast<std::size_t>(kind)] = manager->killedTotal[kind];
+        for (int kind = 0; kind < GameManager::kKinds; ++kind)
+            stats.kills[static_cast<std::size_t>(kind)] = manager->killedTotal[kind];
         stats.seconds = survived;
         stats.keptBest = keptBest;
         const SummaryLines lines = FormatSummary(stats);

@@ -10,9 +10,9 @@
 #include <optional>
 #include <vector>
 
-#include "engine/core/TypeInfo.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/math/Math.h"
 #include "game/flow/GameManager.h"
 
@@ -54,11 +54,11 @@ public:
     engine::Vec4 killColor{1.0f, 0.2f, 0.15f, 1.0f};
     float hitMarkerSeconds = 0.25f;
     float killMarkerSeconds = 0.45f;
-    float flashSeconds = 0.6f;     // the red edge's fade
-    float flashAlpha = 0.55f;      // its strength at the moment of the hit
-    float arcSeconds = 1.0f;       // an arc stays this long after its source's last hit
-    int lowHealth = 30;            // health points at or under which the vignette shows
-    float bannerSeconds = 2.5f;    // a banner's life; the last 40% fades
+    float flashSeconds = 0.6f;   // the red edge's fade
+    float flashAlpha = 0.55f;    // its strength at the moment of the hit
+    float arcSeconds = 1.0f;     // an arc stays this long after its source's last hit
+    int lowHealth = 30;          // health points at or under which the vignette shows
+    float bannerSeconds = 2.5f;  // a banner's life; the last 40% fades
 
     // The arc's direction for a hit from `from`, seen from `eye`: degrees clockwise from the top
     // of the screen, 0 ahead, 90 to the right, 180 behind.

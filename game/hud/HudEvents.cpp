@@ -79,8 +79,7 @@ void HudEvents::PostPlayerHurtBy(const engine::GameObject& hitter, int health) {
     }
     if (event.source) {
         event.from = event.source->GetTransform().Position();
-    } else if (auto* body = hitter.GetComponent<engine::Rigidbody>();
-               body && glm::length(body->Velocity()) > 1e-3f) {
+    } else if (auto* body = hitter.GetComponent<engine::Rigidbody>(); body && glm::length(body->Velocity()) > 1e-3f) {
         // A bullet of no known gun came from back along its path.
         // It has no source to follow: the arc stays where the shot came from.
         event.from = hitter.GetTransform().Position() - glm::normalize(body->Velocity()) * kBulletTrail;

@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
-#include "engine/core/TypeInfo.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/math/Math.h"
 #include "game/weapons/WeaponHitDispatch.h"
 

@@ -18,7 +18,7 @@ struct KindWords {
     const char* many;
 };
 constexpr KindWords kKindWords[GameManager::kKinds] = {
-    {"zombie", "zombies"}, {"wolf", "wolves"}, {"rhino", "rhinos"},
+    {"zombie", "zombies"}, {"wolf", "wolves"},  {"rhino", "rhinos"},
     {"bull", "bulls"},     {"devil", "devils"}, {"helicopter", "helicopters"},
 };
 
@@ -40,7 +40,8 @@ SummaryLines FormatSummary(const RunStats& stats) {
         const int n = stats.kills[static_cast<std::size_t>(kind)];
         if (n <= 0) continue;
         total += n;
-        kinds += fmt::format("{}{} {}", kinds.empty() ? "" : ", ", n, n == 1 ? kKindWords[kind].one : kKindWords[kind].many);
+        kinds += fmt::format("{}{} {}", kinds.empty() ? "" : ", ", n,
+                             n == 1 ? kKindWords[kind].one : kKindWords[kind].many);
     }
     lines.kills = kinds.empty() ? "Kills 0" : fmt::format("Kills {}: {}", total, kinds);
     lines.time = "Survived " + FormatDuration(stats.seconds);

@@ -15,10 +15,10 @@ class World;
 namespace game {
 
 struct RunStats {
-    int level = 1;                                       // the level reached
-    std::array<int, GameManager::kKinds> kills{};        // indexed by GameManager::Kind
-    double seconds = 0.0;                                // time survived
-    std::optional<int> keptBest;                         // the best level kept before this run began
+    int level = 1;                                 // the level reached
+    std::array<int, GameManager::kKinds> kills{};  // indexed by GameManager::Kind
+    double seconds = 0.0;                          // time survived
+    std::optional<int> keptBest;                   // the best level kept before this run began
 };
 
 struct SummaryLines {

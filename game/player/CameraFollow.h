@@ -15,11 +15,11 @@ namespace game {
 class CameraFollow final : public engine::Behaviour {
     ENGINE_REFLECT()
 public:
-    std::string mouseXInputName;              // virtual axis driving yaw
-    std::string mouseYInputName;              // virtual axis driving pitch
-    float mouseSensitivity = 0.0f;            // degrees per second at an axis value of 1
+    std::string mouseXInputName;                // virtual axis driving yaw
+    std::string mouseYInputName;                // virtual axis driving pitch
+    float mouseSensitivity = 0.0f;              // degrees per second at an axis value of 1
     engine::Ref<engine::Transform> playerBody;  // turned by yaw
-    float xAxisClamp = 0.0f;                  // accumulated pitch input, degrees; positive looks up
+    float xAxisClamp = 0.0f;                    // accumulated pitch input, degrees; positive looks up
 
     void CameraRotation();
     void ClampXAxisRotationToValue(float value);

@@ -176,9 +176,9 @@ bool FpsControllerVorn::HitOther(std::array<engine::RaycastHit, kCastHits>& hits
 void FpsControllerVorn::GroundTest() {
     const engine::Bounds bounds = _collider->GetBounds();
     const float radius = bounds.extents.x - 0.01f;
-    const engine::QueryCount found = World().Physics().SphereCastAll(
-        bounds.center, radius, -engine::math::kUp, bounds.extents.y - radius * 0.5f, _groundCastResults,
-        engine::QueryTriggers::Ignore);
+    const engine::QueryCount found = World().Physics().SphereCastAll(bounds.center, radius, -engine::math::kUp,
+                                                                     bounds.extents.y - radius * 0.5f,
+                                                                     _groundCastResults, engine::QueryTriggers::Ignore);
     if (HitOther(_groundCastResults, found.count)) _isGrounded = true;
 }
 
@@ -221,7 +221,8 @@ void FpsControllerVorn::MoveCharacter() {
     const float smoothX = _velocityX.Update(velocity.x, movementSmoothness, dt);
     const float smoothZ = _velocityZ.Update(velocity.z, movementSmoothness, dt);
     const engine::Vec3 current = _rigidbody->Velocity();
-    _rigidbody->AddForce(engine::Vec3(smoothX - current.x, 0.0f, smoothZ - current.z), engine::ForceMode::VelocityChange);
+    _rigidbody->AddForce(engine::Vec3(smoothX - current.x, 0.0f, smoothZ - current.z),
+                         engine::ForceMode::VelocityChange);
 }
 
 bool FpsControllerVorn::CheckCollisionsWithWalls(engine::Vec3 velocity) {
@@ -231,9 +232,9 @@ bool FpsControllerVorn::CheckCollisionsWithWalls(engine::Vec3 velocity) {
     const float halfHeight = _collider->height * 0.5f - radius;
     const engine::Vec3 up = engine::math::kUp * halfHeight;
     const engine::Vec3 direction = glm::dot(velocity, velocity) > 0.0f ? glm::normalize(velocity) : engine::Vec3(0.0f);
-    const engine::QueryCount found =
-        World().Physics().CapsuleCastAll(bounds.center + up, bounds.center - up, radius, direction, radius * 0.04f,
-                                         _wallCastResults, engine::QueryTriggers::Ignore);
+    const engine::QueryCount found = World().Physics().CapsuleCastAll(bounds.center + up, bounds.center - up, radius,
+                                                                      direction, radius * 0.04f, _wallCastResults,
+                                                                      engine::QueryTriggers::Ignore);
     return HitOther(_wallCastResults, found.count);
 }
 
@@ -278,10 +279,10 @@ void FpsControllerVorn::MoveFollowers() {
 namespace engine {
 
 void FieldCodec<game::FPSControllerVorn::FpsInput>::Load(game::FPSControllerVorn::FpsInput& out, const JsonValue& v,
-                                                          LoadContext& context) {
+                                                         LoadContext& context) {
     if (!v.IsObject()) ThrowWrongKind(v, kName);
     for (const auto& [key, value] : v.members) {
-        std::string* name = key == "rotateX"  ? &out.rotateX
+        std::string* name = key == "rotateX"   ? &out.rotateX
                             : key == "rotateY" ? &out.rotateY
                             : key == "move"    ? &out.move
                             : key == "strafe"  ? &out.strafe
@@ -294,8 +295,9 @@ void FieldCodec<game::FPSControllerVorn::FpsInput>::Load(game::FPSControllerVorn
 }
 
 std::string FieldCodec<game::FPSControllerVorn::FpsInput>::Dump(const game::FPSControllerVorn::FpsInput& in) {
-    return fmt::format(R"({{"rotateX": "{}", "rotateY": "{}", "move": "{}", "strafe": "{}", "run": "{}", "jump": "{}"}})",
-                       in.rotateX, in.rotateY, in.move, in.strafe, in.run, in.jump);
+    return fmt::format(
+        R"({{"rotateX": "{}", "rotateY": "{}", "move": "{}", "strafe": "{}", "run": "{}", "jump": "{}"}})", in.rotateX,
+        in.rotateY, in.move, in.strafe, in.run, in.jump);
 }
 
 }  // namespace engine

@@ -63,19 +63,19 @@ public:
 
     engine::Ref<engine::GameObject> Drag;  // carries the touch pad whose drag speed sets the look speed
     // Follower rigs, placed every frame in this order; an empty slot is skipped.
-    engine::Ref<engine::GameObject> Player2, Player3, Player4, Player5, Player6, Player7, Player8, Player9,
-        Player10, Player11, Player12, Player13, Player14;
-    engine::Vec3 pos{0.0f};          // follower offset, body space
+    engine::Ref<engine::GameObject> Player2, Player3, Player4, Player5, Player6, Player7, Player8, Player9, Player10,
+        Player11, Player12, Player13, Player14;
+    engine::Vec3 pos{0.0f};  // follower offset, body space
     engine::Ref<engine::Transform> arms;
     engine::Vec3 armPosition{0.0f};  // arms offset, body space
     std::shared_ptr<const engine::AudioClip> walkingSound, runningSound;
-    float walkingSpeed = 5.0f;           // metres per second
-    float runningSpeed = 9.0f;           // metres per second
-    float movementSmoothness = 0.125f;   // seconds
-    float jumpForce = 35.0f;             // impulse, newton seconds
-    float mouseSensitivity = 7.0f;       // rewritten by the touch-pad rule
-    float rotationSmoothness = 0.05f;    // seconds
-    float minVerticalAngle = -90.0f;     // degrees, within [-90, 90]
+    float walkingSpeed = 5.0f;          // metres per second
+    float runningSpeed = 9.0f;          // metres per second
+    float movementSmoothness = 0.125f;  // seconds
+    float jumpForce = 35.0f;            // impulse, newton seconds
+    float mouseSensitivity = 7.0f;      // rewritten by the touch-pad rule
+    float rotationSmoothness = 0.05f;   // seconds
+    float minVerticalAngle = -90.0f;    // degrees, within [-90, 90]
     float maxVerticalAngle = 90.0f;
     FpsInput input;
 

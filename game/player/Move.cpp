@@ -10,11 +10,11 @@
 namespace game {
 namespace {
 
-constexpr float kWalkSpeed = 5.0f;   // units per second at AddWalkSpeed 1
-constexpr float kRunSpeed = 20.0f;   // units per second at AddRunSpeed 1
+constexpr float kWalkSpeed = 5.0f;  // units per second at AddWalkSpeed 1
+constexpr float kRunSpeed = 20.0f;  // units per second at AddRunSpeed 1
 constexpr float kRestMove = 20.0f;
 constexpr float kRunAbove = 250.0f;
-constexpr float kBuildUp = 1.015f;   // per frame, so the change to a run follows the frame rate
+constexpr float kBuildUp = 1.015f;  // per frame, so the change to a run follows the frame rate
 constexpr float kGlideRate = 0.025f;
 constexpr float kTurnSpeed = 100.0f;  // degrees per second
 
@@ -62,7 +62,9 @@ bool Move::CheckAniClip(const std::string& clipname) const {
     return clips && clips->HasClip(clipname);
 }
 
-void Move::Forward(float distance) { GetTransform().Translate(engine::Vec3(0.0f, 0.0f, distance), engine::Space::Self); }
+void Move::Forward(float distance) {
+    GetTransform().Translate(engine::Vec3(0.0f, 0.0f, distance), engine::Space::Self);
+}
 
 void Move::MoveActive() {
     const engine::Input& input = World().Input();

@@ -15,7 +15,10 @@
 namespace game {
 
 const std::array<engine::Ref<PlayerHealth> PlayerHealth::*, PlayerHealth::kMirrors> PlayerHealth::kMirrorSlots = {
-    &PlayerHealth::Player2, &PlayerHealth::Player3, &PlayerHealth::Player4, &PlayerHealth::Player5, &PlayerHealth::Player6, &PlayerHealth::Player7, &PlayerHealth::Player8, &PlayerHealth::Player9, &PlayerHealth::Player10, &PlayerHealth::Player11, &PlayerHealth::Player12, &PlayerHealth::Player13, &PlayerHealth::Player14};
+    &PlayerHealth::Player2,  &PlayerHealth::Player3,  &PlayerHealth::Player4,  &PlayerHealth::Player5,
+    &PlayerHealth::Player6,  &PlayerHealth::Player7,  &PlayerHealth::Player8,  &PlayerHealth::Player9,
+    &PlayerHealth::Player10, &PlayerHealth::Player11, &PlayerHealth::Player12, &PlayerHealth::Player13,
+    &PlayerHealth::Player14};
 
 const engine::TypeInfo& PlayerHealth::Reflect() {
     static const auto info = engine::TypeInfo::For<PlayerHealth>("PlayerHealth")
@@ -40,7 +43,8 @@ const engine::TypeInfo& PlayerHealth::Reflect() {
                                  .Field("timer", &PlayerHealth::timer)
                                  .Field("player", &PlayerHealth::player)
                                  .Field("currentHealth", &PlayerHealth::currentHealth)
-                                 .Property("CurrentHealth", &PlayerHealth::CurrentHealth, &PlayerHealth::SetCurrentHealth)
+                                 .Property("CurrentHealth", &PlayerHealth::CurrentHealth,
+                                           &PlayerHealth::SetCurrentHealth)
                                  .Operation("takeHit", &PlayerHealth::takeHit)
                                  .Operation("takeHit2", &PlayerHealth::takeHit2)
                                  .Operation("killPlayer", &PlayerHealth::killPlayer)

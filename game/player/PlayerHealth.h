@@ -21,12 +21,12 @@ public:
 
     engine::Ref<engine::Rigidbody> rb;  // fetched at start; made kinematic at death
     engine::Ref<engine::Slider> healthSlider;
-    int startingHealth = 100;           // overwritten every frame by any component mirroring into this one
-    float timeSinceLastHit = 2.0f;      // seconds between two accepted trigger hits
+    int startingHealth = 100;       // overwritten every frame by any component mirroring into this one
+    float timeSinceLastHit = 2.0f;  // seconds between two accepted trigger hits
     // The health mirrors, kept in step in this order; an empty slot is skipped.
-    engine::Ref<PlayerHealth> Player2, Player3, Player4, Player5, Player6, Player7, Player8, Player9,
-        Player10, Player11, Player12, Player13, Player14;
-    double timer = 0.0;                 // game time since the last accepted hit (summed in double to stay exact)
+    engine::Ref<PlayerHealth> Player2, Player3, Player4, Player5, Player6, Player7, Player8, Player9, Player10,
+        Player11, Player12, Player13, Player14;
+    double timer = 0.0;                      // game time since the last accepted hit (summed in double to stay exact)
     engine::Ref<engine::GameObject> player;  // carries the first-person controller switched off at death
     int currentHealth = 0;
 

@@ -42,9 +42,8 @@ const engine::TypeInfo& BigDataItem::Reflect() {
 }
 
 const engine::TypeInfo& ItemID::Reflect() {
-    static const auto info = engine::TypeInfo::For<ItemID>("ItemID")
-                                 .Inherit(engine::Behaviour::Reflect())
-                                 .Field("itemID", &ItemID::itemID);
+    static const auto info =
+        engine::TypeInfo::For<ItemID>("ItemID").Inherit(engine::Behaviour::Reflect()).Field("itemID", &ItemID::itemID);
     return info;
 }
 
@@ -77,9 +76,7 @@ void PlayerPickUp::Start() {
     inventory = gamemanager->GetComponent<PlayerInventory>();
 }
 
-void PlayerPickUp::OnTriggerEnter(engine::Collider& other) {
-    Touched(other.GetGameObject());
-}
+void PlayerPickUp::OnTriggerEnter(engine::Collider& other) { Touched(other.GetGameObject()); }
 
 void PlayerPickUp::Touched(engine::GameObject& toucher) {
     if (!toucher.CompareTag("primary") && !toucher.CompareTag("secondary")) return;  // the body, enemies
@@ -109,8 +106,7 @@ void PlayerPickUp::TakeInto(int slot, int weaponType, int id) {
     const ItemData& record = records[static_cast<std::size_t>(id)];
     if (record.weaponType != weaponType || record.itemID != id) return;
     // Checked before anything changes, so a broken record leaves the held weapon in hand.
-    if (!record.weaponObject)
-        throw engine::MissingReference(fmt::format("weapon record {} has no weapon object", id));
+    if (!record.weaponObject) throw engine::MissingReference(fmt::format("weapon record {} has no weapon object", id));
     std::vector<engine::Ref<engine::GameObject>>& slots = inventory->WeaponSlot;
     if (slots.size() < PlayerInventory::kSlots) slots.resize(PlayerInventory::kSlots);
     engine::Ref<engine::GameObject>& held = slots[static_cast<std::size_t>(slot)];

@@ -24,9 +24,9 @@ std::span<engine::Collider* const> Blast::Collect(engine::Behaviour& owner, engi
     hit.clear();
     const engine::QueryCount count = owner.World().Physics().OverlapSphere(center, radius, found);
     if (count.truncated)
-        owner.World().Log().WarningOnce("Blast#truncated",
-                                        fmt::format("an explosion reached more than {} colliders; the rest were skipped",
-                                                    kMaxColliders));
+        owner.World().Log().WarningOnce(
+            "Blast#truncated",
+            fmt::format("an explosion reached more than {} colliders; the rest were skipped", kMaxColliders));
     return std::span<engine::Collider* const>(found.data(), static_cast<std::size_t>(count.count));
 }
 
@@ -47,7 +47,7 @@ bool Blast::GroundBelow(engine::Behaviour& owner, engine::Vec3 origin, float dis
     // The cast starts inside the exploding object's own collider; that is not the ground.
     std::array<engine::RaycastHit, 8> hits;
     const engine::QueryCount count = owner.World().Physics().RaycastAll(origin, -engine::math::kUp, distance, hits,
-                                                                         engine::QueryTriggers::Ignore);
+                                                                        engine::QueryTriggers::Ignore);
     for (int i = 0; i < count.count; ++i)
         if (!IsPartOf(hits[static_cast<std::size_t>(i)].collider->GetGameObject(), owner.GetGameObject())) {
             hit = hits[static_cast<std::size_t>(i)];

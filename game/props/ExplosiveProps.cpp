@@ -120,7 +120,8 @@ void GasTankScript::Update() {
     randomRotationValue = std::min(randomRotationValue + dt, maxRotationSpeed);
     if (auto* body = GetGameObject().GetComponent<engine::Rigidbody>())
         body->AddRelativeForce(engine::Vec3(0.0f, -1.0f, 0.0f) * moveSpeed * 50.0f * dt);
-    GetTransform().Rotate(engine::Vec3(randomRotationValue, 0.0f, randomValue * rotationSpeed * dt), engine::Space::Self);
+    GetTransform().Rotate(engine::Vec3(randomRotationValue, 0.0f, randomValue * rotationSpeed * dt),
+                          engine::Space::Self);
     // Play restarts a system's cycle, so only a stopped one is started.
     if (!flameParticles->IsPlaying()) flameParticles->Play();
     if (!smokeParticles->IsPlaying()) smokeParticles->Play();

@@ -15,8 +15,8 @@ using PropTemplate = std::shared_ptr<const engine::Template>;
 // What one prop's blast does to what it reaches; the two props differ only in these.
 struct PropBlast {
     float radius;
-    float force;                // base; applied × 50
-    bool shortensTankFuse;      // a gas tank reached explodes 0.05 s after its routine starts
+    float force;            // base; applied × 50
+    bool shortensTankFuse;  // a gas tank reached explodes 0.05 s after its routine starts
 };
 
 class ExplosiveBarrelScript final : public engine::Behaviour {
@@ -24,7 +24,7 @@ class ExplosiveBarrelScript final : public engine::Behaviour {
 public:
     float randomTime = 0.0f;  // seconds; drawn every frame
     bool routineStarted = false;
-    bool explode = false;     // set by weapons and explosions
+    bool explode = false;  // set by weapons and explosions
     PropTemplate explosionPrefab;
     PropTemplate destroyedBarrelPrefab;
     float minTime = 0.05f, maxTime = 0.25f;
@@ -48,7 +48,7 @@ public:
     bool routineStarted = false;
     bool isHit = false;  // set by weapons and explosions
     PropTemplate explosionPrefab, destroyedGasTankPrefab;
-    float explosionTimer = 3.0f;    // seconds
+    float explosionTimer = 3.0f;  // seconds
     float rotationSpeed = 10.0f;
     float maxRotationSpeed = 10.0f;
     float moveSpeed = 20.0f;

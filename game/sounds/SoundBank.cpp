@@ -142,7 +142,8 @@ Family WolfSounds() {
     Samples death = Voice({700.0f, 520.0f, 300.0f, 180.0f}, 1.1f, 7.0f, 2200.0f, 203);
     synth::MixInto(death, Thud(0.35f, 120.0f, 50.0f, 204), 0.6f, 0.8f);
     synth::Normalize(death);
-    return {Make("WolfGrowl", std::move(growl)), Make("WolfHurt", std::move(hurt)), Make("WolfDeath", std::move(death))};
+    return {Make("WolfGrowl", std::move(growl)), Make("WolfHurt", std::move(hurt)),
+            Make("WolfDeath", std::move(death))};
 }
 
 Family RhinoSounds() {
@@ -208,13 +209,11 @@ struct Entry {
     FamilyMaker family;
 };
 constexpr Entry kNames[] = {
-    {"ZombieSprint", ZombieSounds}, {"ZombieDeath", ZombieSounds},
-    {"WolfGrowl", WolfSounds},      {"WolfHurt", WolfSounds},       {"WolfDeath", WolfSounds},
-    {"RhinoSnort", RhinoSounds},    {"RhinoAttack", RhinoSounds},   {"RhinoDeath", RhinoSounds},
-    {"BullSnort", BullSounds},      {"BullDeath", BullSounds},
-    {"DevilWings", DevilSounds},
-    {"LevelUp", FlowSounds},        {"DevilSpawn", FlowSounds},     {"WeaponsSpawn", FlowSounds},
-    {"GetHurt", FlowSounds},
+    {"ZombieSprint", ZombieSounds}, {"ZombieDeath", ZombieSounds}, {"WolfGrowl", WolfSounds},
+    {"WolfHurt", WolfSounds},       {"WolfDeath", WolfSounds},     {"RhinoSnort", RhinoSounds},
+    {"RhinoAttack", RhinoSounds},   {"RhinoDeath", RhinoSounds},   {"BullSnort", BullSounds},
+    {"BullDeath", BullSounds},      {"DevilWings", DevilSounds},   {"LevelUp", FlowSounds},
+    {"DevilSpawn", FlowSounds},     {"WeaponsSpawn", FlowSounds},  {"GetHurt", FlowSounds},
 };
 constexpr FamilyMaker kFamilies[] = {ZombieSounds, WolfSounds, RhinoSounds, BullSounds, DevilSounds, FlowSounds};
 
@@ -236,19 +235,20 @@ Family AllSounds() {
 void Install(engine::AssetDatabase& assets) {
     const std::type_index kind = typeid(engine::AudioClip);
     auto fallback = assets.LoaderOf(kind);
-    assets.RegisterKind(kind, "sound", [&assets, fallback](const std::string& name, std::string& error) -> std::shared_ptr<const void> {
-        if (const FamilyMaker family = FamilyOf(name)) {
-            Clip wanted;
-            for (Clip& clip : family()) {
-                if (clip->Name() == name) wanted = clip;
-                else assets.Add<engine::AudioClip>(clip->Name(), clip);  // siblings: made once per World
+    assets.RegisterKind(
+        kind, "sound", [&assets, fallback](const std::string& name, std::string& error) -> std::shared_ptr<const void> {
+            if (const FamilyMaker family = FamilyOf(name)) {
+                Clip wanted;
+                for (Clip& clip : family()) {
+                    if (clip->Name() == name) wanted = clip;
+                    else assets.Add<engine::AudioClip>(clip->Name(), clip);  // siblings: made once per World
+                }
+                return wanted;
             }
-            return wanted;
-        }
-        if (fallback) return fallback(name, error);
-        error = "no sound named '" + name + "'";
-        return nullptr;
-    });
+            if (fallback) return fallback(name, error);
+            error = "no sound named '" + name + "'";
+            return nullptr;
+        });
 }
 
 }  // namespace game::sounds

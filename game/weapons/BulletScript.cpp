@@ -79,7 +79,8 @@ void BulletScript::Impact(const std::vector<TemplateAsset>& choices, const engin
     if (!choices.empty()) {
         const int pick = World().Random().Range(0, static_cast<int>(choices.size()));
         const TemplateAsset& effect = choices[static_cast<std::size_t>(pick)];
-        const engine::Vec3 normal = collision.contactCount > 0 ? collision.contacts[0].normal : -GetTransform().Forward();
+        const engine::Vec3 normal = collision.contactCount > 0 ? collision.contacts[0].normal
+                                                               : -GetTransform().Forward();
         if (effect) World().Instantiate(*effect, GetTransform().Position(), engine::math::LookRotation(normal));
     }
     Spend();

@@ -34,7 +34,7 @@ private:
     engine::Routine DestroyTimer();
 
     engine::Vec3 velocityBeforeStep{0.0f};
-    bool spent = false;         // struck something that removes it; later contacts change nothing
+    bool spent = false;  // struck something that removes it; later contacts change nothing
     bool timerStarted = false;
 };
 

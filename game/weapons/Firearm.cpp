@@ -37,17 +37,17 @@ struct ScopeFields {
 
 const ScopeFields kScopes[] = {
     {&Firearm::scope1, &Firearm::scope1Texture, &Firearm::scope1TextureSize, &Firearm::scope1AimFOV,
-     &Attachments::scope1Renderer, &Attachments::scope1RenderMesh, &Attachments::scope1SpriteRenderer,
-     "Aim Scope 1", "Aim Fire Scope 1"},
+     &Attachments::scope1Renderer, &Attachments::scope1RenderMesh, &Attachments::scope1SpriteRenderer, "Aim Scope 1",
+     "Aim Fire Scope 1"},
     {&Firearm::scope2, &Firearm::scope2Texture, &Firearm::scope2TextureSize, &Firearm::scope2AimFOV,
-     &Attachments::scope2Renderer, &Attachments::scope2RenderMesh, &Attachments::scope2SpriteRenderer,
-     "Aim Scope 2", "Aim Fire Scope 2"},
+     &Attachments::scope2Renderer, &Attachments::scope2RenderMesh, &Attachments::scope2SpriteRenderer, "Aim Scope 2",
+     "Aim Fire Scope 2"},
     {&Firearm::scope3, &Firearm::scope3Texture, &Firearm::scope3TextureSize, &Firearm::scope3AimFOV,
-     &Attachments::scope3Renderer, &Attachments::scope3RenderMesh, &Attachments::scope3SpriteRenderer,
-     "Aim Scope 3", "Aim Fire Scope 3"},
+     &Attachments::scope3Renderer, &Attachments::scope3RenderMesh, &Attachments::scope3SpriteRenderer, "Aim Scope 3",
+     "Aim Fire Scope 3"},
     {&Firearm::scope4, &Firearm::scope4Texture, &Firearm::scope4TextureSize, &Firearm::scope4AimFOV,
-     &Attachments::scope4Renderer, &Attachments::scope4RenderMesh, &Attachments::scope4SpriteRenderer,
-     "Aim Scope 4", "Aim Fire Scope 4"},
+     &Attachments::scope4Renderer, &Attachments::scope4RenderMesh, &Attachments::scope4SpriteRenderer, "Aim Scope 4",
+     "Aim Fire Scope 4"},
 };
 
 }  // namespace
@@ -299,9 +299,15 @@ void Firearm::AimOut() {
 }
 
 void Firearm::TimeScaleKeys() {
-    struct Choice { engine::Key key; float scale; const char* text; };
-    static const Choice choices[] = {{engine::Key::Alpha1, 1.0f, "1.0"}, {engine::Key::Alpha2, 0.5f, "0.5"},
-                                     {engine::Key::Alpha3, 0.25f, "0.25"}, {engine::Key::Alpha4, 0.1f, "0.1"},
+    struct Choice {
+        engine::Key key;
+        float scale;
+        const char* text;
+    };
+    static const Choice choices[] = {{engine::Key::Alpha1, 1.0f, "1.0"},
+                                     {engine::Key::Alpha2, 0.5f, "0.5"},
+                                     {engine::Key::Alpha3, 0.25f, "0.25"},
+                                     {engine::Key::Alpha4, 0.1f, "0.1"},
                                      {engine::Key::Alpha5, 0.0f, "0.0"}};
     for (const Choice& c : choices)
         if (World().Input().GetKeyDown(c.key)) {
@@ -329,14 +335,12 @@ void Firearm::StepAmmunition() {
 
 bool Firearm::WantsToFire() const {
     switch (Traits().trigger) {
-    case FirearmTraits::Trigger::Rifle: {
-        engine::VirtualInput& buttons = World().VirtualInput();
-        return buttons.GetButton("Fire") || (buttons.GetButton("Fire4") && Ready());
-    }
-    case FirearmTraits::Trigger::Press:
-        return World().VirtualInput().GetButtonDown("Fire") && Ready();
-    case FirearmTraits::Trigger::Pointer:
-        return World().Input().GetMouseButton(0) && Ready();
+        case FirearmTraits::Trigger::Rifle: {
+            engine::VirtualInput& buttons = World().VirtualInput();
+            return buttons.GetButton("Fire") || (buttons.GetButton("Fire4") && Ready());
+        }
+        case FirearmTraits::Trigger::Press: return World().VirtualInput().GetButtonDown("Fire") && Ready();
+        case FirearmTraits::Trigger::Pointer: return World().Input().GetMouseButton(0) && Ready();
     }
     return false;
 }
@@ -387,8 +391,7 @@ void Firearm::SendBody(const TemplateAsset& templ, const engine::Ref<engine::Tra
                        const char* what) {
     engine::Ref<engine::GameObject> copy = SpawnAt(templ, at, what);
     if (!copy) return;  // the template failed to build; Instantiate has logged why
-    if (auto* body = copy->GetComponent<engine::Rigidbody>())
-        body->SetVelocity(copy->GetTransform().Forward() * speed);
+    if (auto* body = copy->GetComponent<engine::Rigidbody>()) body->SetVelocity(copy->GetTransform().Forward() * speed);
     else
         World().Log().WarningOnce(templ->Name() + "#norigidbody",
                                   fmt::format("template '{}' has no Rigidbody to carry its velocity", templ->Name()));
@@ -409,7 +412,9 @@ void Firearm::PlayMain(const ClipAsset& clip) {
 
 void Firearm::Reload() {
     const FirearmTraits& traits = Traits();
-    auto clip = [&](const ClipAsset& own) { return !traits.reloadClips ? ClipAsset{} : traits.singleReloadClip ? SoundClips.reloadSound : own; };
+    auto clip = [&](const ClipAsset& own) {
+        return !traits.reloadClips ? ClipAsset{} : traits.singleReloadClip ? SoundClips.reloadSound : own;
+    };
     if (!outOfAmmo) {
         anim->Play("Reload Ammo Left", 0, 0.0f);
         PlayMain(clip(SoundClips.reloadSoundAmmoLeft));
@@ -424,7 +429,8 @@ void Firearm::Reload() {
 void Firearm::ReloadOutOfAmmoStep() {
     const FirearmTraits& traits = Traits();
     anim->Play("Reload Out Of Ammo", 0, 0.0f);
-    if (traits.reloadClips) PlayMain(traits.singleReloadClip ? SoundClips.reloadSound : SoundClips.reloadSoundOutOfAmmo);
+    if (traits.reloadClips)
+        PlayMain(traits.singleReloadClip ? SoundClips.reloadSound : SoundClips.reloadSoundOutOfAmmo);
     if (bulletInMagRenderer) {
         bulletInMagRenderer->SetEnabled(false);
         StartRoutine(ShowBulletInMag());

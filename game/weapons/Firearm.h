@@ -32,7 +32,7 @@ struct FirearmTraits {
     bool delayedCasing = false;     // ... `CasingDelaySeconds()` after the shot
     int scopes = 0b1111;            // bit n-1: scope n can be fitted
     bool ironSights = true;
-    bool singleAim = false;         // one aim field of view with the bool "Aim", no attachments
+    bool singleAim = false;  // one aim field of view with the bool "Aim", no attachments
     bool silencer = true;
     bool reloadClips = true;        // reload sounds play
     bool singleReloadClip = false;  // `reloadSound` for either reload
@@ -79,7 +79,7 @@ public:
     int currentAmmo = 0;
     int ammo = 30;
     bool outOfAmmo = false;
-    float bulletForce = 400.0f;  // metres per second
+    float bulletForce = 400.0f;         // metres per second
     float showBulletInMagDelay = 0.6f;  // seconds after an empty reload until the bullet shows
     engine::Ref<engine::MeshRenderer> bulletInMagRenderer;
     float grenadeSpawnDelay = 0.35f;  // seconds from the throw to the grenade

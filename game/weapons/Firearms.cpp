@@ -12,17 +12,29 @@ using Trigger = FirearmTraits::Trigger;
 // How each weapon differs from the automatic rifle, whose traits are the defaults.
 constexpr FirearmTraits kAutomaticGun{};
 constexpr FirearmTraits kHandgun{.trigger = Trigger::Press, .scopes = 0b0110};
-constexpr FirearmTraits kGrenadeLauncher{.trigger = Trigger::Press, .reloadControl = false, .hasCasing = false,
-                                         .silencer = false, .singleReloadClip = true};
-constexpr FirearmTraits kRocketLauncher{.trigger = Trigger::Press, .reloadControl = false, .hasCasing = false,
-                                        .scopes = 0, .ironSights = false, .singleAim = true, .silencer = false,
+constexpr FirearmTraits kGrenadeLauncher{
+    .trigger = Trigger::Press, .reloadControl = false, .hasCasing = false, .silencer = false, .singleReloadClip = true};
+constexpr FirearmTraits kRocketLauncher{.trigger = Trigger::Press,
+                                        .reloadControl = false,
+                                        .hasCasing = false,
+                                        .scopes = 0,
+                                        .ironSights = false,
+                                        .singleAim = true,
+                                        .silencer = false,
                                         .singleReloadClip = true};
-constexpr FirearmTraits kPumpShotgun{.trigger = Trigger::Pointer, .platformControls = true, .delayedCasing = true,
-                                     .silencer = false, .reloadClips = false};
+constexpr FirearmTraits kPumpShotgun{.trigger = Trigger::Pointer,
+                                     .platformControls = true,
+                                     .delayedCasing = true,
+                                     .silencer = false,
+                                     .reloadClips = false};
 constexpr FirearmTraits kSniper{
     .trigger = Trigger::Pointer, .platformControls = true, .scopes = 0, .ironSights = false, .singleAim = true};
-constexpr FirearmTraits kBoltActionSniper{.trigger = Trigger::Pointer, .platformControls = true,
-                                          .delayedCasing = true, .scopes = 0, .ironSights = false, .singleAim = true,
+constexpr FirearmTraits kBoltActionSniper{.trigger = Trigger::Pointer,
+                                          .platformControls = true,
+                                          .delayedCasing = true,
+                                          .scopes = 0,
+                                          .ironSights = false,
+                                          .singleAim = true,
                                           .reloadClips = false};
 
 }  // namespace

@@ -41,7 +41,7 @@ class RocketLauncherScriptVorn final : public Firearm {
     ENGINE_REFLECT()
 public:
     TemplateAsset projectilePrefab;
-    float aimFov = 30.0f;  // degrees
+    float aimFov = 30.0f;                                  // degrees
     engine::Ref<engine::MeshRenderer> projectileRenderer;  // the loaded rocket
     float showProjectileDelay = 1.0f;                      // seconds the rocket stays hidden
     RocketLauncherScriptVorn() { autoReload = true; }
@@ -85,8 +85,8 @@ protected:
 class BoltActionSniperScriptVorn final : public Firearm {
     ENGINE_REFLECT()
 public:
-    float aimFOV = 15.0f;  // degrees
-    float casingDelayTimer = 0.6f;  // seconds from the shot to the casing
+    float aimFOV = 15.0f;                             // degrees
+    float casingDelayTimer = 0.6f;                    // seconds from the shot to the casing
     engine::Ref<engine::MeshRenderer> scopeRenderer;  // the scope glass the fade colours
     engine::Vec4 defaultColor{1.0f};
     engine::Vec4 fadeColor{0.0f, 0.0f, 0.0f, 1.0f};

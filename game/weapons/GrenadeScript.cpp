@@ -35,8 +35,7 @@ void GrenadeScript::Awake() {
 }
 
 void GrenadeScript::Start() {
-    if (auto* body = GetGameObject().GetComponent<engine::Rigidbody>())
-        body->AddForce(throwDirection * throwForce);
+    if (auto* body = GetGameObject().GetComponent<engine::Rigidbody>()) body->AddForce(throwDirection * throwForce);
     StartRoutine(ExplosionTimer());
 }
 

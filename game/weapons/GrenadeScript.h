@@ -14,10 +14,10 @@ class GrenadeScript final : public engine::Behaviour {
 public:
     float grenadeTimer = 5.0f;  // seconds of fuse
     TemplateAsset explosionPrefab;
-    float radius = 25.0f;       // metres
-    float power = 350.0f;       // blast force base; applied × 5
+    float radius = 25.0f;  // metres
+    float power = 350.0f;  // blast force base; applied × 5
     float minimumForce = 1500.0f, maximumForce = 2500.0f;
-    float throwForce = 0.0f;    // drawn when the grenade wakes
+    float throwForce = 0.0f;  // drawn when the grenade wakes
     engine::Ref<engine::AudioSource> impactSound;
 
     void OnCollisionEnter(const engine::Collision& collision) override;

@@ -47,7 +47,7 @@ struct RecordCodec {
     static void Clear(R& record) {
         R::Visit(record, [](const char*, auto& member) {
             using M = std::remove_reference_t<decltype(member)>;
-            if constexpr (requires(M& m) { engine::FieldCodec<M>::Clear(m); }) engine::FieldCodec<M>::Clear(member);
+            if constexpr (requires(M & m) { engine::FieldCodec<M>::Clear(m); }) engine::FieldCodec<M>::Clear(member);
         });
     }
     // A record holds no reference when every reference member is empty (and it has one).
@@ -159,4 +159,5 @@ struct engine::FieldCodec<game::firearm::shotgunSpawnpoints> : game::RecordCodec
 template <>
 struct engine::FieldCodec<game::firearm::soundClips> : game::RecordCodec<game::firearm::soundClips> {};
 template <>
-struct engine::FieldCodec<game::firearm::weaponAttachmentRenderers> : game::RecordCodec<game::firearm::weaponAttachmentRenderers> {};
+struct engine::FieldCodec<game::firearm::weaponAttachmentRenderers>
+    : game::RecordCodec<game::firearm::weaponAttachmentRenderers> {};

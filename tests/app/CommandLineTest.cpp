@@ -46,8 +46,8 @@ Outcome Horde(const test::TempDir& dir, const std::vector<std::string>& args, co
     std::string command = "cd " + Quoted(dir.Path().string()) +
                           " && env -u XDG_DATA_HOME -u XDG_CACHE_HOME -u HORDE_DATA_DIR HOME=" +
                           Quoted((dir / "home").string()) +
-                          (dataDirVariable.empty() ? "" : " HORDE_DATA_DIR=" + Quoted(dataDirVariable)) + " timeout 60 " +
-                          Quoted(executable);
+                          (dataDirVariable.empty() ? "" : " HORDE_DATA_DIR=" + Quoted(dataDirVariable)) +
+                          " timeout 60 " + Quoted(executable);
     for (const std::string& a : args) command += " " + Quoted(a);
     command += " <.in >.out 2>.err";
     const int raw = std::system(command.c_str());
@@ -127,7 +127,8 @@ TEST(CommandLine, BadSafeAreaIsRefused) {
 
 TEST(CommandLine, ValuesAtTheEdgesOfTheirRangesRun) {
     test::TempDir dir("cli");
-    const Outcome run = Horde(dir, {"--headless", "--quiet", "--scene", "Demo", "--seconds", "0", "--seed", "18446744073709551615"});
+    const Outcome run = Horde(
+        dir, {"--headless", "--quiet", "--scene", "Demo", "--seconds", "0", "--seed", "18446744073709551615"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("scene Demo: 0 frames"), std::string::npos) << run.out;
 }
@@ -160,10 +161,12 @@ TEST(CommandLine, ARecordingIsReplacedOnlyByARunThatEnds) {
     EXPECT_EQ(Read(dir / "old.txt"), old);
     run = Horde(dir, {"--headless", "--quiet", "--record", "missing/take.txt"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err.rfind("horde: --record: cannot write 'missing/take.txt': No such file or directory", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.rfind("horde: --record: cannot write 'missing/take.txt': No such file or directory", 0), 0u)
+        << run.err;
     EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"old.txt"});
 
-    run = Horde(dir, {"--headless", "--quiet", "--scene", "Demo", "--seconds", "0.1", "--autoplay", "--record", "old.txt"});
+    run = Horde(dir,
+                {"--headless", "--quiet", "--scene", "Demo", "--seconds", "0.1", "--autoplay", "--record", "old.txt"});
     EXPECT_EQ(run.status, 0) << run.err;
     const std::string taken = Read(dir / "old.txt");
     EXPECT_EQ(taken.rfind("# input script", 0), 0u);
@@ -194,12 +197,14 @@ TEST(CommandLine, HeadlessRunsKeepTheBestLevelOnlyInTheFolderTheyAreGiven) {
 
 TEST(CommandLine, InputDashReadsTheScriptFromStandardInput) {
     test::TempDir dir("cli");
-    const std::vector<std::string> args = {"--headless", "--quiet", "--scene", "Menu", "--seconds", "0.1", "--input", "-"};
+    const std::vector<std::string> args = {"--headless", "--quiet", "--scene", "Menu",
+                                           "--seconds",  "0.1",     "--input", "-"};
     const Outcome good = Horde(dir, args, "1 key W down\n3 key W up\n");
     EXPECT_EQ(good.status, 0) << good.err;
     const Outcome bad = Horde(dir, args, "1 key W down\n2 key W sideways\n");
     EXPECT_EQ(bad.status, 2) << bad.err;
-    EXPECT_NE(bad.err.find("standard input:2: expected 'down' or 'up', found 'sideways'"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("standard input:2: expected 'down' or 'up', found 'sideways'"), std::string::npos)
+        << bad.err;
 }
 
 TEST(CommandLine, AnInputThatIsNotARegularFileIsRefusedAtOnce) {
@@ -211,14 +216,15 @@ TEST(CommandLine, AnInputThatIsNotARegularFileIsRefusedAtOnce) {
         std::string message;
     };
     const Case cases[] = {
-        {fifo, fifo + ": not a regular file"},  // no writer: opening it the usual way waits for ever
+        {fifo, fifo + ": not a regular file"},           // no writer: opening it the usual way waits for ever
         {"/dev/zero", "/dev/zero: not a regular file"},  // never ends
         {dir.Path().string(), ": not a regular file"},
         {(dir / "none.txt").string(), "none.txt: cannot read: No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        const Outcome run = Horde(dir, {"--headless", "--quiet", "--scene", "Menu", "--seconds", "0.1", "--input", c.path});
+        const Outcome run = Horde(dir,
+                                  {"--headless", "--quiet", "--scene", "Menu", "--seconds", "0.1", "--input", c.path});
         EXPECT_EQ(run.status, 2) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
@@ -295,9 +301,9 @@ TEST(CommandLine, AnInstalledCopyFindsShareHordeBesideBin) {
 // game plays changes it.
 TEST(CommandLine, GoldenReplayEndsOnTheCheckedInStateHash) {
     test::TempDir dir("golden");
-    const Outcome run = Horde(dir, {"--headless", "--quiet", "--fail-on-error", "--scene", golden::kScene, "--seed",
-                                    golden::kSeed, "--seconds", golden::kSeconds, "--input",
-                                    std::string(HORDE_TEST_FIXTURES) + "/" + golden::kInput});
+    const Outcome run = Horde(
+        dir, {"--headless", "--quiet", "--fail-on-error", "--scene", golden::kScene, "--seed", golden::kSeed,
+              "--seconds", golden::kSeconds, "--input", std::string(HORDE_TEST_FIXTURES) + "/" + golden::kInput});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     const std::string marker = "\nstate hash ";
     const std::size_t at = run.out.rfind(marker);

@@ -60,14 +60,16 @@ TEST(AudioDevice, ClipPlayedThroughOpenAlReachesTheWrittenMix) {
         const engine::VoiceId voice = device->Play(*clip, params);
         ASSERT_TRUE(voice);
         // The writer mixes in real time.
-        for (int i = 0; i < 100 && device->IsPlaying(voice); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 100 && device->IsPlaying(voice); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }  // closing the device finishes the file
     const std::vector<std::int16_t> samples = WaveSamples(wave);
     ASSERT_GT(samples.size(), 44100u / 4) << wave << " holds less than a quarter second of stereo";
     double sum = 0.0;
     int peak = 0;
-    for (std::int16_t s : samples) sum += static_cast<double>(s) * s, peak = std::max(peak, std::abs(static_cast<int>(s)));
+    for (std::int16_t s : samples)
+        sum += static_cast<double>(s) * s, peak = std::max(peak, std::abs(static_cast<int>(s)));
     const double rms = std::sqrt(sum / static_cast<double>(samples.size()));
     EXPECT_GT(peak, 3000) << "the tone reaches the mix";
     EXPECT_GT(rms, 300.0);

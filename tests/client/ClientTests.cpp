@@ -47,7 +47,9 @@ struct Rgb {
 Rgb Mean(const std::vector<std::uint8_t>& rgba, int w, int h, float x0, float y0, float x1, float y1) {
     Rgb sum;
     int n = 0;
-    const auto clamp = [](float f, int size) { return std::clamp(static_cast<int>(f * static_cast<float>(size)), 0, size); };
+    const auto clamp = [](float f, int size) {
+        return std::clamp(static_cast<int>(f * static_cast<float>(size)), 0, size);
+    };
     for (int y = clamp(y0, h); y < clamp(y1, h); ++y)
         for (int x = clamp(x0, w); x < clamp(x1, w); ++x) {
             const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
@@ -131,14 +133,15 @@ TEST(CommandLine, ScreenshotsUseTheSettingsOfTheFolderGivenOnly) {
     const auto shoot = [&](const std::string& flags, Spots& spots) {
         const std::string png = (dir / "shot.png").string();
         const std::string command = "env -u XDG_DATA_HOME -u HORDE_DATA_DIR HOME=" + (dir / "home").string() + " " +
-                                    HORDE_EXECUTABLE + " --scene Demo --screenshot " + png + " --frames 10 --no-vsync " +
-                                    flags + " 2>/dev/null";
+                                    HORDE_EXECUTABLE + " --scene Demo --screenshot " + png +
+                                    " --frames 10 --no-vsync " + flags + " 2>/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         int w = 0, h = 0, channels = 0;
         std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load(png.c_str(), &w, &h, &channels, 4), stbi_image_free);
         ASSERT_TRUE(pixels);
         const std::vector<std::uint8_t> rgba(pixels.get(), pixels.get() + static_cast<std::size_t>(w) * h * 4);
-        const Rgb l = Mean(rgba, w, h, 0.125f, 0.615f, 0.14f, 0.635f), r = Mean(rgba, w, h, 0.86f, 0.615f, 0.875f, 0.635f);
+        const Rgb l = Mean(rgba, w, h, 0.125f, 0.615f, 0.14f, 0.635f),
+                  r = Mean(rgba, w, h, 0.86f, 0.615f, 0.875f, 0.635f);
         spots = {l.r + l.g + l.b, r.r + r.g + r.b};
     };
     Spots plain, mirrored;
@@ -153,8 +156,8 @@ TEST(CommandLine, ScreenshotsUseTheSettingsOfTheFolderGivenOnly) {
 TEST(CommandLine, ScreenshotShowsSkyGroundAndControls) {
     const std::string png = std::string(HORDE_TEST_OUTPUT) + "/demo.png";
     std::remove(png.c_str());
-    const std::string command =
-        std::string(HORDE_EXECUTABLE) + " --scene Demo --screenshot " + png + " --frames 60 --no-vsync 2>/dev/null";
+    const std::string command = std::string(HORDE_EXECUTABLE) + " --scene Demo --screenshot " + png +
+                                " --frames 60 --no-vsync 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     int w = 0, h = 0, channels = 0;
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load(png.c_str(), &w, &h, &channels, 4), stbi_image_free);
@@ -314,7 +317,8 @@ protected:
     }
     // The mean colour of a few pixels around a point given in fractions.
     static Rgb Around(const std::vector<std::uint8_t>& rgba, int w, int h, engine::Vec2 at, int pixels = 2) {
-        const float dx = static_cast<float>(pixels) / static_cast<float>(w), dy = static_cast<float>(pixels) / static_cast<float>(h);
+        const float dx = static_cast<float>(pixels) / static_cast<float>(w),
+                    dy = static_cast<float>(pixels) / static_cast<float>(h);
         return Mean(rgba, w, h, at.x - dx, at.y - dy, at.x + dx, at.y + dy);
     }
     // The bright green of a bar's fill with most of its health left.
@@ -343,7 +347,8 @@ TEST_F(Arena, AHurtHelicopterShowsASmallBarAboveItAndTheViewBehind) {
     HideInterface();
     const engine::Transform& eye = View()->GetTransform();
     engine::Ref<engine::GameObject> heli = world->Instantiate(
-        "Helicopter", eye.Position() + eye.Forward() * 20.0f + eye.Right() * 4.0f + eye.Up() * 3.0f, engine::math::kIdentity);
+        "Helicopter", eye.Position() + eye.Forward() * 20.0f + eye.Right() * 4.0f + eye.Up() * 3.0f,
+        engine::math::kIdentity);
     ASSERT_TRUE(heli);
     Frames(1);
     heli->GetComponent<game::HelicopterController>()->SetEnabled(false);  // holds still for the pictures
@@ -359,7 +364,8 @@ TEST_F(Arena, AHurtHelicopterShowsASmallBarAboveItAndTheViewBehind) {
     const Rgb bar = Around(rgba, w, h, OnScreen(OnFill(*heli), w, h));
     EXPECT_TRUE(BarColour(bar)) << bar.r << " " << bar.g << " " << bar.b;
     const Rgb centre = Mean(rgba, w, h, 0.45f, 0.45f, 0.55f, 0.55f);
-    EXPECT_FALSE(BarColour(centre)) << "the view behind, not a bar over it: " << centre.r << " " << centre.g << " " << centre.b;
+    EXPECT_FALSE(BarColour(centre)) << "the view behind, not a bar over it: " << centre.r << " " << centre.g << " "
+                                    << centre.b;
     const Rgb body = Around(rgba, w, h, OnScreen(heli->GetTransform().Position(), w, h), 3);
     const Rgb sky = Mean(rgba, w, h, 0.05f, 0.05f, 0.15f, 0.1f);
     EXPECT_LT(body.b, sky.b - 40) << "the helicopter's dark body against the sky";
@@ -371,7 +377,8 @@ TEST_F(Arena, AnEnemyBehindAWallShowsNoBar) {
     HideInterface();
     const engine::Transform& eye = View()->GetTransform();
     const engine::Vec3 ahead = eye.Position() + eye.Forward() * 12.0f - eye.Right() * 2.0f;
-    engine::Ref<engine::GameObject> zombie = world->Instantiate("Zombie", ahead - engine::Vec3(0, 1.8f, 0), engine::math::kIdentity);
+    engine::Ref<engine::GameObject> zombie = world->Instantiate("Zombie", ahead - engine::Vec3(0, 1.8f, 0),
+                                                                engine::math::kIdentity);
     ASSERT_TRUE(zombie);
     Frames(1);
     zombie->GetComponent<game::EnemyHealth>()->takeHit2();
@@ -564,11 +571,13 @@ TEST_F(Arena, SettingsOpenOverThePausePanelAndTakeItsPointers) {
 
     // The pause panel's Continue lies under the settings page: a tap there reaches it no more.
     const engine::Vec2 continueAt = CentreOf("Canvas/PausePanel/Continue");
-    EXPECT_NE(world->Ui().ControlAt(continueAt), world->Find("Canvas/PausePanel/Continue")->GetComponent<engine::Button>());
+    EXPECT_NE(world->Ui().ControlAt(continueAt),
+              world->Find("Canvas/PausePanel/Continue")->GetComponent<engine::Button>());
 
     engine::ScreenRect bar;
     ASSERT_TRUE(world->Ui().GetScreenRect(*world->Find("SettingsPanel/Page/Look/MasterVolume/Bar"), bar));
-    const engine::Vec2 from(bar.min.x + bar.size.x * 0.9f, bar.Center().y), to(bar.min.x + bar.size.x * 0.25f, bar.Center().y);
+    const engine::Vec2 from(bar.min.x + bar.size.x * 0.9f, bar.Center().y),
+        to(bar.min.x + bar.size.x * 0.25f, bar.Center().y);
     Push(Finger(SDL_FINGERDOWN, from, 7));
     Push(Finger(SDL_FINGERMOTION, to, 7));
     Push(Finger(SDL_FINGERUP, to, 7));
@@ -606,7 +615,8 @@ TEST(SettingsPanel, StacksItsBlocksOnATallWindowAndKeepsThemOnScreen) {
                              "SettingsPanel/Page/Buttons"}) {
         engine::ScreenRect r;
         ASSERT_TRUE(world.Ui().GetScreenRect(*world.Find(path), r));
-        EXPECT_TRUE(r.min.x >= 0 && r.min.y >= 0 && r.min.x + r.size.x <= screen.x && r.min.y + r.size.y <= screen.y) << path;
+        EXPECT_TRUE(r.min.x >= 0 && r.min.y >= 0 && r.min.x + r.size.x <= screen.x && r.min.y + r.size.y <= screen.y)
+            << path;
     }
     EXPECT_TRUE(client->SaveScreenshot(std::string(HORDE_TEST_OUTPUT) + "/settings-600x1000.png", error)) << error;
     menu->ShowControls();
@@ -722,7 +732,8 @@ TEST_F(ArenaHud, GameOverShowsTheSummaryOverThePanel) {
     Frames(1);
     std::vector<std::uint8_t> panelOnly;
     client->ReadPixels(panelOnly, w, h);
-    for (const auto* line : {hud->summaryLevel.Get(), hud->summaryKills.Get(), hud->summaryTime.Get(), hud->summaryBest.Get()}) {
+    for (const auto* line :
+         {hud->summaryLevel.Get(), hud->summaryKills.Get(), hud->summaryTime.Get(), hud->summaryBest.Get()}) {
         SCOPED_TRACE(line->text);
         engine::ScreenRect r;
         ASSERT_TRUE(world->Ui().GetScreenRect(line->GetGameObject(), r));

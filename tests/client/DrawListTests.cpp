@@ -263,7 +263,8 @@ TEST_F(DrawListTest, EnemyBarsShowOnceHurtUntilDeathAndOnlyInView) {
     const Vec3 right = camera->GetTransform().Right(), up = camera->GetTransform().Up();
     EXPECT_NEAR(glm::dot(at(back.axisX), right), 0.4f, 1e-4f) << "half of 0.8 m, along the view's right";
     EXPECT_NEAR(glm::dot(at(back.axisY), up), 0.05f, 1e-4f);
-    EXPECT_NEAR(glm::length(at(fill.axisX)), 0.8f * 0.4f, 1e-4f) << "80 of 100 health, the bar's range below zero aside";
+    EXPECT_NEAR(glm::length(at(fill.axisX)), 0.8f * 0.4f, 1e-4f)
+        << "80 of 100 health, the bar's range below zero aside";
     EXPECT_LT(glm::length((at(fill.center) - at(fill.axisX)) - (at(back.center) - at(back.axisX))), 1e-4f)
         << "filled from the left edge";
     const Vec4 green = client::SliderFillColour(world.Settings().Values(), 0.8f);

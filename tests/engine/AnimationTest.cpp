@@ -59,11 +59,14 @@ engine::WorldOptions FixtureOptions() {
 
 int Count(engine::World& world, engine::LogLevel level, const std::string& part) {
     int n = 0;
-    for (const engine::LogEntry& e : world.Log().Entries()) n += e.level == level && e.text.find(part) != std::string::npos;
+    for (const engine::LogEntry& e : world.Log().Entries())
+        n += e.level == level && e.text.find(part) != std::string::npos;
     return n;
 }
 
-int WarningsContaining(engine::World& world, const std::string& part) { return Count(world, engine::LogLevel::Warning, part); }
+int WarningsContaining(engine::World& world, const std::string& part) {
+    return Count(world, engine::LogLevel::Warning, part);
+}
 
 TEST(Animator, TransitionsExitTimesTriggersEventsAndHooks) {
     Trace trace;
@@ -87,7 +90,8 @@ TEST(Animator, TransitionsExitTimesTriggersEventsAndHooks) {
     EXPECT_NEAR(engine::math::EulerAngles(arm.LocalRotation()).y, 45.0f, 2.0f);
     EXPECT_EQ(trace, (Trace{"BeginAttack"}));  // listed after EndAttack in the file; fired by time
 
-    const int framesToExit = test::FramesUntil(world, [&] { return anim.IsInState(0, "Idle"); }, 120);
+    const int framesToExit = test::FramesUntil(
+        world, [&] { return anim.IsInState(0, "Idle"); }, 120);
     EXPECT_NEAR(framesToExit, 30, 1);  // exit time 1 of a one-second clip, half of it already played
     EXPECT_EQ(trace, (Trace{"BeginAttack", "EndAttack"}));
     EXPECT_TRUE(anim.IsInTransition(0));  // a 0.25 s fade back to Idle
@@ -135,7 +139,8 @@ TEST(Animator, CrossFadeBlendsPosesAndLayersBlendByWeight) {
 
 TEST(Animator, MissingNamesAtRunTimeWarnOnceAndChangeNothing) {
     test::HeadlessWorld world(FixtureOptions());
-    world.Animation().RegisterStateBehaviour("Recorder", [] { return std::make_unique<engine::StateMachineBehaviour>(); });
+    world.Animation().RegisterStateBehaviour("Recorder",
+                                             [] { return std::make_unique<engine::StateMachineBehaviour>(); });
     auto& object = world.CreateObject("Zombie");
     object.AddComponent<AttackTarget>();
     world.CreateObject("Arm", &object);
@@ -203,7 +208,7 @@ TEST(Animation, EventsFireOncePerPassSurviveFaultsAndTimeScaleZeroFreezes) {
     anim.AddClip(world.Assets().Find<engine::AnimationClip>("Idle"));
     ASSERT_TRUE(anim.Play("Idle"));
     world.RunFor(3.0);
-    EXPECT_EQ(trace, (Trace{"Tick 7", "Tick 7", "Tick 7"}));  // at 0.5, 1.5 and 2.5 s
+    EXPECT_EQ(trace, (Trace{"Tick 7", "Tick 7", "Tick 7"}));     // at 0.5, 1.5 and 2.5 s
     EXPECT_EQ(WarningsContaining(world, "NoSuchOperation"), 1);  // three passes, one warning
     // A missing reference inside an event's operation logs one error per call, and later events run.
     EXPECT_EQ(Count(world, engine::LogLevel::Error, "animation event TouchDestroyed on 'Walker'"), 3);
@@ -218,9 +223,9 @@ TEST(Animation, EventsFireOncePerPassSurviveFaultsAndTimeScaleZeroFreezes) {
 TEST(Animation, QueuedCrossFadeStartsWhenTheCurrentClipEnds) {
     struct Case {
         const char* what;
-        const char* first;      // playing when the queue is asked for
-        float playedBefore;     // seconds of it already played
-        const char* fadeTo;     // cross-faded to at once, or null
+        const char* first;   // playing when the queue is asked for
+        float playedBefore;  // seconds of it already played
+        const char* fadeTo;  // cross-faded to at once, or null
         const char* queued;
         int framesUntilQueued;  // from the request
     };
@@ -234,7 +239,8 @@ TEST(Animation, QueuedCrossFadeStartsWhenTheCurrentClipEnds) {
         auto& object = world.CreateObject("Model");
         world.CreateObject("Arm", &object);
         auto& anim = object.AddComponent<engine::Animation>();
-        anim.clips = {world.Assets().Find<engine::AnimationClip>("Idle"), world.Assets().Find<engine::AnimationClip>("Swing")};
+        anim.clips = {world.Assets().Find<engine::AnimationClip>("Idle"),
+                      world.Assets().Find<engine::AnimationClip>("Swing")};
         const int before = static_cast<int>(std::lround(c.playedBefore * 60));
         for (int i = 0; i < before; ++i) {
             anim.Play(c.first);  // playing what is playing carries on, as a held walk key does
@@ -249,7 +255,8 @@ TEST(Animation, QueuedCrossFadeStartsWhenTheCurrentClipEnds) {
             EXPECT_TRUE(anim.IsPlaying(c.fadeTo));
         }
         const int elapsed = c.fadeTo ? 15 : 0;
-        const int frames = test::FramesUntil(world, [&] { return anim.IsPlaying(c.queued) && anim.GetWeight(c.queued) > 0.0f; }, 200);
+        const int frames = test::FramesUntil(
+            world, [&] { return anim.IsPlaying(c.queued) && anim.GetWeight(c.queued) > 0.0f; }, 200);
         EXPECT_NEAR(frames + elapsed, c.framesUntilQueued, 1);
         world.RunFor(0.35);
         EXPECT_TRUE(anim.IsPlaying(c.queued));

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "engine/assets/AssetLocator.h"
@@ -102,18 +102,19 @@ TEST(AssetLocator, WhatIsMissingOrBrokenIsNamed) {
         std::string executable, error;
     };
     const Case cases[] = {
-        {"nothing there", [] {}, d + "/a/bin/horde", "no assets folder found: there is none at '" + d + "/a/share/horde'"},
+        {"nothing there", [] {}, d + "/a/bin/horde",
+         "no assets folder found: there is none at '" + d + "/a/share/horde'"},
         {"no executable path", [] {}, "", "no assets folder found: the executable's own path is unknown"},
         {"installed but broken", [&] { fs::create_directories(dir / "b/share/horde/scenes"); }, d + "/b/bin/horde",
          "'" + d + "/b/share/horde' is not an assets folder: it has no templates/ folder"},
-        {"marker to nowhere",
-         [&] { WriteFile(dir / "c/build" / engine::kSourceAssetsMarker, "../assets\n"); }, d + "/c/build/horde",
+        {"marker to nowhere", [&] { WriteFile(dir / "c/build" / engine::kSourceAssetsMarker, "../assets\n"); },
+         d + "/c/build/horde",
          "the build folder's '" + d + "/c/build/" + engine::kSourceAssetsMarker + "' leads to no assets: '" + d +
              "/c/build/../assets' does not exist"},
         {"empty marker", [&] { WriteFile(dir / "e/build" / engine::kSourceAssetsMarker, "\n"); }, d + "/e/build/horde",
          "the build folder's '" + d + "/e/build/" + engine::kSourceAssetsMarker + "' leads to no assets: it is empty"},
-        {"oversized marker",
-         [&] { WriteFile(dir / "f/build" / engine::kSourceAssetsMarker, std::string(5000, 'x')); }, d + "/f/build/horde",
+        {"oversized marker", [&] { WriteFile(dir / "f/build" / engine::kSourceAssetsMarker, std::string(5000, 'x')); },
+         d + "/f/build/horde",
          "the build folder's '" + d + "/f/build/" + engine::kSourceAssetsMarker +
              "' leads to no assets: it is larger than 4096 bytes"},
     };

@@ -85,7 +85,9 @@ TEST(Audio, NonLoopingSourceEndsAfterItsLengthAtItsPitchInGameTime) {
             ASSERT_TRUE(source.IsPlaying());
         }
         const double started = world.Time().time;
-        EXPECT_EQ(test::FramesUntil(world, [&] { return !source.IsPlaying() && !source.IsPaused(); }, 300), c.frames);
+        EXPECT_EQ(test::FramesUntil(
+                      world, [&] { return !source.IsPlaying() && !source.IsPaused(); }, 300),
+                  c.frames);
         if (c.frames > 0) {
             const auto events = world.Audio().Events();
             ASSERT_EQ(events.size(), 2u);
@@ -108,7 +110,9 @@ TEST(Audio, PausedSourceResumesWhereItStopped) {
     world.Step(100);
     EXPECT_NEAR(source.Time(), 0.5f, 1e-4f);
     source.UnPause();
-    EXPECT_EQ(test::FramesUntil(world, [&] { return !source.IsPlaying(); }, 300), 30);
+    EXPECT_EQ(test::FramesUntil(
+                  world, [&] { return !source.IsPlaying(); }, 300),
+              30);
     EXPECT_EQ(Log(world).Count(Kind::Pause), 1u);
     EXPECT_EQ(Log(world).Count(Kind::UnPause), 1u);
 }
@@ -132,7 +136,9 @@ TEST(Audio, OneShotIsItsOwnVoiceAndIsLoggedWithItsVolume) {
     EXPECT_FALSE(events[0].loop);
 
     source.loop = true;  // one-shots never loop
-    EXPECT_EQ(test::FramesUntil(world, [&] { return source.OneShotsPlaying() == 0; }, 60), 15);
+    EXPECT_EQ(test::FramesUntil(
+                  world, [&] { return source.OneShotsPlaying() == 0; }, 60),
+              15);
     EXPECT_EQ(Log(world).Count(Kind::End, "Click"), 2u);
 
     // Stop reaches one-shots too; more than the limit cuts the oldest, never grows.
@@ -170,7 +176,9 @@ TEST(Audio, ReassigningTheClipCutsItAndLoopOffLetsItEnd) {
     source.Play();
     world.Step(30);
     source.loop = false;  // finishes the pass it is in, then ends
-    EXPECT_EQ(test::FramesUntil(world, [&] { return !source.IsPlaying(); }, 300), 30);
+    EXPECT_EQ(test::FramesUntil(
+                  world, [&] { return !source.IsPlaying(); }, 300),
+              30);
     EXPECT_EQ(Log(world).Count(Kind::End, "Walk"), 1u);
 }
 
@@ -249,7 +257,7 @@ struct WavSpec {
     std::uint32_t rate = 8000;
     std::uint32_t frames = 4000;
     int byteRateDelta = 0;
-    int dataSizeDelta = 0;   // claims more (or fewer) data bytes than written
+    int dataSizeDelta = 0;  // claims more (or fewer) data bytes than written
     bool riff = true;
     bool dataBeforeFormat = false;
 };
@@ -319,7 +327,8 @@ TEST(Audio, WavFilesLoadWithTheirLengthAndBrokenOnesNameTheFileAndFault) {
     EXPECT_NE(error.find("no sound named 'Missing'"), std::string::npos) << error;
 
     // A template naming a broken clip fails to load as a whole, naming the field.
-    root.Write("templates/Broken.json", R"({"name": "Broken", "components": [{"type": "AudioSource", "clip": "Truncated"}]})");
+    root.Write("templates/Broken.json",
+               R"({"name": "Broken", "components": [{"type": "AudioSource", "clip": "Truncated"}]})");
     EXPECT_FALSE(world.Instantiate("Broken", {}, engine::math::kIdentity));
     EXPECT_TRUE(world.Log().Contains(engine::LogLevel::Error, "Truncated.wav")) << world.Log().Entries().back().text;
     EXPECT_EQ(world.ObjectCount(), 0u);

@@ -57,7 +57,9 @@ const engine::TypeInfo& Numbers::Reflect() {
 }
 
 // `depth` arrays, one inside the other.
-std::string NestedArrays(int depth) { return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']'); }
+std::string NestedArrays(int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
+}
 
 // `depth` objects, one inside the other: {"a": {"a": ... {} ...}}.
 std::string NestedObjects(int depth) {
@@ -135,48 +137,78 @@ TEST(HostileData, BadScenesAreRefusedWholeAndTheCurrentSceneStays) {
     };
     const std::vector<Case> cases = {
         // Nesting: refused while parsing, at the line where it goes too deep.
-        {"arrays one level too deep", "{\"objects\": [],\n\"x\": " + NestedArrays(engine::kMaxJsonDepth) + "}",
+        {"arrays one level too deep",
+         "{\"objects\": [],\n\"x\": " + NestedArrays(engine::kMaxJsonDepth) + "}",
          {"Bad.json:2", "nest more than 512 deep"}},
-        {"objects one level too deep", "{\"objects\": [], \"x\": " + NestedObjects(engine::kMaxJsonDepth) + "}",
+        {"objects one level too deep",
+         "{\"objects\": [], \"x\": " + NestedObjects(engine::kMaxJsonDepth) + "}",
          {"Bad.json:1", "nest more than 512 deep"}},
         {"a million levels", NestedArrays(1000000), {"nest more than 512 deep"}},
         {"an unclosed million levels", std::string(1000000, '['), {"nest more than 512 deep"}},
         // Just under the limit the document parses, and the loader says what is wrong with it.
-        {"a field nested just under the limit", deepField, {"Bad.json:2", "A", "Numbers.offset", "expected array of 3 numbers"}},
+        {"a field nested just under the limit",
+         deepField,
+         {"Bad.json:2", "A", "Numbers.offset", "expected array of 3 numbers"}},
         // Duplicate keys, in a small object and past the point where the check keeps a set.
-        {"duplicate key in a small object", "{\"objects\": [], \"settings\": {},\n\"objects\": []}", {"Bad.json:2", "duplicate key \"objects\""}},
-        {"duplicate key in a wide object", "{\"objects\": [], \"x\":\n" + WideObject(20000, "k3") + "}",
+        {"duplicate key in a small object",
+         "{\"objects\": [], \"settings\": {},\n\"objects\": []}",
+         {"Bad.json:2", "duplicate key \"objects\""}},
+        {"duplicate key in a wide object",
+         "{\"objects\": [], \"x\":\n" + WideObject(20000, "k3") + "}",
          {"Bad.json:2", "duplicate key \"k3\""}},
         // Integers outside their field's range, and numbers that are not finite in the field's type.
-        {"int given int64's top", NumbersScene("\"count\": 9223372036854775807"),
-         {"Bad.json:2", "A", "Numbers.count", "9223372036854775807 is outside the field's range (-2147483648 to 2147483647)"}},
-        {"int given uint64's top", NumbersScene("\"count\": 18446744073709551615"), {"Numbers.count", "outside the field's range"}},
-        {"int given int64's bottom", NumbersScene("\"count\": -9223372036854775808"), {"Numbers.count", "outside the field's range"}},
+        {"int given int64's top",
+         NumbersScene("\"count\": 9223372036854775807"),
+         {"Bad.json:2", "A", "Numbers.count",
+          "9223372036854775807 is outside the field's range (-2147483648 to 2147483647)"}},
+        {"int given uint64's top",
+         NumbersScene("\"count\": 18446744073709551615"),
+         {"Numbers.count", "outside the field's range"}},
+        {"int given int64's bottom",
+         NumbersScene("\"count\": -9223372036854775808"),
+         {"Numbers.count", "outside the field's range"}},
         {"int one past its top", NumbersScene("\"count\": 2147483648"), {"Numbers.count", "2147483648 is outside"}},
-        {"int one past its bottom", NumbersScene("\"count\": -2147483649"), {"Numbers.count", "-2147483649 is outside"}},
-        {"byte given 256", NumbersScene("\"small\": 256"), {"Numbers.small", "256 is outside the field's range (0 to 255)"}},
+        {"int one past its bottom",
+         NumbersScene("\"count\": -2147483649"),
+         {"Numbers.count", "-2147483649 is outside"}},
+        {"byte given 256",
+         NumbersScene("\"small\": 256"),
+         {"Numbers.small", "256 is outside the field's range (0 to 255)"}},
         {"unsigned given -1", NumbersScene("\"unsignedWide\": -1"), {"Numbers.unsignedWide", "-1 is outside"}},
         {"int64 given one past its top", NumbersScene("\"wide\": 9223372036854775808"), {"Numbers.wide", "outside"}},
-        {"integer too long for 64 bits", NumbersScene("\"unsignedWide\": 18446744073709551616"), {"Numbers.unsignedWide", "outside"}},
+        {"integer too long for 64 bits",
+         NumbersScene("\"unsignedWide\": 18446744073709551616"),
+         {"Numbers.unsignedWide", "outside"}},
         {"float given 1e308", NumbersScene("\"speed\": 1e308"), {"Numbers.speed", "outside the range of a float"}},
         {"float given -1e39", NumbersScene("\"speed\": -1e39"), {"Numbers.speed", "outside the range of a float"}},
-        {"vector component given 1e39", NumbersScene("\"offset\": [0, 1e39, 0]"), {"Numbers.offset", "outside the range of a float"}},
-        {"object position given 1e300", "{\"objects\": [{\"name\": \"A\", \"position\": [1e300, 0, 0]}]}", {"A", "position", "outside"}},
+        {"vector component given 1e39",
+         NumbersScene("\"offset\": [0, 1e39, 0]"),
+         {"Numbers.offset", "outside the range of a float"}},
+        {"object position given 1e300",
+         "{\"objects\": [{\"name\": \"A\", \"position\": [1e300, 0, 0]}]}",
+         {"A", "position", "outside"}},
         {"number overflowing a double", NumbersScene("\"precise\": 1e400"), {"Bad.json:2", "number overflow"}},
         // Settings are checked as strictly as objects, before any object is built.
-        {"settings not an object", "{\"settings\": 5, \"objects\": [{\"name\": \"A\"}]}",
+        {"settings not an object",
+         "{\"settings\": 5, \"objects\": [{\"name\": \"A\"}]}",
          {"Bad.json:1", "(file)", "settings", "expected an object, found a number"}},
-        {"unknown setting", "{\"settings\": {\n\"gravity\": 1}, \"objects\": [{\"name\": \"A\"}]}",
+        {"unknown setting",
+         "{\"settings\": {\n\"gravity\": 1}, \"objects\": [{\"name\": \"A\"}]}",
          {"Bad.json:2", "settings.gravity", "unknown setting"}},
-        {"navigation cell size below zero", "{\"settings\": {\"navigation\": {\"cellSize\": -1}}, \"objects\": [{\"name\": \"A\"}]}",
+        {"navigation cell size below zero",
+         "{\"settings\": {\"navigation\": {\"cellSize\": -1}}, \"objects\": [{\"name\": \"A\"}]}",
          {"settings.navigation", "cellSize must be above 0"}},
-        {"unknown navigation setting", "{\"settings\": {\"navigation\": {\n\"cellsize\": 0.3}}, \"objects\": [{\"name\": \"A\"}]}",
+        {"unknown navigation setting",
+         "{\"settings\": {\"navigation\": {\n\"cellsize\": 0.3}}, \"objects\": [{\"name\": \"A\"}]}",
          {"Bad.json:2", "settings.navigation", "unknown navigation setting \"cellsize\""}},
-        {"navigation integer past an int", "{\"settings\": {\"navigation\": {\"maxAgents\": 4294967297}}, \"objects\": [{\"name\": \"A\"}]}",
+        {"navigation integer past an int",
+         "{\"settings\": {\"navigation\": {\"maxAgents\": 4294967297}}, \"objects\": [{\"name\": \"A\"}]}",
          {"settings.navigation", "\"maxAgents\" must be an integer within an int's range"}},
-        {"navigation float past a float", "{\"settings\": {\"navigation\": {\"agentHeight\": 1e39}}, \"objects\": [{\"name\": \"A\"}]}",
+        {"navigation float past a float",
+         "{\"settings\": {\"navigation\": {\"agentHeight\": 1e39}}, \"objects\": [{\"name\": \"A\"}]}",
          {"settings.navigation", "\"agentHeight\" is 1e+39, outside the range of a float"}},
-        {"navigation not an object", "{\"settings\": {\"navigation\": []}, \"objects\": [{\"name\": \"A\"}]}",
+        {"navigation not an object",
+         "{\"settings\": {\"navigation\": []}, \"objects\": [{\"name\": \"A\"}]}",
          {"settings.navigation", "\"navigation\" must be an object"}},
     };
     for (const Case& c : cases) {
@@ -244,7 +276,8 @@ TEST(HostileData, EveryAssetKindAndInputScriptsReadOnlyRegularFiles) {
     };
     auto finder = [](auto tag) {
         using A = typename decltype(tag)::type;
-        return [](engine::World& world, std::string& error) { return world.Assets().Find<A>("Odd", &error) != nullptr; };
+        return
+            [](engine::World& world, std::string& error) { return world.Assets().Find<A>("Odd", &error) != nullptr; };
     };
     const std::vector<Kind> kinds = {
         {"templates", ".json", finder(std::type_identity<engine::Template>{})},
@@ -263,7 +296,8 @@ TEST(HostileData, EveryAssetKindAndInputScriptsReadOnlyRegularFiles) {
             test::HeadlessWorld world(assets.Options());
             std::string error;
             EXPECT_FALSE(kind.find(world, error));
-            EXPECT_NE(error.find("Odd" + std::string(kind.extension) + ": not a regular file"), std::string::npos) << error;
+            EXPECT_NE(error.find("Odd" + std::string(kind.extension) + ": not a regular file"), std::string::npos)
+                << error;
         }
     }
 
@@ -312,13 +346,14 @@ TEST(HostileData, ReadingStopsAtTheSizeLimit) {
 
 TEST(HostileData, NumbersAtTheEdgesOfTheirFieldsLoadExactly) {
     Assets assets;
-    assets.Write("scenes/Edges.json",
-                 "{\"objects\": [" +
-                     std::string("{\"name\": \"Top\", \"components\": [{\"type\": \"Numbers\", \"count\": 2147483647, "
-                                 "\"wide\": 9223372036854775807, \"unsignedWide\": 18446744073709551615, \"small\": 255, "
-                                 "\"speed\": 3.4e38, \"precise\": 1e308}]},") +
-                     "{\"name\": \"Bottom\", \"components\": [{\"type\": \"Numbers\", \"count\": -2147483648, "
-                     "\"wide\": -9223372036854775808, \"speed\": -3.4e38, \"precise\": -1e308, \"offset\": [-0, 1e-45, 5]}]}]}");
+    assets.Write(
+        "scenes/Edges.json",
+        "{\"objects\": [" +
+            std::string("{\"name\": \"Top\", \"components\": [{\"type\": \"Numbers\", \"count\": 2147483647, "
+                        "\"wide\": 9223372036854775807, \"unsignedWide\": 18446744073709551615, \"small\": 255, "
+                        "\"speed\": 3.4e38, \"precise\": 1e308}]},") +
+            "{\"name\": \"Bottom\", \"components\": [{\"type\": \"Numbers\", \"count\": -2147483648, "
+            "\"wide\": -9223372036854775808, \"speed\": -3.4e38, \"precise\": -1e308, \"offset\": [-0, 1e-45, 5]}]}]}");
     test::HeadlessWorld world(assets.Options());
     ASSERT_TRUE(world.Scenes().LoadSceneNow("Edges")) << world.Log().Entries().back().text;
     const Numbers& top = *world.Find("Top")->GetComponent<Numbers>();
@@ -343,7 +378,8 @@ TEST(HostileData, AnimationDataRefusesNumbersOutsideItsTypes) {
         std::string part;
     };
     const std::vector<Case> cases = {
-        {"clip length past a float", "clips", R"({"length": 1e39, "curves": []})", "Odd.json:1: length 1e+39 is outside the range of a float"},
+        {"clip length past a float", "clips", R"({"length": 1e39, "curves": []})",
+         "Odd.json:1: length 1e+39 is outside the range of a float"},
         {"key value past a float", "clips",
          "{\"length\": 1, \"curves\": [{\"path\": \"\", \"localPosition\": [\n{\"time\": 0, \"value\": [0, -1e39, 0]}]}]}",
          "Odd.json:2: a vector component -1e+39 is outside the range of a float"},
@@ -363,8 +399,9 @@ TEST(HostileData, AnimationDataRefusesNumbersOutsideItsTypes) {
         assets.Write(std::string(c.folder) + "/Odd.json", c.text);
         test::HeadlessWorld world(assets.Options());
         std::string error;
-        const bool loaded = std::string(c.folder) == "clips" ? world.Assets().Find<engine::AnimationClip>("Odd", &error) != nullptr
-                                                              : world.Assets().Find<engine::AnimatorController>("Odd", &error) != nullptr;
+        const bool loaded = std::string(c.folder) == "clips"
+                                ? world.Assets().Find<engine::AnimationClip>("Odd", &error) != nullptr
+                                : world.Assets().Find<engine::AnimatorController>("Odd", &error) != nullptr;
         EXPECT_FALSE(loaded);
         EXPECT_NE(error.find(c.part), std::string::npos) << error;
     }

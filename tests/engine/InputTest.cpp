@@ -28,7 +28,9 @@ engine::WorldOptions UiOptions() {
 
 // "held/down/up" per frame, as Update sees them.
 using Frames = std::vector<std::string>;
-std::string Bits(bool held, bool down, bool up) { return fmt::format("{}{}{}", held ? 'H' : '-', down ? 'D' : '-', up ? 'U' : '-'); }
+std::string Bits(bool held, bool down, bool up) {
+    return fmt::format("{}{}{}", held ? 'H' : '-', down ? 'D' : '-', up ? 'U' : '-');
+}
 
 TEST(Input, WentDownAndUpLastExactlyOneFrameAndATapInsideAFrameIsStillSeen) {
     // Each switch kind is fed the same way: down before frame 1, up before frame 3, then a press
@@ -40,15 +42,32 @@ TEST(Input, WentDownAndUpLastExactlyOneFrameAndATapInsideAFrameIsStillSeen) {
     };
     const Case cases[] = {
         {"key", [](engine::World& w, bool d) { w.Input().QueueKey(Key::Alpha1, d); },
-         [](engine::World& w) { return Bits(w.Input().GetKey(Key::Alpha1), w.Input().GetKeyDown(Key::Alpha1), w.Input().GetKeyUp(Key::Alpha1)); }},
+         [](engine::World& w) {
+             return Bits(w.Input().GetKey(Key::Alpha1), w.Input().GetKeyDown(Key::Alpha1),
+                         w.Input().GetKeyUp(Key::Alpha1));
+         }},
         {"mouse", [](engine::World& w, bool d) { w.Input().QueueMouseButton(0, d); },
-         [](engine::World& w) { return Bits(w.Input().GetMouseButton(0), w.Input().GetMouseButtonDown(0), w.Input().GetMouseButtonUp(0)); }},
+         [](engine::World& w) {
+             return Bits(w.Input().GetMouseButton(0), w.Input().GetMouseButtonDown(0), w.Input().GetMouseButtonUp(0));
+         }},
         {"button", [](engine::World& w, bool d) { w.Input().QueueButton("Fire2", d); },
-         [](engine::World& w) { return Bits(w.Input().GetButton("Fire2"), w.Input().GetButtonDown("Fire2"), w.Input().GetButtonUp("Fire2")); }},
+         [](engine::World& w) {
+             return Bits(w.Input().GetButton("Fire2"), w.Input().GetButtonDown("Fire2"),
+                         w.Input().GetButtonUp("Fire2"));
+         }},
         {"bound key", [](engine::World& w, bool d) { w.Input().QueueKey(Key::LeftShift, d); },
-         [](engine::World& w) { return Bits(w.Input().GetButton("Fire3"), w.Input().GetButtonDown("Fire3"), w.Input().GetButtonUp("Fire3")); }},
-        {"virtual", [](engine::World& w, bool d) { d ? w.VirtualInput().SetButtonDown("Reload") : w.VirtualInput().SetButtonUp("Reload"); },
-         [](engine::World& w) { return Bits(w.VirtualInput().GetButton("Reload"), w.VirtualInput().GetButtonDown("Reload"), w.VirtualInput().GetButtonUp("Reload")); }},
+         [](engine::World& w) {
+             return Bits(w.Input().GetButton("Fire3"), w.Input().GetButtonDown("Fire3"),
+                         w.Input().GetButtonUp("Fire3"));
+         }},
+        {"virtual",
+         [](engine::World& w, bool d) {
+             d ? w.VirtualInput().SetButtonDown("Reload") : w.VirtualInput().SetButtonUp("Reload");
+         },
+         [](engine::World& w) {
+             return Bits(w.VirtualInput().GetButton("Reload"), w.VirtualInput().GetButtonDown("Reload"),
+                         w.VirtualInput().GetButtonUp("Reload"));
+         }},
     };
     for (const Case& c : cases) {
         test::HeadlessWorld world;
@@ -87,13 +106,15 @@ TEST(Input, AxesFromKeysAndSetValuesAndMouseMovementLastingOneFrame) {
     EXPECT_FLOAT_EQ(in.GetAxis("Mouse X"), 4.5f);
     EXPECT_FLOAT_EQ(world.VirtualInput().GetAxis("Vertical"), 0.25f);
     world.Step();
-    EXPECT_FLOAT_EQ(in.GetAxis("Mouse X"), 0.0f);                     // a movement: gone
+    EXPECT_FLOAT_EQ(in.GetAxis("Mouse X"), 0.0f);                      // a movement: gone
     EXPECT_FLOAT_EQ(world.VirtualInput().GetAxis("Vertical"), 0.25f);  // a position: stays
     EXPECT_FLOAT_EQ(in.GetAxis("No Such Axis"), 0.0f);
     EXPECT_FALSE(in.GetButton("No Such Button"));
-    for (const char* name : {"Fire", "Jump", "Aiming", "NotAiming", "Fire4", "Grenade", "Reload", "primary", "secondary", "Fire3", "StopRun"})
+    for (const char* name : {"Fire", "Jump", "Aiming", "NotAiming", "Fire4", "Grenade", "Reload", "primary",
+                             "secondary", "Fire3", "StopRun"})
         EXPECT_TRUE(world.VirtualInput().ButtonExists(name)) << name;
-    for (const char* name : {"Horizontal", "Vertical", "Mouse X", "Mouse Y"}) EXPECT_TRUE(world.VirtualInput().AxisExists(name)) << name;
+    for (const char* name : {"Horizontal", "Vertical", "Mouse X", "Mouse Y"})
+        EXPECT_TRUE(world.VirtualInput().AxisExists(name)) << name;
 }
 
 // One line per frame of everything the script can change, read after the frame.
@@ -107,15 +128,16 @@ Frames Replay(const engine::InputScript& script, int frames) {
         world.Step();
         engine::Input& in = world.Input();
         engine::VirtualInput& v = world.VirtualInput();
-        out.push_back(fmt::format("{} W {} Space {} Fire2 {} M0 {} MY{} | H{:.3f} V{:.3f} MX{} Fire {} Jump {} pad{},{}", world.FrameNumber(),
-                                  Bits(in.GetKey(Key::W), in.GetKeyDown(Key::W), in.GetKeyUp(Key::W)),
-                                  Bits(in.GetKey(Key::Space), in.GetKeyDown(Key::Space), in.GetKeyUp(Key::Space)),
-                                  Bits(in.GetButton("Fire2"), in.GetButtonDown("Fire2"), in.GetButtonUp("Fire2")),
-                                  Bits(in.GetMouseButton(0), in.GetMouseButtonDown(0), in.GetMouseButtonUp(0)), in.GetAxis("Mouse Y"),
-                                  v.GetAxis("Horizontal"), v.GetAxis("Vertical"), v.GetAxis("Mouse X"),
-                                  Bits(v.GetButton("Fire"), v.GetButtonDown("Fire"), v.GetButtonUp("Fire")),
-                                  Bits(v.GetButton("Jump"), v.GetButtonDown("Jump"), v.GetButtonUp("Jump")), pad.FrameDelta().x,
-                                  pad.FrameDelta().y));
+        out.push_back(
+            fmt::format("{} W {} Space {} Fire2 {} M0 {} MY{} | H{:.3f} V{:.3f} MX{} Fire {} Jump {} pad{},{}",
+                        world.FrameNumber(), Bits(in.GetKey(Key::W), in.GetKeyDown(Key::W), in.GetKeyUp(Key::W)),
+                        Bits(in.GetKey(Key::Space), in.GetKeyDown(Key::Space), in.GetKeyUp(Key::Space)),
+                        Bits(in.GetButton("Fire2"), in.GetButtonDown("Fire2"), in.GetButtonUp("Fire2")),
+                        Bits(in.GetMouseButton(0), in.GetMouseButtonDown(0), in.GetMouseButtonUp(0)),
+                        in.GetAxis("Mouse Y"), v.GetAxis("Horizontal"), v.GetAxis("Vertical"), v.GetAxis("Mouse X"),
+                        Bits(v.GetButton("Fire"), v.GetButtonDown("Fire"), v.GetButtonUp("Fire")),
+                        Bits(v.GetButton("Jump"), v.GetButtonDown("Jump"), v.GetButtonUp("Jump")), pad.FrameDelta().x,
+                        pad.FrameDelta().y));
     }
     return out;
 }

@@ -82,30 +82,40 @@ TEST(LoadLimits, HostileShapesAreRefusedWholeWithOnePlacedMessage) {
     struct Case {
         const char* what;
         engine::LoadLimits limits;
-        Files files;  // scenes/Bad.json and the templates it uses
+        Files files;                     // scenes/Bad.json and the templates it uses
         std::vector<std::string> parts;  // each must appear in the one error line
     };
     const std::vector<Case> cases = {
-        {"one file deeper than the limit", Limits(8, objects), {{"scenes/Bad.json", Scene(Chain("n1", 9))}},
+        {"one file deeper than the limit",
+         Limits(8, objects),
+         {{"scenes/Bad.json", Scene(Chain("n1", 9))}},
          {"Bad.json:10:", "n1/n2/n3/n4/n5/n6/n7/n8/n9", "the hierarchy is deeper than 8 levels"}},
-        {"templates that each fit but stack deeper than the limit under a scene object", Limits(depth, objects),
+        {"templates that each fit but stack deeper than the limit under a scene object",
+         Limits(depth, objects),
          Plus(Stack(16, 16),
-              {{"scenes/Bad.json",
-                Scene(R"({"name": "Holder", "children": [{"name": "Deep", "template": "L0"}]})")}}),
-         {"Bad.json:2:", "Holder/Deep: template", "deeper than 256 levels", "(in templates L0 > L1 > L2", "L14 > L15)"}},
-        {"a template that expands past the object cap", Limits(depth, 1000),
+              {{"scenes/Bad.json", Scene(R"({"name": "Holder", "children": [{"name": "Deep", "template": "L0"}]})")}}),
+         {"Bad.json:2:", "Holder/Deep: template", "deeper than 256 levels", "(in templates L0 > L1 > L2",
+          "L14 > L15)"}},
+        {"a template that expands past the object cap",
+         Limits(depth, 1000),
          Plus(Fans(3, 10), {{"scenes/Bad.json", Scene(R"({"name": "Big", "template": "F2"})")}}),
          {"Bad.json:2: Big: template: ", "F2.json:11: F2/c9: template: ", "at most 1000 objects (in templates F1)"}},
-        {"copies that each fit but together pass the cap", Limits(depth, 1000),
+        {"copies that each fit but together pass the cap",
+         Limits(depth, 1000),
          Plus(Fans(2, 10), {{"scenes/Bad.json", Scene(Roots(10, "F1"))}}),
          {"Bad.json:11: R9: template: ", "at most 1000 objects (in templates F1 > F0)"}},
-        {"ten copies a level, eight levels deep", Limits(depth, 10000),
+        {"ten copies a level, eight levels deep",
+         Limits(depth, 10000),
          Plus(Fans(8, 10), {{"scenes/Bad.json", Scene(R"({"name": "Huge", "template": "F7"})")}}),
          {"Huge: template: ", "F7.json", "F6.json", "F5.json", "F4.json", "at most 10000 objects"}},
-        {"more roots than the cap", Limits(depth, 1000), {{"scenes/Bad.json", Scene(Roots(1001))}},
+        {"more roots than the cap",
+         Limits(depth, 1000),
+         {{"scenes/Bad.json", Scene(Roots(1001))}},
          {"Bad.json:1002: R1000: ", "at most 1000 objects"}},
-        {"a template that contains itself", Limits(depth, objects),
-         {{"templates/Self.json", Fan("Self", 2, "Self")}, {"scenes/Bad.json", Scene(R"({"name": "S", "template": "Self"})")}},
+        {"a template that contains itself",
+         Limits(depth, objects),
+         {{"templates/Self.json", Fan("Self", 2, "Self")},
+          {"scenes/Bad.json", Scene(R"({"name": "S", "template": "Self"})")}},
          {"Bad.json:2: S: template: ", "Self.json:2: Self/c0: template: templates nest more than 16 deep",
           "(in templates Self > Self > Self"}},
     };
@@ -118,7 +128,8 @@ TEST(LoadLimits, HostileShapesAreRefusedWholeWithOnePlacedMessage) {
         EXPECT_FALSE(world.Scenes().LoadSceneNow("Bad"));
         ASSERT_EQ(world.Log().Count(engine::LogLevel::Error), 1);
         const std::string& line = world.Log().Entries().back().text;
-        for (const std::string& part : c.parts) EXPECT_NE(line.find(part), std::string::npos) << line << "\n lacks: " << part;
+        for (const std::string& part : c.parts)
+            EXPECT_NE(line.find(part), std::string::npos) << line << "\n lacks: " << part;
         EXPECT_EQ(world.ObjectCount(), before);
         EXPECT_EQ(world.Scenes().ActiveSceneName(), "Good");
         EXPECT_NE(world.Find("Keeper"), nullptr);

@@ -143,25 +143,36 @@ TEST(Loader, RejectsBadFilesWholeWithOneMessageNamingFileLineObjectAndField) {
     };
     const Case cases[] = {
         {"malformed JSON", "{\"objects\": [\n {\"name\": \"A\",,}\n]}", {"Bad.json:2"}},
-        {"unknown component type", "{\"objects\": [\n{\"name\": \"A\", \"components\": [\n{\"type\": \"Nope\"}]}]}",
+        {"unknown component type",
+         "{\"objects\": [\n{\"name\": \"A\", \"components\": [\n{\"type\": \"Nope\"}]}]}",
          {"Bad.json:3", "A", "unknown component type 'Nope'"}},
-        {"unknown field", "{\"objects\": [{\"name\": \"A\", \"children\": [{\"name\": \"B\", \"components\": [\n{\"type\": \"Holder\",\n \"sped\": 2}]}]}]}",
+        {"unknown field",
+         "{\"objects\": [{\"name\": \"A\", \"children\": [{\"name\": \"B\", \"components\": [\n{\"type\": \"Holder\",\n \"sped\": 2}]}]}]}",
          {"Bad.json:3", "A/B", "Holder.sped", "no field"}},
-        {"wrong value type", "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Holder\",\n\"count\": \"three\"}]}]}",
+        {"wrong value type",
+         "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Holder\",\n\"count\": \"three\"}]}]}",
          {"Bad.json:2", "Holder.count", "expected integer"}},
-        {"fraction for an integer", "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Holder\", \"count\": 2.5}]}]}",
+        {"fraction for an integer",
+         "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Holder\", \"count\": 2.5}]}]}",
          {"Holder.count", "expected integer"}},
-        {"unresolved object reference", "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Holder\",\n\n\"target\": \"Nowhere/X\"}]}]}",
+        {"unresolved object reference",
+         "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Holder\",\n\n\"target\": \"Nowhere/X\"}]}]}",
          {"Bad.json:3", "A", "Holder.target", "no object 'Nowhere/X'"}},
-        {"reference to a missing component", "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Holder\", \"probe\": \"A\"}]}]}",
+        {"reference to a missing component",
+         "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Holder\", \"probe\": \"A\"}]}]}",
          {"Holder.probe", "no component"}},
-        {"missing template", "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Holder\", \"spawn\": \"Ghost\"}]}]}",
+        {"missing template",
+         "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Holder\", \"spawn\": \"Ghost\"}]}]}",
          {"Holder.spawn", "Ghost"}},
-        {"template name that tries to leave the folder", "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Holder\", \"spawn\": \"../scenes/Bad\"}]}]}",
+        {"template name that tries to leave the folder",
+         "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Holder\", \"spawn\": \"../scenes/Bad\"}]}]}",
          {"Holder.spawn", "not a valid template name"}},
         {"object without a name", "{\"objects\": [{\"name\": \"A\"}, {\"tag\": \"X\"}]}", {"name"}},
-        {"unknown object field", "{\"objects\": [{\"name\": \"A\", \"colour\": 1}]}", {"A", "colour", "unknown object field"}},
-        {"broken template used by the scene", "{\"objects\": [{\"name\": \"A\", \"template\": \"Broken\"}]}",
+        {"unknown object field",
+         "{\"objects\": [{\"name\": \"A\", \"colour\": 1}]}",
+         {"A", "colour", "unknown object field"}},
+        {"broken template used by the scene",
+         "{\"objects\": [{\"name\": \"A\", \"template\": \"Broken\"}]}",
          {"Bad.json:1", "A", "template", "Broken.json:2", "Holder.count"}},
         {"override of an object the template lacks",
          "{\"objects\": [{\"name\": \"A\", \"template\": \"Rig\",\n\"overrides\": {\"Legs#Holder\": {\"count\": 1}}}]}",
@@ -185,7 +196,8 @@ TEST(Loader, RejectsBadFilesWholeWithOneMessageNamingFileLineObjectAndField) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Fixture f;
-        f.Write("templates/Broken.json", "{\"name\": \"Broken\", \"components\": [\n{\"type\": \"Holder\", \"count\": true}]}");
+        f.Write("templates/Broken.json",
+                "{\"name\": \"Broken\", \"components\": [\n{\"type\": \"Holder\", \"count\": true}]}");
         f.Write("templates/Gun.json", kGunTemplate);
         f.Write("templates/Rig.json", kRigTemplate);
         f.Write("scenes/Good.json", R"({"objects": [{"name": "Keeper", "components": [{"type": "Probe"}]}]})");
@@ -196,7 +208,8 @@ TEST(Loader, RejectsBadFilesWholeWithOneMessageNamingFileLineObjectAndField) {
         EXPECT_FALSE(world.Scenes().LoadSceneNow("Bad"));
         ASSERT_EQ(world.Log().Count(engine::LogLevel::Error), 1);
         const std::string& line = world.Log().Entries().back().text;
-        for (const std::string& part : c.parts) EXPECT_NE(line.find(part), std::string::npos) << line << "\n lacks: " << part;
+        for (const std::string& part : c.parts)
+            EXPECT_NE(line.find(part), std::string::npos) << line << "\n lacks: " << part;
         // Nothing of the bad file exists, and the scene that was there is untouched.
         EXPECT_EQ(world.ObjectCount(), before);
         EXPECT_EQ(world.Scenes().ActiveSceneName(), "Good");
@@ -260,8 +273,9 @@ TEST(Loader, ReferencesNoDataSetsAreReportedOncePerObjectAfterTheSceneLoads) {
     EXPECT_NE(warnings[1].find("'Armed/Gun' has references that no data sets"), std::string::npos) << warnings[1];
     EXPECT_NE(warnings[1].find(": Holder.points"), std::string::npos) << warnings[1];
     EXPECT_EQ(warnings[1].find("Holder.target"), std::string::npos) << "set in the template";
-    EXPECT_NE(warnings[2].find("'Asleep' has references that no data sets (null leaves one empty on purpose): Finder.self"),
-              std::string::npos)
+    EXPECT_NE(
+        warnings[2].find("'Asleep' has references that no data sets (null leaves one empty on purpose): Finder.self"),
+        std::string::npos)
         << "an object that has not woken has not filled it";
 
     // Copies made during play are not scene loads.

@@ -25,7 +25,8 @@ TEST(NavPhysics, AgentWithABodyWalksTheMeshBuiltFromWalkableCollidersAroundAWall
     StaticBox(world, "Ground", {0, -0.5f, 0}, {30, 1, 30});
     StaticBox(world, "Wall", {0, 1, 0}, {12, 2, 1});
     engine::WorldInternal::NotifySceneLoaded(world, "Arena");
-    ASSERT_TRUE(world.Navigation().HasMesh()) << (world.Log().Entries().empty() ? "" : world.Log().Entries().back().text);
+    ASSERT_TRUE(world.Navigation().HasMesh())
+        << (world.Log().Entries().empty() ? "" : world.Log().Entries().back().text);
 
     auto& walker = world.CreateObject("Walker");
     walker.GetTransform().SetPosition({0, 0, -5});
@@ -37,11 +38,15 @@ TEST(NavPhysics, AgentWithABodyWalksTheMeshBuiltFromWalkableCollidersAroundAWall
     world.Step();
     agent.SetDestination({0, 0, 5});
     float lowest = 10.0f;
-    const int frames = test::FramesUntil(world, [&] {
-        lowest = std::min(lowest, walker.GetTransform().Position().y);
-        return glm::distance(walker.GetTransform().Position(), engine::Vec3(0, 0, 5)) < 0.6f;
-    }, 900);
-    EXPECT_GT(frames, 0) << "ended at " << walker.GetTransform().Position().x << "," << walker.GetTransform().Position().z;
+    const int frames = test::FramesUntil(
+        world,
+        [&] {
+            lowest = std::min(lowest, walker.GetTransform().Position().y);
+            return glm::distance(walker.GetTransform().Position(), engine::Vec3(0, 0, 5)) < 0.6f;
+        },
+        900);
+    EXPECT_GT(frames, 0) << "ended at " << walker.GetTransform().Position().x << ","
+                         << walker.GetTransform().Position().z;
     EXPECT_GT(lowest, -0.5f);  // never fell through or sank
     agent.SetEnabled(false);
     EXPECT_FALSE(body.externallyDriven);

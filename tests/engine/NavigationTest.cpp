@@ -38,7 +38,8 @@ struct NavScene {
     }
     // Frames until the agent has a path and has come to rest; -1 if it never does.
     int UntilAtRest(NavMeshAgent& agent, int limit = 60 * 30) {
-        return test::FramesUntil(world, [&] { return agent.HasPath() && glm::length(agent.Velocity()) < 0.02f; }, limit);
+        return test::FramesUntil(
+            world, [&] { return agent.HasPath() && glm::length(agent.Velocity()) < 0.02f; }, limit);
     }
 };
 
@@ -314,7 +315,8 @@ protected:
     const std::filesystem::path& root = folder.Path();
     void SetUp() override { std::filesystem::create_directories(root / "scenes"); }
     void Scene(const std::string& name, const std::string& settings) {
-        std::ofstream(root / "scenes" / (name + ".json")) << "{\n  \"settings\": " << settings << ",\n  \"objects\": []\n}\n";
+        std::ofstream(root / "scenes" / (name + ".json"))
+            << "{\n  \"settings\": " << settings << ",\n  \"objects\": []\n}\n";
     }
 };
 

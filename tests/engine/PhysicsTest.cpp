@@ -78,7 +78,8 @@ TEST(Physics, FallingBodiesLandOnABoxWithOneCollisionEntryEach) {
     const Case cases[] = {
         {"sphere of radius 0.5", [](GameObject& o) -> Collider& { return o.AddComponent<SphereCollider>(); }, 0.5f},
         {"unit box", [](GameObject& o) -> Collider& { return o.AddComponent<BoxCollider>(); }, 0.5f},
-        {"capsule of height 2 counts its caps", [](GameObject& o) -> Collider& { return o.AddComponent<CapsuleCollider>(); }, 1.0f},
+        {"capsule of height 2 counts its caps",
+         [](GameObject& o) -> Collider& { return o.AddComponent<CapsuleCollider>(); }, 1.0f},
         {"box scaled by its object",
          [](GameObject& o) -> Collider& {
              o.GetTransform().SetLocalScale({2, 3, 2});
@@ -107,7 +108,7 @@ TEST(Physics, FallingBodiesLandOnABoxWithOneCollisionEntryEach) {
         EXPECT_EQ(hit.collider, world.Find("Ground")->GetComponent<BoxCollider>());
         EXPECT_EQ(hit.rigidbody, nullptr);
         ASSERT_GT(hit.contactCount, 0);
-        EXPECT_GT(hit.contacts[0].normal.y, 0.99f);  // from the ground toward the ball
+        EXPECT_GT(hit.contacts[0].normal.y, 0.99f);        // from the ground toward the ball
         EXPECT_NEAR(hit.contacts[0].point.y, 0.0f, 0.1f);  // a step's fall of overlap at most
         // The ground sees the ball coming down at the speed of its fall.
         ASSERT_EQ(groundEvents.entries.size(), 1u);
@@ -190,14 +191,24 @@ TEST(Physics, CastsHitTheNearestColliderAndSkipTriggersWhenAsked) {
         float distance;
     };
     const Case cases[] = {
-        {"ray ignoring triggers", [&](auto& h) { return physics.Raycast({}, forward, 100, h, QueryTriggers::Ignore); }, scene.box, 5.5f},
-        {"ray seeing triggers", [&](auto& h) { return physics.Raycast({}, forward, 100, h, QueryTriggers::Collide); }, scene.trigger, 2.5f},
-        {"ray too short", [&](auto& h) { return physics.Raycast({}, forward, 5, h, QueryTriggers::Ignore); }, nullptr, 0},
-        {"sphere of radius 0.5", [&](auto& h) { return physics.SphereCast({}, 0.5f, forward, 100, h, QueryTriggers::Ignore); }, scene.box, 5.0f},
+        {"ray ignoring triggers", [&](auto& h) { return physics.Raycast({}, forward, 100, h, QueryTriggers::Ignore); },
+         scene.box, 5.5f},
+        {"ray seeing triggers", [&](auto& h) { return physics.Raycast({}, forward, 100, h, QueryTriggers::Collide); },
+         scene.trigger, 2.5f},
+        {"ray too short", [&](auto& h) { return physics.Raycast({}, forward, 5, h, QueryTriggers::Ignore); }, nullptr,
+         0},
+        {"sphere of radius 0.5",
+         [&](auto& h) { return physics.SphereCast({}, 0.5f, forward, 100, h, QueryTriggers::Ignore); }, scene.box,
+         5.0f},
         {"sphere passing beside the box",
-         [&](auto& h) { return physics.SphereCast({1.2f, 0, 0}, 0.5f, forward, 100, h, QueryTriggers::Ignore); }, nullptr, 0},
+         [&](auto& h) {
+             return physics.SphereCast({1.2f, 0, 0}, 0.5f, forward, 100, h, QueryTriggers::Ignore);
+         },
+         nullptr, 0},
         {"capsule of radius 0.25",
-         [&](auto& h) { return physics.CapsuleCast({0, -0.5f, 0}, {0, 0.5f, 0}, 0.25f, forward, 100, h, QueryTriggers::Ignore); },
+         [&](auto& h) {
+             return physics.CapsuleCast({0, -0.5f, 0}, {0, 0.5f, 0}, 0.25f, forward, 100, h, QueryTriggers::Ignore);
+         },
          scene.box, 5.25f},
     };
     for (const Case& c : cases) {
@@ -277,7 +288,7 @@ TEST(Physics, SwitchingOffLeavesQueriesAtOnceAndDestroyingFreesAtFrameEnd) {
 TEST(Physics, ExplosionPushesOnlyBodiesWithinItsRadiusWithLinearFalloff) {
     struct Case {
         const char* what;
-        float x;          // sphere of radius 0.5 on the x axis
+        float x;  // sphere of radius 0.5 on the x axis
         float upwards;
         float expectedX;  // velocity after an impulse of 100 with radius 10
         bool lifted;
@@ -486,7 +497,8 @@ TEST(Physics, AHookThatThrowsIsLoggedAndTheOthersStillHear) {
     auto& second = ball.AddComponent<Recorder>();
     world.RunFor(1.0);
     EXPECT_EQ(second.collisionEnters, 1);
-    EXPECT_TRUE(world.Log().Contains(engine::LogLevel::Error, "Recorder.OnCollisionEnter on 'Ball': the target is gone"));
+    EXPECT_TRUE(
+        world.Log().Contains(engine::LogLevel::Error, "Recorder.OnCollisionEnter on 'Ball': the target is gone"));
 }
 
 TEST(Physics, ScenesNameBodiesAndCollidersWithTheirFields) {

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "engine/data/Json.h"
 #include "engine/core/Log.h"
+#include "engine/data/Json.h"
 #include "engine/platform/PlayerFiles.h"
 #include "engine/platform/Progress.h"
 #include "engine/platform/Settings.h"
@@ -47,15 +47,27 @@ TEST(PlayerFolders, OverrideThenXdgThenHomeThenNone) {
         std::string data, cache;
     };
     const Case cases[] = {
-        {"the flag wins over everything", "/srv/run", {{"HORDE_DATA_DIR", "/v"}, {"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}},
-         "/srv/run", "/srv/run/cache"},
+        {"the flag wins over everything",
+         "/srv/run",
+         {{"HORDE_DATA_DIR", "/v"}, {"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}},
+         "/srv/run",
+         "/srv/run/cache"},
         {"then the variable", "", {{"HORDE_DATA_DIR", "/v"}, {"XDG_DATA_HOME", "/x"}}, "/v", "/v/cache"},
-        {"an empty variable is no override", "", {{"HORDE_DATA_DIR", ""}, {"HOME", "/h"}},
-         "/h/.local/share/horde", "/h/.cache/horde"},
-        {"XDG folders when absolute", "", {{"XDG_DATA_HOME", "/x/data"}, {"XDG_CACHE_HOME", "/x/cache"}, {"HOME", "/h"}},
-         "/x/data/horde", "/x/cache/horde"},
-        {"a relative XDG folder is ignored", "", {{"XDG_DATA_HOME", "rel"}, {"XDG_CACHE_HOME", ""}, {"HOME", "/h"}},
-         "/h/.local/share/horde", "/h/.cache/horde"},
+        {"an empty variable is no override",
+         "",
+         {{"HORDE_DATA_DIR", ""}, {"HOME", "/h"}},
+         "/h/.local/share/horde",
+         "/h/.cache/horde"},
+        {"XDG folders when absolute",
+         "",
+         {{"XDG_DATA_HOME", "/x/data"}, {"XDG_CACHE_HOME", "/x/cache"}, {"HOME", "/h"}},
+         "/x/data/horde",
+         "/x/cache/horde"},
+        {"a relative XDG folder is ignored",
+         "",
+         {{"XDG_DATA_HOME", "rel"}, {"XDG_CACHE_HOME", ""}, {"HOME", "/h"}},
+         "/h/.local/share/horde",
+         "/h/.cache/horde"},
         {"no HOME and no XDG: none", "", {}, "", ""},
     };
     for (const Case& c : cases) {
@@ -169,9 +181,9 @@ TEST(Settings, RoundTripKeepsEveryValueAndUnknownKeys) {
 TEST(Settings, ABrokenFileWarnsOnceAndGivesDefaultsForWhatItCannotUse) {
     struct Case {
         const char* what;
-        std::string text;   // what the file holds; empty: a folder in its place
-        float master;       // masterVolume read
-        bool unusable;      // the whole file: moved aside on the next save
+        std::string text;  // what the file holds; empty: a folder in its place
+        float master;      // masterVolume read
+        bool unusable;     // the whole file: moved aside on the next save
     };
     const Case cases[] = {
         {"not JSON", "{\"masterVolume\": 0.5,", 1.0f, true},

@@ -48,12 +48,17 @@ TEST(RenderState, EmittedParticlesLiveTheirLifetimeInGameTime) {
     EXPECT_EQ(ps.ParticleCount(), 10);
     world.Step(30);
     EXPECT_EQ(ps.ParticleCount(), 15);
-    EXPECT_EQ(test::FramesUntil(world, [&] { return ps.ParticleCount() == 5; }, 120), 30) << "the first ten expire at 1 s";
+    EXPECT_EQ(test::FramesUntil(
+                  world, [&] { return ps.ParticleCount() == 5; }, 120),
+              30)
+        << "the first ten expire at 1 s";
     world.Time().timeScale = 0.0f;
     world.Step(120);
     EXPECT_EQ(ps.ParticleCount(), 5) << "time scale 0 freezes them";
     world.Time().timeScale = 1.0f;
-    EXPECT_EQ(test::FramesUntil(world, [&] { return ps.ParticleCount() == 0; }, 120), 30);
+    EXPECT_EQ(test::FramesUntil(
+                  world, [&] { return ps.ParticleCount() == 0; }, 120),
+              30);
     EXPECT_FALSE(ps.IsAlive());
 
     ps.Emit(80);
@@ -166,8 +171,8 @@ TEST(RenderState, PrimitiveMeshesExistByNameWithSaneGeometry) {
         bool closed;
     };
     const Case cases[] = {
-        {"Cube", {1, 1, 1}, true},     {"Box", {1, 1, 1}, true},       {"Sphere", {1, 1, 1}, true},
-        {"Capsule", {1, 2, 1}, true},  {"Cylinder", {1, 2, 1}, true},  {"Plane", {10, 0, 10}, false},
+        {"Cube", {1, 1, 1}, true},    {"Box", {1, 1, 1}, true},      {"Sphere", {1, 1, 1}, true},
+        {"Capsule", {1, 2, 1}, true}, {"Cylinder", {1, 2, 1}, true}, {"Plane", {10, 0, 10}, false},
         {"Quad", {1, 1, 0}, false},
     };
     HeadlessWorld world;
@@ -185,7 +190,9 @@ TEST(RenderState, PrimitiveMeshesExistByNameWithSaneGeometry) {
         for (const Vec3& normal : n) ASSERT_NEAR(glm::length(normal), 1.0f, 1e-4f);
         auto idx = mesh->Indices();
         std::map<std::pair<std::tuple<int, int, int>, std::tuple<int, int, int>>, int> edges;
-        auto key = [](Vec3 v) { return std::tuple<int, int, int>(std::lround(v.x * 1e4f), std::lround(v.y * 1e4f), std::lround(v.z * 1e4f)); };
+        auto key = [](Vec3 v) {
+            return std::tuple<int, int, int>(std::lround(v.x * 1e4f), std::lround(v.y * 1e4f), std::lround(v.z * 1e4f));
+        };
         for (std::size_t t = 0; t < idx.size(); t += 3) {
             const Vec3 a = p[idx[t]], b = p[idx[t + 1]], cc = p[idx[t + 2]];
             const Vec3 face = glm::cross(b - a, cc - a);
@@ -208,7 +215,9 @@ TEST(RenderState, MeshFilesLoadAndBrokenOnesNameTheFileAndLine) {
     const test::TempDir folder("meshes");
     const auto& root = folder.Path();
     std::filesystem::create_directories(root / "meshes");
-    auto write = [&](const std::string& name, const std::string& text) { std::ofstream(root / "meshes" / (name + ".json")) << text; };
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(root / "meshes" / (name + ".json")) << text;
+    };
     write("Ramp", R"({
   "positions": [[0, 0, 0], [0, 0, 1], [1, 0, 0]],
   "colors": [[1, 0, 0, 1], [0, 1, 0, 1], [0, 0, 1, 1]],
@@ -220,11 +229,16 @@ TEST(RenderState, MeshFilesLoadAndBrokenOnesNameTheFileAndLine) {
         const char* error;
     };
     const Broken broken[] = {
-        {"BadIndex", "{\"positions\": [[0,0,0],[0,0,1],[1,0,0]],\n \"indices\": [0, 1, 3]}", "index 2 is 3, past the last position 2"},
-        {"Ragged", "{\"positions\": [[0,0,0],[0,0,1],[1,0,0]],\n \"indices\": [0, 1]}", "not a whole number of triangles"},
-        {"Typo", "{\"positions\": [[0,0,0],[0,0,1],[1,0,0]],\n \"indices\": [0, 1, 2],\n \"normal\": []}", "line 3: unknown key \"normal\""},
-        {"ShortVector", "{\"positions\": [[0,0,0],\n[0,1],[1,0,0]], \"indices\": [0, 1, 2]}", "line 2: positions: expected an array of 3 numbers"},
-        {"FewColors", "{\"positions\": [[0,0,0],[0,0,1],[1,0,0]], \"indices\": [0,1,2], \"colors\": [[1,1,1,1]]}", "1 colors for 3 positions"},
+        {"BadIndex", "{\"positions\": [[0,0,0],[0,0,1],[1,0,0]],\n \"indices\": [0, 1, 3]}",
+         "index 2 is 3, past the last position 2"},
+        {"Ragged", "{\"positions\": [[0,0,0],[0,0,1],[1,0,0]],\n \"indices\": [0, 1]}",
+         "not a whole number of triangles"},
+        {"Typo", "{\"positions\": [[0,0,0],[0,0,1],[1,0,0]],\n \"indices\": [0, 1, 2],\n \"normal\": []}",
+         "line 3: unknown key \"normal\""},
+        {"ShortVector", "{\"positions\": [[0,0,0],\n[0,1],[1,0,0]], \"indices\": [0, 1, 2]}",
+         "line 2: positions: expected an array of 3 numbers"},
+        {"FewColors", "{\"positions\": [[0,0,0],[0,0,1],[1,0,0]], \"indices\": [0,1,2], \"colors\": [[1,1,1,1]]}",
+         "1 colors for 3 positions"},
         {"Flat", "{\"positions\": [[0,0,0],[0,0,0],[0,0,0]], \"indices\": [0,1,2]}", "normal 0 has no direction"},
         {"NotJson", "{\"positions\": [", "NotJson.json:"},
     };
@@ -280,9 +294,11 @@ TEST(RenderState, ListsHoldTheLiveComponentsAndDataNamesMeshesAndKinds) {
         EXPECT_TRUE(render.MeshRenderers().empty());
 
         EXPECT_FALSE(world.Instantiate("BadLamp", {}, engine::math::kIdentity));
-        EXPECT_TRUE(world.Log().Contains(engine::LogLevel::Error, "unknown name \"Fuzzy\"")) << world.Log().Entries().back().text;
+        EXPECT_TRUE(world.Log().Contains(engine::LogLevel::Error, "unknown name \"Fuzzy\""))
+            << world.Log().Entries().back().text;
         EXPECT_FALSE(world.Instantiate("NoMesh", {}, engine::math::kIdentity));
-        EXPECT_TRUE(world.Log().Contains(engine::LogLevel::Error, "no mesh named 'Teapot'")) << world.Log().Entries().back().text;
+        EXPECT_TRUE(world.Log().Contains(engine::LogLevel::Error, "no mesh named 'Teapot'"))
+            << world.Log().Entries().back().text;
         EXPECT_EQ(world.ObjectCount(), 0u);
     }
 }
@@ -300,7 +316,8 @@ TEST(RenderState, TrailRecordsPointsAsItsObjectMovesAndForgetsOldOnes) {
     const auto points = trail.Points();
     ASSERT_FALSE(points.empty());
     EXPECT_NEAR(static_cast<double>(points.size()), 6.0, 1.0) << "half a second of points, 0.5 m apart";
-    for (std::size_t i = 1; i < points.size(); ++i) EXPECT_GE(points[i].position.z - points[i - 1].position.z, 0.5f - 1e-4f);
+    for (std::size_t i = 1; i < points.size(); ++i)
+        EXPECT_GE(points[i].position.z - points[i - 1].position.z, 0.5f - 1e-4f);
     EXPECT_NEAR(points.back().position.z, 6.0f, 0.6f);
     world.Step(40);  // still: no new points, the old ones go
     EXPECT_LE(trail.Points().size(), 1u);

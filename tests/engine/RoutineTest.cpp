@@ -42,7 +42,9 @@ TEST(Routine, WaitResumesInTheFirstFrameItsTimeHasPassed) {
         auto& probe = world.CreateObject("Probe").AddComponent<Probe>();
         world.Step();  // the routine starts in frame 0's aftermath, counted from the next frame
         probe.StartRoutine(WaitThenMark(c.wait, resumed));
-        EXPECT_EQ(test::FramesUntil(world, [&] { return resumed; }, 600), c.frames);
+        EXPECT_EQ(test::FramesUntil(
+                      world, [&] { return resumed; }, 600),
+                  c.frames);
     }
 }
 

@@ -26,7 +26,10 @@ TEST(Transform, EngineConventions) {
         {"yaw +90 turns forward into right", {0, 90, 0}, math::kForward, math::kRight},
         {"pitch +90 turns forward into down", {90, 0, 0}, math::kForward, {0, -1, 0}},
         {"roll +90 turns right into up", {0, 0, 90}, math::kRight, math::kUp},
-        {"roll applies first, then pitch, then yaw", {90, 90, 90}, math::kRight, Quat(math::Euler(0, 90, 0)) * (math::Euler(90, 0, 0) * (math::Euler(0, 0, 90) * math::kRight))},
+        {"roll applies first, then pitch, then yaw",
+         {90, 90, 90},
+         math::kRight,
+         Quat(math::Euler(0, 90, 0)) * (math::Euler(90, 0, 0) * (math::Euler(0, 0, 90) * math::kRight))},
         {"yaw -90 turns forward into left", {0, -90, 0}, math::kForward, {-1, 0, 0}},
     };
     for (const Case& c : cases) {

@@ -87,7 +87,7 @@ TEST(Ui, FingersOnTheJoystickPadAndButtonCountTogetherInTheFrameTheyLand) {
     EXPECT_TRUE(hud.V().GetButton("Fire"));
     EXPECT_FALSE(hud.V().GetButtonDown("Fire"));
 
-    hud.Ui().PointerMove(0, 205, 520);  // inside the dead zone (0.1 of the range)
+    hud.Ui().PointerMove(0, 205, 520);   // inside the dead zone (0.1 of the range)
     hud.Ui().PointerMove(2, 1500, 900);  // dragged off the pad: still its finger
     hud.Step();
     EXPECT_FLOAT_EQ(hud.V().GetAxis("Horizontal"), 0.0f);
@@ -211,7 +211,9 @@ TEST(Ui, OnlyTheTopmostPanelTakesPointers) {
     };
     const engine::Vec2 centre(640, 360), aside(240, 360), pause(860, 40);
     engine::GameObject& canvas = *world.Find("Canvas");
-    auto panel = [&](const char* name) -> engine::GameObject& { return canvas.GetTransform().Find(name)->GetGameObject(); };
+    auto panel = [&](const char* name) -> engine::GameObject& {
+        return canvas.GetTransform().Find(name)->GetGameObject();
+    };
 
     panel("PausePanel").SetActive(true);
     panel("GameOverPanel").SetActive(true);
@@ -290,7 +292,8 @@ TEST(Ui, CanvasScalesWithTheScreenAndRectsFollowTheirAnchors) {
         float scale;
     };
     // Reference 1280x720, half width and half height in log space.
-    const Case cases[] = {{{1280, 720}, 1.0f}, {{2560, 1440}, 2.0f}, {{2560, 720}, std::sqrt(2.0f)}, {{640, 720}, std::sqrt(0.5f)}};
+    const Case cases[] = {
+        {{1280, 720}, 1.0f}, {{2560, 1440}, 2.0f}, {{2560, 720}, std::sqrt(2.0f)}, {{640, 720}, std::sqrt(0.5f)}};
     engine::GameObject& stick = *hud.Find("Canvas/Stick");
     engine::GameObject& look = *hud.Find("Canvas/Look");
     for (const Case& c : cases) {
@@ -420,7 +423,11 @@ TEST(Ui, SliderClampsAndRoundsWhateverTheFieldOrder) {
         bool whole;
         float expect;
     };
-    const Case cases[] = {{42.4f, true, 42.0f}, {42.6f, true, 43.0f}, {-80.0f, true, 0.0f}, {250.0f, true, 100.0f}, {42.4f, false, 42.4f}};
+    const Case cases[] = {{42.4f, true, 42.0f},
+                          {42.6f, true, 43.0f},
+                          {-80.0f, true, 0.0f},
+                          {250.0f, true, 100.0f},
+                          {42.4f, false, 42.4f}};
     for (const Case& c : cases) {
         health.SetWholeNumbers(c.whole);
         health.SetValue(c.set);
@@ -442,7 +449,8 @@ TEST(Ui, ShortSideSafeAreaAndControlLayout) {
     test::HeadlessWorld world(UiOptions());
     engine::GameObject& root = world.CreateObject("Canvas");
     root.AddComponent<engine::Canvas>().scaleMode = engine::CanvasScaleMode::ShortSide;
-    auto add = [&](const char* name, engine::GameObject& parent, Vec2 anchor, Vec2 position, Vec2 size) -> engine::UiRect& {
+    auto add = [&](const char* name, engine::GameObject& parent, Vec2 anchor, Vec2 position,
+                   Vec2 size) -> engine::UiRect& {
         engine::GameObject& o = world.CreateObject(name);
         o.GetTransform().SetParent(&parent.GetTransform(), false);
         auto& r = o.AddComponent<engine::UiRect>();
@@ -461,17 +469,22 @@ TEST(Ui, ShortSideSafeAreaAndControlLayout) {
         engine::UiInsets insets;
         float controlScale;
         bool mirrored;
-        float scale;         // the canvas's
-        Vec2 cornerCentre;   // pixels, top left origin
+        float scale;        // the canvas's
+        Vec2 cornerCentre;  // pixels, top left origin
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
         {{1280, 720}, {}, 1.0f, false, 1.0f, {1180, 620}},
-        {{1080, 2400}, {}, 1.0f, false, 1.5f, {930, 2250}},                 // upright: the short side is the width
-        {{2400, 1080}, {0, 0, 90, 30}, 1.0f, false, 1.5f, {2160, 900}},     // clear of a notch and a home bar
+        {{1080, 2400}, {}, 1.0f, false, 1.5f, {930, 2250}},              // upright: the short side is the width
+        {{2400, 1080}, {0, 0, 90, 30}, 1.0f, false, 1.5f, {2160, 900}},  // clear of a notch and a home bar
         {{2400, 1080}, {0, 0, 90, 30}, 1.25f, false, 1.5f, {2122.5f, 862.5f}},
-        {{2400, 1080}, {90, 0, 0, 0}, 1.0f, true, 1.5f, {240, 930}},        // mirrored to the lower left
-        {{800, 600}, {-50, nan, 0, 0}, 1.0f, false, 600.0f / 720.0f, {800 - 250.0f / 3, 600 - 250.0f / 3}},  // bad insets count as none
+        {{2400, 1080}, {90, 0, 0, 0}, 1.0f, true, 1.5f, {240, 930}},  // mirrored to the lower left
+        {{800, 600},
+         {-50, nan, 0, 0},
+         1.0f,
+         false,
+         600.0f / 720.0f,
+         {800 - 250.0f / 3, 600 - 250.0f / 3}},  // bad insets count as none
     };
     for (const Case& c : cases) {
         world.Ui().SetScreenSize(c.screen.x, c.screen.y);
@@ -564,13 +577,12 @@ TEST(Ui, SliderFillsFromItsMinimumOrFromZero) {
         float fill;
     };
     const Case cases[] = {
-        {-100, 100, 80, false, 0.9f},  // the range's own share
-        {-100, 100, 80, true, 0.8f},   // what is left of the health
-        {-100, 100, -60, true, 0.0f},  // empty at zero and below
-        {-200, 100, 100, true, 1.0f},
-        {0, 100, 30, true, 0.3f},      // a range from zero is the same either way
-        {20, 100, 60, true, 0.5f},     // zero outside the range: from the minimum
-        {50, 50, 50, true, 0.0f},      // an empty range
+        {-100, 100, 80, false, 0.9f},                            // the range's own share
+        {-100, 100, 80, true, 0.8f},                             // what is left of the health
+        {-100, 100, -60, true, 0.0f},                            // empty at zero and below
+        {-200, 100, 100, true, 1.0f}, {0, 100, 30, true, 0.3f},  // a range from zero is the same either way
+        {20, 100, 60, true, 0.5f},                               // zero outside the range: from the minimum
+        {50, 50, 50, true, 0.0f},                                // an empty range
     };
     for (const Case& c : cases) {
         engine::Slider s;

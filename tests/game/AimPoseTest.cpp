@@ -60,8 +60,9 @@ TEST_F(AimPose, EveryWeaponBringsItsSightsToTheMiddleWhileAiming) {
         const char* path;
         bool platform;  // aims with the platform's "Fire2" held
     };
-    const Case cases[] = {{"Primary/Rifle", false},  {"Primary/Shotgun", true},         {"Primary/Sniper", true},
-                          {"Primary/BoltAction", true}, {"Primary/GrenadeLauncher", false}, {"Primary/RocketLauncher", false},
+    const Case cases[] = {{"Primary/Rifle", false},           {"Primary/Shotgun", true},
+                          {"Primary/Sniper", true},           {"Primary/BoltAction", true},
+                          {"Primary/GrenadeLauncher", false}, {"Primary/RocketLauncher", false},
                           {"Secondary/Handgun", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -91,7 +92,8 @@ TEST_F(AimPose, SpeedReadoutLabelsTheTimeScaleOnlyWhenItIsNotNormal) {
         engine::Key key;
         const char* shown;  // null: hidden
     };
-    const Case cases[] = {{engine::Key::Alpha2, "speed 0.5"}, {engine::Key::Alpha5, "speed 0.0"}, {engine::Key::Alpha1, nullptr}};
+    const Case cases[] = {
+        {engine::Key::Alpha2, "speed 0.5"}, {engine::Key::Alpha5, "speed 0.0"}, {engine::Key::Alpha1, nullptr}};
     for (const Case& c : cases) {
         world.Input().QueueKey(c.key, true);
         world.Step();

@@ -41,8 +41,8 @@ TEST_F(Arena, ManagerReferencesAreComplete) {
         for (const auto& w : gm.Weapons) EXPECT_TRUE(w && !w->ActiveSelf());
         for (const auto* t : {&gm.zombie, &gm.wolf, &gm.devil, &gm.bull, &gm.rhino, &gm.Helicopter, &gm.turret})
             EXPECT_TRUE(*t);
-        for (const auto* p : {&gm.devilSpawnPoint, &gm.bullSpawnPoint, &gm.RhinoSpawnPoint, &gm.HeliSpawnPoint,
-                              &gm.turretSpawnPoint})
+        for (const auto* p :
+             {&gm.devilSpawnPoint, &gm.bullSpawnPoint, &gm.RhinoSpawnPoint, &gm.HeliSpawnPoint, &gm.turretSpawnPoint})
             EXPECT_TRUE(*p);
         EXPECT_TRUE(gm.LevelUp && gm.devilSpawn && gm.WeaponsSpawnClip && gm.GetHurt);
         EXPECT_TRUE(gm.audio);
@@ -105,7 +105,8 @@ TEST_F(Arena, EnemyTemplatesHoldWhatTheirBehavioursLookUp) {
         EXPECT_TRUE(enemy.GetComponent<engine::AudioSource>());
         EXPECT_TRUE(enemy.GetComponentInChildren<engine::Slider>());
         // The first collider of the body's shape is solid; a trigger volume of the same shape follows.
-        const engine::Collider* body = c.sphereBody ? static_cast<engine::Collider*>(enemy.GetComponent<engine::SphereCollider>())
+        const engine::Collider* body = c.sphereBody ? static_cast<engine::Collider*>(
+                                                          enemy.GetComponent<engine::SphereCollider>())
                                                     : enemy.GetComponent<engine::CapsuleCollider>();
         ASSERT_TRUE(body);
         EXPECT_FALSE(body->isTrigger);
@@ -146,9 +147,11 @@ TEST_F(Arena, AttackAnimationEventsSwitchTheWeaponsOnAndOff) {
     zombie.GetComponentsInChildren(hands, true);
     ASSERT_EQ(hands.size(), 2u);
     anim->Play("Attack", 0, 0.0f);
-    const int on = test::FramesUntil(world, [&] { return hands[0]->Enabled() && hands[1]->Enabled(); }, 60);
+    const int on = test::FramesUntil(
+        world, [&] { return hands[0]->Enabled() && hands[1]->Enabled(); }, 60);
     ASSERT_GT(on, 0) << "BeginAttack never came";
-    const int off = test::FramesUntil(world, [&] { return !hands[0]->Enabled() && !hands[1]->Enabled(); }, 60);
+    const int off = test::FramesUntil(
+        world, [&] { return !hands[0]->Enabled() && !hands[1]->Enabled(); }, 60);
     ASSERT_GT(off, 0) << "EndAttack never came";
     EXPECT_NEAR((on + off) / 60.0, 0.65, 0.05);  // EndAttack at 0.65 s into the blow
 }

@@ -128,7 +128,8 @@ TEST(Autoplay, BotTakesAShownWeaponAndReportsTheShotsOfEach) {
     for (const auto& [weapon, n] : report.shotsByWeapon) shots += n;
     EXPECT_EQ(shots, report.shots);
     const std::string text = bot.FormatReport();
-    EXPECT_NE(text.find("weapon pick-ups: " + std::to_string(report.pickUpRuns) + " run for, 1 taken"), std::string::npos)
+    EXPECT_NE(text.find("weapon pick-ups: " + std::to_string(report.pickUpRuns) + " run for, 1 taken"),
+              std::string::npos)
         << text;
     EXPECT_NE(text.find(taken), std::string::npos) << text;
     EXPECT_EQ(world.Log().Count(engine::LogLevel::Error), 0);

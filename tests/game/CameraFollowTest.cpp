@@ -13,7 +13,13 @@ using game::FPSControllerVorn::FpsControllerVorn;
 
 TEST(CameraFollow, PitchClampTable) {
     // Sensitivity 60 × 1/60 s: an axis value of v moves v degrees per frame.
-    struct Case { const char* what; float start; float input; float clamp; float pitch; };  // pitch: up positive
+    struct Case {
+        const char* what;
+        float start;
+        float input;
+        float clamp;
+        float pitch;
+    };  // pitch: up positive
     const Case cases[] = {
         {"85 to 95 snaps straight up and drops the frame's pitch", 85.0f, 10.0f, 90.0f, 90.0f},
         {"exactly 90 is accepted without a snap", 85.0f, 5.0f, 90.0f, 90.0f},

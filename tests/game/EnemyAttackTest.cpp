@@ -20,17 +20,16 @@ struct AttackCase {
 };
 
 const AttackCase kAttacks[] = {
-    {Kind::Zombie, nullptr, false, "playerInRange"},
-    {Kind::Wolf, "PlayerinRange", false, "playerInRange"},
-    {Kind::Rhino, "PlayerinRange", true, "playerInrange"},
-    {Kind::Bull, "playerInrange", true, "playerInrange"},
+    {Kind::Zombie, nullptr, false, "playerInRange"},        {Kind::Wolf, "PlayerinRange", false, "playerInRange"},
+    {Kind::Rhino, "PlayerinRange", true, "playerInrange"},  {Kind::Bull, "playerInrange", true, "playerInrange"},
     {Kind::Devil, "playerInRange", false, "playerInrange"},
 };
 
 // The in-range flag as data sees it, through the kind's own field name.
 std::string InRangeField(const AttackCase& c, const Enemy& e) {
     for (const auto& component : e.object->Components())
-        if (const engine::FieldInfo* field = component->Type().FindField(c.inRangeField)) return field->dump(*component);
+        if (const engine::FieldInfo* field = component->Type().FindField(c.inRangeField))
+            return field->dump(*component);
     return "no field " + std::string(c.inRangeField);
 }
 
@@ -58,7 +57,9 @@ TEST(EnemyAttack, ReachDecidesEachCycleAndSetsTheKindsParameterAndSpeed) {
         Arena arena;
         Enemy e = Stationary(arena, c.kind);
         arena.world.Step();
-        if (c.setsSpeed) { EXPECT_FLOAT_EQ(e.nav->speed, 6.0f); }  // from the first cycle, whatever the template says
+        if (c.setsSpeed) {
+            EXPECT_FLOAT_EQ(e.nav->speed, 6.0f);
+        }  // from the first cycle, whatever the template says
         const engine::Vec3 at = e.object->GetTransform().Position();
         arena.player->GetTransform().SetPosition(at + engine::Vec3(0, 0, 3));
         ASSERT_EQ(glm::distance(arena.player->GetTransform().Position(), at), 3.0f);  // exactly `range`: out of reach
@@ -71,23 +72,36 @@ TEST(EnemyAttack, ReachDecidesEachCycleAndSetsTheKindsParameterAndSpeed) {
         arena.world.Step();
         EXPECT_TRUE(Attacking(c, e));
         EXPECT_EQ(InRangeField(c, e), "true");
-        if (c.setsSpeed) { EXPECT_FLOAT_EQ(e.nav->speed, 1.0f); }
-        if (c.kind == Kind::Rhino) { EXPECT_EQ(arena.Plays("Rhinoattack"), 1); }
+        if (c.setsSpeed) {
+            EXPECT_FLOAT_EQ(e.nav->speed, 1.0f);
+        }
+        if (c.kind == Kind::Rhino) {
+            EXPECT_EQ(arena.Plays("Rhinoattack"), 1);
+        }
 
         // Staying in reach, the cycle comes round again after the wait and one frame.
         StandDown(c, e);
-        const int frames = test::FramesUntil(arena.world, [&] { return Attacking(c, e); }, 200);
+        const int frames = test::FramesUntil(
+            arena.world, [&] { return Attacking(c, e); }, 200);
         EXPECT_NEAR(frames, 61, 1);
-        if (c.kind == Kind::Rhino) { EXPECT_EQ(arena.Plays("Rhinoattack"), 2); }
+        if (c.kind == Kind::Rhino) {
+            EXPECT_EQ(arena.Plays("Rhinoattack"), 2);
+        }
 
         // Leaving during the wait changes nothing until the next cycle.
         arena.player->GetTransform().SetPosition({0, 0, 10});
         arena.world.RunFor(0.9);
         EXPECT_TRUE(Attacking(c, e));
-        if (c.setsSpeed) { EXPECT_FLOAT_EQ(e.nav->speed, 1.0f); }
+        if (c.setsSpeed) {
+            EXPECT_FLOAT_EQ(e.nav->speed, 1.0f);
+        }
         arena.world.RunFor(0.15);
-        if (c.inRangeBool) { EXPECT_FALSE(Attacking(c, e)); }
-        if (c.setsSpeed) { EXPECT_FLOAT_EQ(e.nav->speed, 6.0f); }
+        if (c.inRangeBool) {
+            EXPECT_FALSE(Attacking(c, e));
+        }
+        if (c.setsSpeed) {
+            EXPECT_FLOAT_EQ(e.nav->speed, 6.0f);
+        }
     }
 }
 
@@ -103,11 +117,15 @@ TEST(EnemyAttack, GameOverFreezesTheParametersAndSpeeds) {
         const int rhinoAttacks = arena.Plays("Rhinoattack");
         arena.world.RunFor(3.0);
         EXPECT_TRUE(Attacking(c, e));
-        if (c.setsSpeed) { EXPECT_FLOAT_EQ(e.nav->speed, 1.0f); }
+        if (c.setsSpeed) {
+            EXPECT_FLOAT_EQ(e.nav->speed, 1.0f);
+        }
         arena.player->GetTransform().SetPosition({0, 0, 10});
         arena.world.RunFor(2.0);
         EXPECT_TRUE(Attacking(c, e));
-        if (c.setsSpeed) { EXPECT_FLOAT_EQ(e.nav->speed, 1.0f); }
+        if (c.setsSpeed) {
+            EXPECT_FLOAT_EQ(e.nav->speed, 1.0f);
+        }
         EXPECT_EQ(arena.Plays("Rhinoattack"), rhinoAttacks);
         EXPECT_EQ(arena.Errors(), 0) << arena.LastLog();
     }

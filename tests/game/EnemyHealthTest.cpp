@@ -13,13 +13,13 @@ constexpr float kFrame = 1.0f / 60.0f;
 struct FatalCase {
     Kind kind;
     const char* how;
-    const char* hit;           // the operation each blow runs
-    int blows;                 // how many of them kill from the default 100
-    bool throughTrigger;       // blows arrive as "PlayerWeapon" entries instead
+    const char* hit;      // the operation each blow runs
+    int blows;            // how many of them kill from the default 100
+    bool throughTrigger;  // blows arrive as "PlayerWeapon" entries instead
     const char* deathTrigger;
-    const char* deathClip;     // null: dies silently
-    float lie;                 // seconds lying still after the killing blow
-    float removal;             // seconds from the killing blow to removal
+    const char* deathClip;  // null: dies silently
+    float lie;              // seconds lying still after the killing blow
+    float removal;          // seconds from the killing blow to removal
 };
 
 const FatalCase kFatal[] = {
@@ -46,7 +46,8 @@ TEST(EnemyHealth, FatalHitsRunEachKindsDeathSequenceOnceAndRemoveTheBodyOnTime) 
         engine::Collider& blade = arena.PlayerWeapon();
         arena.world.RunFor(0.6);  // past the first half second, when trigger entries count
         ASSERT_EQ(arena.Registered(c.kind), 1u);
-        EXPECT_EQ(arena.manager->registeredTotal[static_cast<int>(e.health->Kind())], 1) << "its kind names its registry slot";
+        EXPECT_EQ(arena.manager->registeredTotal[static_cast<int>(e.health->Kind())], 1)
+            << "its kind names its registry slot";
         ASSERT_TRUE(e.health->IsAlive());
         const int playsBefore = arena.AllPlays();
 
@@ -245,7 +246,7 @@ TEST(EnemyHealth, EachEnemyIsReportedDeadOnceOnEveryPath) {
     }
     // Several explosions in one frame; a kill operation bound and run on its own, then a real kill.
     const std::pair<Kind, const char*> kinds[] = {
-        {Kind::Zombie, "KillEnemy"}, {Kind::Wolf, "KillEnemy"}, {Kind::Rhino, "killEnemy"},
+        {Kind::Zombie, "KillEnemy"}, {Kind::Wolf, "KillEnemy"},  {Kind::Rhino, "killEnemy"},
         {Kind::Bull, "killEnemy2"},  {Kind::Devil, "killEnemy"},
     };
     for (const auto& [kind, kill] : kinds) {

@@ -17,7 +17,7 @@ struct MoveCase {
 };
 
 const MoveCase kMoves[] = {
-    {Kind::Zombie, "HeroDie", "takeHit"}, {Kind::Wolf, "idle", "takeHit"}, {Kind::Rhino, "idle", "takeHit2"},
+    {Kind::Zombie, "HeroDie", "takeHit"}, {Kind::Wolf, "idle", "takeHit"},      {Kind::Rhino, "idle", "takeHit2"},
     {Kind::Bull, "idle", "takeHit2"},     {Kind::Devil, "HeroDie", "takeHit2"},
 };
 

@@ -24,7 +24,11 @@ void Hold(test::PlayerRig& rig, float horizontal, float vertical, float seconds)
 }
 
 TEST(FpsController, WalksAtWalkingSpeedAndDiagonalsAreNoFaster) {
-    struct Case { const char* what; float h, v; engine::Vec3 direction; };
+    struct Case {
+        const char* what;
+        float h, v;
+        engine::Vec3 direction;
+    };
     const Case cases[] = {
         {"forward", 0.0f, 1.0f, {0, 0, 1}},
         {"diagonal", 1.0f, 1.0f, glm::normalize(engine::Vec3(1, 0, 1))},
@@ -102,7 +106,11 @@ TEST(FpsController, VerticalLookStopsShortOfStraightUpAndDown) {
 }
 
 TEST(FpsController, TouchPadDragSpeedSetsTheLookSensitivity) {
-    struct Case { const char* what; std::vector<float> drags; float after; };
+    struct Case {
+        const char* what;
+        std::vector<float> drags;
+        float after;
+    };
     const Case cases[] = {
         {"fast drag", {25.0f}, 30.0f},
         {"slow drag", {5.0f}, 3.4f},
@@ -129,7 +137,11 @@ TEST(FpsController, TouchPadDragSpeedSetsTheLookSensitivity) {
 }
 
 TEST(FpsController, OutOfRangeLimitsAreClampedAndSwapped) {
-    struct Case { float min, max; const char* warning; float wantMin, wantMax; };
+    struct Case {
+        float min, max;
+        const char* warning;
+        float wantMin, wantMax;
+    };
     const Case cases[] = {
         {-120.0f, 90.0f, "Rotation restrictions should be between -90 and 90 degrees.", -90.0f, 90.0f},
         {60.0f, 30.0f, "maxVerticalAngle should be greater than minVerticalAngle.", 30.0f, 60.0f},

@@ -203,8 +203,8 @@ TEST(SceneBehaviours, TheShowcaseRunsCleanWithLightTurningLabelMirroredAndStateS
 
 TEST(SceneBehaviours, PlaySoundScriptRestartsItsClipOnEveryEntryAndRefusesUnknownSettings) {
     test::HeadlessWorld world;
-    engine::Ref<engine::GameObject> sentinel =
-        world.Instantiate("KeyboardCharacter", {0, 0, 0}, engine::math::kIdentity);
+    engine::Ref<engine::GameObject> sentinel = world.Instantiate("KeyboardCharacter", {0, 0, 0},
+                                                                 engine::math::kIdentity);
     auto& source = sentinel->AddComponent<engine::AudioSource>();
     source.playOnAwake = false;
     auto& animator = sentinel->AddComponent<engine::Animator>();

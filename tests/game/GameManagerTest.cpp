@@ -67,18 +67,26 @@ TEST(GameManagerLoad, AnArenaWithoutSpawnPointsForItsDirectorIsRefused) {
     struct Case {
         const char* what;
         const char* scene;
-        const char* fields;  // the manager's spawn lists, as written
+        const char* fields;              // the manager's spawn lists, as written
         std::vector<std::string> parts;  // of the one error; none when the scene loads
     };
     const std::vector<Case> cases = {
-        {"Map2 with no wolf spawn points", "Map2", R"("spawnpoints": ["P"],
+        {"Map2 with no wolf spawn points",
+         "Map2",
+         R"("spawnpoints": ["P"],
            "wolfSpawnPoints": [])",
          {"Map2.json:3: Manager: GameManager.wolfSpawnPoints: is empty", "scene 'Map2'", "wolves"}},
-        {"Map2 with only null zombie spawn points", "Map2", R"("spawnpoints": [null], "wolfSpawnPoints": ["P"])",
+        {"Map2 with only null zombie spawn points",
+         "Map2",
+         R"("spawnpoints": [null], "wolfSpawnPoints": ["P"])",
          {"Map2.json:2: Manager: GameManager.spawnpoints: holds only null"}},
-        {"Map1 with no zombie spawn points", "Map1", R"("spawnpoints": [])",
+        {"Map1 with no zombie spawn points",
+         "Map1",
+         R"("spawnpoints": [])",
          {"Map1.json:2: Manager: GameManager.spawnpoints: is empty", "zombies"}},
-        {"another scene whose manager never names its spawn points", "Yard", R"("player": null)",
+        {"another scene whose manager never names its spawn points",
+         "Yard",
+         R"("player": null)",
          {"Yard.json:2: Manager: GameManager.spawnpoints: is empty"}},
         {"Map1 needs no wolf spawn points", "Map1", R"("spawnpoints": ["P"], "wolfSpawnPoints": [])", {}},
         {"Map2 with both", "Map2", R"("spawnpoints": ["P"], "wolfSpawnPoints": ["P"])", {}},
@@ -102,7 +110,8 @@ TEST(GameManagerLoad, AnArenaWithoutSpawnPointsForItsDirectorIsRefused) {
         }
         ASSERT_EQ(world.Log().Count(engine::LogLevel::Error), 1);
         const std::string& line = world.Log().Entries().back().text;
-        for (const std::string& part : c.parts) EXPECT_NE(line.find(part), std::string::npos) << line << "\n lacks: " << part;
+        for (const std::string& part : c.parts)
+            EXPECT_NE(line.find(part), std::string::npos) << line << "\n lacks: " << part;
         EXPECT_EQ(world.Scenes().ActiveSceneName(), "Keep");
         EXPECT_NE(world.Find("Keeper"), nullptr);
         EXPECT_EQ(world.Find("Manager"), nullptr);

@@ -70,13 +70,12 @@ TEST_F(HelicopterFixture, TriggerHitsCountOnlyAfterTheCoolDownFromBossCollidersB
         int healthAfter;
     };
     const Entry entries[] = {
-        {0.40f, "boss", false, 100},   // inside the first 0.5 s: timer starts at 0
-        {0.15f, "boss", false, 80},    // 0.55 s in: counts and resets the timer
-        {0.40f, "boss", false, 80},    // cool-down
-        {0.15f, "Boss", false, 80},    // cool-down over, but the tag is exact
-        {0.00f, "Player", false, 80},
-        {0.00f, "boss", false, 60},    // the misses left the timer running
-        {0.60f, "boss", true, 60},     // game over stops the trigger path
+        {0.40f, "boss", false, 100},                               // inside the first 0.5 s: timer starts at 0
+        {0.15f, "boss", false, 80},                                // 0.55 s in: counts and resets the timer
+        {0.40f, "boss", false, 80},                                // cool-down
+        {0.15f, "Boss", false, 80},                                // cool-down over, but the tag is exact
+        {0.00f, "Player", false, 80}, {0.00f, "boss", false, 60},  // the misses left the timer running
+        {0.60f, "boss", true, 60},                                 // game over stops the trigger path
     };
     int line = 0;
     for (const Entry& e : entries) {
@@ -120,11 +119,14 @@ TEST_F(HelicopterFixture, DeathIsReportedOnceStopsTheGunThenFallsAndIsRemoved) {
     EXPECT_NEAR(heli->GetTransform().Position().y, 20.0f, 1e-4f);
     EXPECT_NE(heli->GetTransform().Position().x, before.x);
     float lastHeight = 0.0f;
-    const int frames = test::FramesUntil(world, [&] {
-        if (!heli) return true;
-        lastHeight = heli->GetTransform().Position().y;
-        return false;
-    }, 200);
+    const int frames = test::FramesUntil(
+        world,
+        [&] {
+            if (!heli) return true;
+            lastHeight = heli->GetTransform().Position().y;
+            return false;
+        },
+        200);
     ASSERT_GT(frames, 0);
     EXPECT_NEAR(world.Time().time - killedAt, 3.0, 0.02);
     EXPECT_NEAR(lastHeight, 12.0f, 0.15f);  // dropped 8

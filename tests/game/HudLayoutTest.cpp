@@ -51,9 +51,10 @@ struct ControlSettings {
     float scale;
     bool mirrored;
 };
-const ControlSettings kControls[] = {
-    {game::kMinControlScale, false}, {game::kMaxControlScale, false}, {game::kMinControlScale, true},
-    {game::kMaxControlScale, true}};
+const ControlSettings kControls[] = {{game::kMinControlScale, false},
+                                     {game::kMaxControlScale, false},
+                                     {game::kMinControlScale, true},
+                                     {game::kMaxControlScale, true}};
 
 bool Contains(const ScreenRect& outer, const ScreenRect& inner) {
     const float slack = 0.5f;
@@ -166,8 +167,9 @@ TEST_P(HudLayout, ArenaFitsEveryLandscapeScreenAndControlSetting) {
             notAiming.SetActive(false);
         }
     // Every weapon's own texts, at the tightest screens and the largest mirrored controls.
-    const char* weapons[] = {"Primary/Rifle", "Primary/Shotgun", "Primary/Sniper", "Primary/BoltAction",
-                             "Primary/GrenadeLauncher", "Primary/RocketLauncher", "Secondary/Handgun"};
+    const char* weapons[] = {"Primary/Rifle",      "Primary/Shotgun",         "Primary/Sniper",
+                             "Primary/BoltAction", "Primary/GrenadeLauncher", "Primary/RocketLauncher",
+                             "Secondary/Handgun"};
     GameObject& primary = test::Object(world, "Player/Arms/Primary");
     GameObject& secondary = test::Object(world, "Player/Arms/Secondary");
     for (const char* held : weapons) {
@@ -175,7 +177,8 @@ TEST_P(HudLayout, ArenaFitsEveryLandscapeScreenAndControlSetting) {
         primary.SetActive(std::string(held).rfind("Primary", 0) == 0);
         secondary.SetActive(!primary.ActiveSelf());
         world.Step(2);
-        EXPECT_TRUE(test::Object(world, std::string("Player/Arms/") + held + "/Hud/WeaponNameText").ActiveInHierarchy());
+        EXPECT_TRUE(
+            test::Object(world, std::string("Player/Arms/") + held + "/Hud/WeaponNameText").ActiveInHierarchy());
         for (const Screen* s : {&kLandscape[3], &kLandscape[6]}) {
             SetScreen(world, *s, {game::kMaxControlScale, true});
             CheckLayout(world, *s, std::string(held) + " at " + s->name);

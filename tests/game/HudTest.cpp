@@ -50,7 +50,8 @@ struct EnemyWorld {
         events = &world.CreateObject("Listener").AddComponent<game::HudEvents>();
     }
     engine::GameObject& Spawn(const std::string& name, float x) {
-        engine::Ref<engine::GameObject> enemy = world.Instantiate(name, engine::Vec3(x, 0.0f, 0.0f), engine::math::kIdentity);
+        engine::Ref<engine::GameObject> enemy = world.Instantiate(name, engine::Vec3(x, 0.0f, 0.0f),
+                                                                  engine::math::kIdentity);
         EXPECT_TRUE(enemy) << test::Problems(world);
         return *enemy;
     }
@@ -74,7 +75,11 @@ TEST(HudEvents, EachHurtingHitPostsOnceAndTheFatalOneIsAKill) {
     EXPECT_TRUE(w.events->EnemyHits().empty());
 
     // An explosion kills from full health: one event, a kill, with the weapon that did it.
-    struct Case { const char* templ; game::HitWeapon weapon; const char* tag; };
+    struct Case {
+        const char* templ;
+        game::HitWeapon weapon;
+        const char* tag;
+    };
     const Case cases[] = {
         {"Wolf", game::HitWeapon::Grenade, "Wolf"},
         {"Devil", game::HitWeapon::Projectile, "Devil"},
@@ -164,8 +169,11 @@ TEST(HudEvents, PlayerHurtNamesWhereTheHitCameFrom) {
     };
     const Case cases[] = {
         {"a melee hit comes from the attacker", &handCollider, &attacker, attacker.GetTransform().Position()},
-        {"a gun's bullet comes from the gun", heliBullet.GetComponent<engine::Collider>(), &gun, gun.GetTransform().Position()},
-        {"a bullet of no known gun comes from back along its path", stray.GetComponent<engine::Collider>(), nullptr,
+        {"a gun's bullet comes from the gun", heliBullet.GetComponent<engine::Collider>(), &gun,
+         gun.GetTransform().Position()},
+        {"a bullet of no known gun comes from back along its path",
+         stray.GetComponent<engine::Collider>(),
+         nullptr,
          {0.0f, 1.0f, 11.0f}},
     };
     int health = 100;
@@ -302,8 +310,8 @@ TEST_F(Hud, AHurtFlashesTheEdgeAndPointsAnArcAtEachSource) {
     EXPECT_GT(mid.y, screen.y * 0.9f);
 
     RunFor(0.5);
-    HitPlayerWith(behind);             // the same source again: its own arc, renewed
-    Health().OnTriggerEnter(left);     // inside the cool-down: no hit, no arc
+    HitPlayerWith(behind);          // the same source again: its own arc, renewed
+    Health().OnTriggerEnter(left);  // inside the cool-down: no hit, no arc
     world.Step();
     EXPECT_EQ(ShownArcs().size(), 1u);
     HitPlayerWith(left);
@@ -319,7 +327,12 @@ TEST_F(Hud, AHurtFlashesTheEdgeAndPointsAnArcAtEachSource) {
 
 TEST_F(Hud, ArcDirectionFollowsTurningOnly) {
     engine::GameObject& eye = world.CreateObject("Eye");
-    struct Case { const char* what; engine::Vec3 euler; engine::Vec3 from; float direction; };
+    struct Case {
+        const char* what;
+        engine::Vec3 euler;
+        engine::Vec3 from;
+        float direction;
+    };
     const Case cases[] = {
         {"ahead", {0, 0, 0}, {0, 0, 5}, 0.0f},
         {"right", {0, 0, 0}, {5, 0, 0}, 90.0f},
@@ -395,7 +408,8 @@ TEST_F(Hud, CrosshairHidesWhileAimingScopedOrOver) {
     world.Step();
     EXPECT_TRUE(hud->crosshair->IsEnabled());
 
-    auto* reticle = world.Find("Player/Arms/Primary/Rifle/Model/Scope1/Reticle")->GetComponent<engine::SpriteRenderer>();
+    auto* reticle =
+        world.Find("Player/Arms/Primary/Rifle/Model/Scope1/Reticle")->GetComponent<engine::SpriteRenderer>();
     reticle->SetEnabled(true);
     world.Step();
     EXPECT_FALSE(hud->crosshair->IsEnabled()) << "the scope shows its own reticle";
@@ -463,12 +477,15 @@ TEST(RunSummary, LinesReadAsAPlayerWouldSayThem) {
     longRun.seconds = 3723.0;
     longRun.keptBest = 4;
     const Case cases[] = {
-        {"a new best, kinds in the manager's order, singular and plural", mixed,
+        {"a new best, kinds in the manager's order, singular and plural",
+         mixed,
          {"Reached level 12", "Kills 22: 18 zombies, 1 wolf, 2 bulls, 1 devil", "Survived 4:32",
           "Best level here: 12 (new best)"}},
-        {"no kills, seconds round down, an older best stays", shortRun,
+        {"no kills, seconds round down, an older best stays",
+         shortRun,
          {"Reached level 1", "Kills 0", "Survived 0:07", "Best level here: 4"}},
-        {"hours, a tie is not a new best", longRun,
+        {"hours, a tie is not a new best",
+         longRun,
          {"Reached level 4", "Kills 1: 1 helicopter", "Survived 1:02:03", "Best level here: 4"}},
     };
     for (const Case& c : cases) {

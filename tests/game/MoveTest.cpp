@@ -65,7 +65,8 @@ TEST(Move, HoldingUpWalksThenRunsOnThe170thFrameAndReleaseGlidesToAStop) {
     EXPECT_NEAR(s.Z() - running, 20.0f / 60.0f, 1e-4f);
     // The step shrinks over forty frames; forty additions of 0.025f fall a hair short of 1, so
     // a sliver of a step comes before the frame in which the model stands.
-    const int frames = test::FramesUntil(s, [&] { return !s.mover->stop; }, 100);
+    const int frames = test::FramesUntil(
+        s, [&] { return !s.mover->stop; }, 100);
     EXPECT_EQ(frames, 41);
     EXPECT_EQ(s.mover->delay, 0.0f);
     const float stood = s.Z();

@@ -4,8 +4,8 @@
 
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
-#include "game/player/PlayerPickUp.h"
 #include "game/GameTest.h"
+#include "game/player/PlayerPickUp.h"
 #include "support/TestWorld.h"
 
 namespace {
@@ -40,16 +40,18 @@ struct Armoury : test::HeadlessWorld {
     Armoury() {
         const std::string error = test::Build(*this, kArmoury);
         EXPECT_EQ(error, "");
-        for (const char* path : {"Player", "Player/Rifle", "Player/Shotgun", "Player/Pistol", "Player/Uzi", "Player/Magnum",
-                                 "Manager", "PickUp1", "PickUp2", "PickUp3", "PickUp9"})
+        for (const char* path : {"Player", "Player/Rifle", "Player/Shotgun", "Player/Pistol", "Player/Uzi",
+                                 "Player/Magnum", "Manager", "PickUp1", "PickUp2", "PickUp3", "PickUp9"})
             objects[path] = &test::Object(*this, path);
         Step();  // the pick-ups start and register
     }
     ~Armoury() { game::GameManager::instance.Reset(); }  // no stale manager for later tests
-    std::map<std::string, GameObject*> objects;  // found while all roots are shown
+    std::map<std::string, GameObject*> objects;          // found while all roots are shown
     GameObject& O(const std::string& path) { return *objects.at(path); }
     PlayerPickUp& PickUp(int id) { return *O("PickUp" + std::to_string(id)).GetComponent<PlayerPickUp>(); }
-    std::vector<engine::Ref<GameObject>>& Slots() { return O("Manager").GetComponent<game::PlayerInventory>()->WeaponSlot; }
+    std::vector<engine::Ref<GameObject>>& Slots() {
+        return O("Manager").GetComponent<game::PlayerInventory>()->WeaponSlot;
+    }
     bool Shown(const std::string& path) { return O(path).ActiveSelf(); }
 };
 

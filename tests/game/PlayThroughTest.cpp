@@ -183,7 +183,8 @@ TEST_F(Play, AZombiesBlowReachesTheRigAndCostsTenHealth) {
     auto zombie = world.Instantiate("Zombie", {body.x, 0.0f, body.z + 1.5f}, facing);
     ASSERT_TRUE(zombie);
     const int hurt = Plays("PlayerHurt");
-    const int frame = test::FramesUntil(world, [&] { return Health().CurrentHealth() < 100; }, 600);
+    const int frame = test::FramesUntil(
+        world, [&] { return Health().CurrentHealth() < 100; }, 600);
     ASSERT_GT(frame, 0) << "the zombie never landed a blow";
     EXPECT_EQ(Health().CurrentHealth(), 90);
     EXPECT_EQ(Plays("PlayerHurt") - hurt, 1);
@@ -224,7 +225,8 @@ void Aim(engine::World& world, GameObject& arms, GameObject& spawn, Vec3 target)
     const Vec3 have = arms.GetTransform().Forward();
     const float yawError = glm::degrees(std::atan2(want.x, want.z) - std::atan2(have.x, have.z));
     const float wrapped = std::remainder(yawError, 360.0f);
-    const float pitchError = glm::degrees(std::asin(std::clamp(want.y, -1.0f, 1.0f)) - std::asin(std::clamp(have.y, -1.0f, 1.0f)));
+    const float pitchError = glm::degrees(std::asin(std::clamp(want.y, -1.0f, 1.0f)) -
+                                          std::asin(std::clamp(have.y, -1.0f, 1.0f)));
     world.VirtualInput().SetAxisValue("Mouse X", std::clamp(wrapped * 0.6f, -40.0f, 40.0f));
     world.VirtualInput().SetAxisValue("Mouse Y", std::clamp(pitchError * 0.6f, -40.0f, 40.0f));
 }
@@ -249,7 +251,8 @@ bool NearestEnemy(engine::World& world, Vec3 from, Vec3& out) {
 TEST_F(Play, Map2FirstWaveFoughtThroughTheVirtualInputRaisesTheLevel) {
     engine::InputScript script;
     std::string error;
-    ASSERT_TRUE(engine::InputScript::Load(HORDE_TEST_FIXTURES "/integrate/map2_first_wave.txt", script, error)) << error;
+    ASSERT_TRUE(engine::InputScript::Load(HORDE_TEST_FIXTURES "/integrate/map2_first_wave.txt", script, error))
+        << error;
     ASSERT_TRUE(world.Scenes().LoadSceneNow("Map2")) << Problems();
     GameObject& arms = Under(Player(), "Arms");
     GameObject& spawn = Under(Player(), "Arms/Primary/Rifle/BulletSpawnPoint");
@@ -266,7 +269,8 @@ TEST_F(Play, Map2FirstWaveFoughtThroughTheVirtualInputRaisesTheLevel) {
         if (Manager().Level >= 2) break;
     }
     EXPECT_TRUE(walked) << "the script walks the player";
-    EXPECT_LT(Under(Player(), "Arms/Primary/Rifle").GetComponent<game::Firearm>()->currentAmmo, 30) << "the rifle fired";
+    EXPECT_LT(Under(Player(), "Arms/Primary/Rifle").GetComponent<game::Firearm>()->currentAmmo, 30)
+        << "the rifle fired";
     EXPECT_EQ(Manager().Level, 2);
     EXPECT_EQ(Object("Canvas/LevelText").GetComponent<engine::Text>()->text, "Level2");
     EXPECT_FALSE(Manager().gameOver);

@@ -8,13 +8,13 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/Renderers.h"
 #include "game/enemies/EnemyHealth.h"
 #include "game/props/ExplosiveProps.h"
 #include "game/weapons/BulletScript.h"
 #include "game/weapons/Firearms.h"
 #include "game/weapons/GrenadeScript.h"
 #include "game/weapons/ProjectileScript.h"
-#include "engine/render/Renderers.h"
 #include "support/TestWorld.h"
 #include "tests/game/BossTestSupport.h"
 
@@ -40,7 +40,8 @@ int CountPlays(engine::World& world, const std::string& clip) {
     return n;
 }
 
-engine::GameObject& StaticBox(engine::World& world, const char* name, const char* tag, engine::Vec3 at, engine::Vec3 size) {
+engine::GameObject& StaticBox(engine::World& world, const char* name, const char* tag, engine::Vec3 at,
+                              engine::Vec3 size) {
     engine::GameObject& box = world.CreateObject(name);
     box.SetTag(tag);
     box.GetTransform().SetPosition(at);
@@ -88,10 +89,13 @@ engine::Ref<engine::GameObject> FireBullet(engine::World& world, engine::Vec3 fr
 }  // namespace
 
 TEST(Bullets, SurfaceTagSelectsTheImpactEffectFacingOutOfTheSurface) {
-    struct Case { const char* tag; const char* effect; };
+    struct Case {
+        const char* tag;
+        const char* effect;
+    };
     const Case cases[] = {
-        {"Blood", "BloodImpact"}, {"Metal", "MetalImpact"}, {"Dirt", "DirtImpact"}, {"Concrete", "ConcreteImpact"},
-        {"Untagged", nullptr},
+        {"Blood", "BloodImpact"},       {"Metal", "MetalImpact"}, {"Dirt", "DirtImpact"},
+        {"Concrete", "ConcreteImpact"}, {"Untagged", nullptr},
     };
     const char* const effects[] = {"BloodImpact", "MetalImpact", "DirtImpact", "ConcreteImpact"};
     for (const Case& c : cases) {
@@ -100,7 +104,8 @@ TEST(Bullets, SurfaceTagSelectsTheImpactEffectFacingOutOfTheSurface) {
         StaticBox(world, "Wall", c.tag, engine::Vec3(0.0f, 0.0f, 20.0f), engine::Vec3(10.0f, 10.0f, 1.0f));
         auto bullet = FireBullet(world, engine::Vec3(0.0f), engine::Vec3(0.0f, 0.0f, 400.0f));
         world.RunFor(0.3);
-        for (const char* effect : effects) EXPECT_EQ(CountNamed(world, effect), c.effect && effect == std::string(c.effect) ? 1 : 0) << effect;
+        for (const char* effect : effects)
+            EXPECT_EQ(CountNamed(world, effect), c.effect && effect == std::string(c.effect) ? 1 : 0) << effect;
         EXPECT_FALSE(bullet);
         if (c.effect) {
             engine::GameObject* impact = FindNamed(world, c.effect);
@@ -152,7 +157,7 @@ TEST(Bullets, StrikingPropsSetsThemOffAndATargetIsHitOnce) {
     EXPECT_TRUE(barrel->GetComponent<game::ExplosiveBarrelScript>()->explode);
     EXPECT_TRUE(tank->GetComponent<game::GasTankScript>()->isHit);
     EXPECT_EQ(tank->GetComponent<game::GasTankScript>()->explosionTimer, 3.0f);  // a bullet leaves the fuse alone
-    EXPECT_EQ(zombie.Lost(), 20);  // one bullet
+    EXPECT_EQ(zombie.Lost(), 20);                                                // one bullet
     EXPECT_EQ(CountNamed(world, "Bullet"), 0);
 }
 
@@ -166,7 +171,8 @@ TEST(Grenades, ThrownFromTheRifleItFliesForwardAndExplodesWithForce) {
     world.VirtualInput().SetButtonUp("Grenade");
     EXPECT_EQ(rifle->GetComponent<game::Firearm>()->anim->GetCurrentStateName(0), "GrenadeThrow");
     EXPECT_EQ(CountNamed(world, "Grenade"), 0);
-    const int frames = test::FramesUntil(world, [&] { return CountNamed(world, "Grenade") == 1; }, 60);
+    const int frames = test::FramesUntil(
+        world, [&] { return CountNamed(world, "Grenade") == 1; }, 60);
     EXPECT_NEAR(frames / 60.0, 0.35, 0.02);
     engine::GameObject* grenade = FindNamed(world, "Grenade");
     ASSERT_NE(grenade, nullptr);
@@ -274,7 +280,11 @@ TEST(ExplosiveProps, AHitGasTankSpinsFasterUpToItsBoundAndIsPushedAlongItsOwnDow
 }
 
 TEST(LauncherProjectiles, OnlyTheEnemyStruckIsHurtAndPropsInRangeAreSetOffEitherWay) {
-    struct Case { const char* what; float enemyX; int hits; };
+    struct Case {
+        const char* what;
+        float enemyX;
+        int hits;
+    };
     const Case cases[] = {
         {"a wall beside the enemy", 3.0f, 0},
         {"the enemy itself", 0.0f, 1},  // once, though the blast reaches several colliders
@@ -295,7 +305,8 @@ TEST(LauncherProjectiles, OnlyTheEnemyStruckIsHurtAndPropsInRangeAreSetOffEither
         game::ProjectileScript& script = *held;  // the Ref keeps it readable after the projectile goes
         engine::Ref<engine::MeshRenderer> look = projectile->GetComponent<engine::MeshRenderer>();
         engine::Ref<engine::Rigidbody> body = projectile->GetComponent<engine::Rigidbody>();
-        const int frames = test::FramesUntil(world, [&] { return script.hasCollided; }, 120);
+        const int frames = test::FramesUntil(
+            world, [&] { return script.hasCollided; }, 120);
         ASSERT_GT(frames, 0);
         EXPECT_EQ(zombie.Lost(), 100 * c.hits);
         EXPECT_EQ(bystander.Lost(), 0);

@@ -45,9 +45,9 @@ TEST(SoundBank, InstallGameServesEveryClipByName) {
         EXPECT_TRUE(inFamily) << clip->Name();
     }
     test::HeadlessWorld world;
-    for (const char* name : {"ZombieSprint", "ZombieDeath", "WolfGrowl", "WolfHurt", "WolfDeath", "RhinoSnort",
-                             "RhinoAttack", "RhinoDeath", "BullSnort", "BullDeath", "DevilWings", "LevelUp",
-                             "DevilSpawn", "WeaponsSpawn", "GetHurt"}) {
+    for (const char* name :
+         {"ZombieSprint", "ZombieDeath", "WolfGrowl", "WolfHurt", "WolfDeath", "RhinoSnort", "RhinoAttack",
+          "RhinoDeath", "BullSnort", "BullDeath", "DevilWings", "LevelUp", "DevilSpawn", "WeaponsSpawn", "GetHurt"}) {
         const auto clip = world.Assets().Find<engine::AudioClip>(name);
         ASSERT_TRUE(clip) << name;
         EXPECT_EQ(clip->Name(), name);

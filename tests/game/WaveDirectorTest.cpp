@@ -15,11 +15,16 @@ using test::Arena;
 
 // Kills every registered enemy of the lists given, through the operation a bullet or an explosion runs.
 void KillAll(GameManager& gm) {
-    for (auto& z : gm.enemies) if (z && z->IsAlive()) z->takeHit();
-    for (auto& w : gm.wolfs) if (w && w->IsAlive()) w->takeHit();
-    for (auto& d : gm.devils) if (d && d->IsAlive()) d->takeHit2();
-    for (auto& b : gm.bulls) if (b && b->IsAlive()) b->takeHit2();
-    for (auto& r : gm.rhinos) if (r && r->IsAlive()) r->takeHit2();
+    for (auto& z : gm.enemies)
+        if (z && z->IsAlive()) z->takeHit();
+    for (auto& w : gm.wolfs)
+        if (w && w->IsAlive()) w->takeHit();
+    for (auto& d : gm.devils)
+        if (d && d->IsAlive()) d->takeHit2();
+    for (auto& b : gm.bulls)
+        if (b && b->IsAlive()) b->takeHit2();
+    for (auto& r : gm.rhinos)
+        if (r && r->IsAlive()) r->takeHit2();
 }
 
 // Every enemy kind registers once when it starts, and reports its death once, however many
@@ -88,22 +93,23 @@ TEST_P(WaveEnd, LevelRisesOnlyWhenTheWaveIsDone) {
     EXPECT_EQ(gm.enemies.empty(), row.levelsUp);
 }
 
-INSTANTIATE_TEST_SUITE_P(Registry, WaveEnd, ::testing::Values(
-    // Map2: one zombie and one wolf per level 1, no boss.
-    WaveRow{"Map2_AllDead", "Map2", 1, 1, 1, 1, 0, 0, 0, 0, true},
-    WaveRow{"Map2_WolfAlive", "Map2", 1, 1, 1, 0, 0, 0, 0, 0, false},
-    WaveRow{"Map2_ZombieAlive", "Map2", 1, 0, 1, 1, 0, 0, 0, 0, false},
-    WaveRow{"Map2_DeathsOvershoot", "Map2", 2, 2, 1, 1, 0, 0, 0, 0, false},
-    WaveRow{"Map2_DevilAlive", "Map2", 1, 1, 1, 1, 1, 0, 0, 0, false},
-    WaveRow{"Map2_BullAlive", "Map2", 1, 1, 1, 1, 0, 1, 0, 0, false},
-    WaveRow{"Map2_RhinoAlive", "Map2", 1, 1, 1, 1, 0, 0, 1, 0, false},
-    WaveRow{"Map2_HelicopterAlive", "Map2", 1, 1, 1, 1, 0, 0, 0, 1, false},
-    // Map1: two zombies at level 1; wolves and the rhino are not its business.
-    WaveRow{"Map1_AllDead", "Map1", 2, 2, 0, 0, 0, 0, 0, 0, true},
-    WaveRow{"Map1_OneZombieAlive", "Map1", 2, 1, 0, 0, 0, 0, 0, 0, false},
-    WaveRow{"Map1_WolfAndRhinoAlive", "Map1", 2, 2, 1, 0, 0, 0, 1, 0, true},
-    WaveRow{"Map1_HelicopterAlive", "Map1", 2, 2, 0, 0, 0, 0, 0, 1, false}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Registry, WaveEnd,
+                         ::testing::Values(
+                             // Map2: one zombie and one wolf per level 1, no boss.
+                             WaveRow{"Map2_AllDead", "Map2", 1, 1, 1, 1, 0, 0, 0, 0, true},
+                             WaveRow{"Map2_WolfAlive", "Map2", 1, 1, 1, 0, 0, 0, 0, 0, false},
+                             WaveRow{"Map2_ZombieAlive", "Map2", 1, 0, 1, 1, 0, 0, 0, 0, false},
+                             WaveRow{"Map2_DeathsOvershoot", "Map2", 2, 2, 1, 1, 0, 0, 0, 0, false},
+                             WaveRow{"Map2_DevilAlive", "Map2", 1, 1, 1, 1, 1, 0, 0, 0, false},
+                             WaveRow{"Map2_BullAlive", "Map2", 1, 1, 1, 1, 0, 1, 0, 0, false},
+                             WaveRow{"Map2_RhinoAlive", "Map2", 1, 1, 1, 1, 0, 0, 1, 0, false},
+                             WaveRow{"Map2_HelicopterAlive", "Map2", 1, 1, 1, 1, 0, 0, 0, 1, false},
+                             // Map1: two zombies at level 1; wolves and the rhino are not its business.
+                             WaveRow{"Map1_AllDead", "Map1", 2, 2, 0, 0, 0, 0, 0, 0, true},
+                             WaveRow{"Map1_OneZombieAlive", "Map1", 2, 1, 0, 0, 0, 0, 0, 0, false},
+                             WaveRow{"Map1_WolfAndRhinoAlive", "Map1", 2, 2, 1, 0, 0, 0, 1, 0, true},
+                             WaveRow{"Map1_HelicopterAlive", "Map1", 2, 2, 0, 0, 0, 0, 0, 1, false}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Arena, PlayerHitPlaysTheHurtClipWhileAliveAndEndsTheGameAtZero) {
     struct Row {
@@ -130,7 +136,9 @@ TEST_F(Arena, PlayerHitPlaysTheHurtClipWhileAliveAndEndsTheGameAtZero) {
 
 TEST_F(Arena, Map2LevelOneBringsOneZombieAndOneWolfThenLevelTwo) {
     GameManager& gm = Load("Map2");
-    ASSERT_GT(test::FramesUntil(world, [&] { return gm.enemies.size() == 1 && gm.wolfs.size() == 1; }, 6 * 60), 0);
+    ASSERT_GT(test::FramesUntil(
+                  world, [&] { return gm.enemies.size() == 1 && gm.wolfs.size() == 1; }, 6 * 60),
+              0);
     EXPECT_NEAR(world.Time().time, 4.0, 0.2);  // the first creations, about 4 s in
     // Zombies come only at the spawn points before the last.
     const engine::Vec3 at = gm.enemies[0]->GetTransform().Position();
@@ -143,16 +151,22 @@ TEST_F(Arena, Map2LevelOneBringsOneZombieAndOneWolfThenLevelTwo) {
     EXPECT_EQ(gm.wolfs.size(), 1u);
 
     KillAll(gm);
-    ASSERT_GT(test::FramesUntil(world, [&] { return gm.enemies.empty(); }, 5 * 60), 0);
+    ASSERT_GT(test::FramesUntil(
+                  world, [&] { return gm.enemies.empty(); }, 5 * 60),
+              0);
     const double waveEnd = world.Time().time;
     EXPECT_EQ(gm.wolfs.size(), 0u);
     EXPECT_EQ(gm.killedWolfs.size(), 0u);
-    ASSERT_GT(test::FramesUntil(world, [&] { return gm.Level == 2; }, 9 * 60), 0);
+    ASSERT_GT(test::FramesUntil(
+                  world, [&] { return gm.Level == 2; }, 9 * 60),
+              0);
     EXPECT_NEAR(world.Time().time - waveEnd, 7.0, 0.05);
     EXPECT_EQ(gm.LevelText->text, "Level2");
     EXPECT_EQ(Plays("LevelUp"), 1);
 
-    ASSERT_GT(test::FramesUntil(world, [&] { return gm.enemies.size() == 2 && gm.wolfs.size() == 2; }, 12 * 60), 0);
+    ASSERT_GT(test::FramesUntil(
+                  world, [&] { return gm.enemies.size() == 2 && gm.wolfs.size() == 2; }, 12 * 60),
+              0);
     RunFor(6.0);
     EXPECT_EQ(gm.enemies.size(), 2u);
     EXPECT_EQ(gm.wolfs.size(), 2u);
@@ -161,14 +175,20 @@ TEST_F(Arena, Map2LevelOneBringsOneZombieAndOneWolfThenLevelTwo) {
 
 TEST_F(Arena, Map1WavesAreTwoZombiesThenFourAndNoWolves) {
     GameManager& gm = Load("Map1");
-    ASSERT_GT(test::FramesUntil(world, [&] { return gm.enemies.size() == 2; }, 12 * 60), 0);
+    ASSERT_GT(test::FramesUntil(
+                  world, [&] { return gm.enemies.size() == 2; }, 12 * 60),
+              0);
     RunFor(6.0);
     EXPECT_EQ(gm.enemies.size(), 2u);
     EXPECT_TRUE(gm.wolfs.empty());
     KillAll(gm);
-    ASSERT_GT(test::FramesUntil(world, [&] { return gm.Level == 2; }, 14 * 60), 0);
+    ASSERT_GT(test::FramesUntil(
+                  world, [&] { return gm.Level == 2; }, 14 * 60),
+              0);
     EXPECT_EQ(gm.LevelText->text, "Level2");
-    ASSERT_GT(test::FramesUntil(world, [&] { return gm.enemies.size() == 4; }, 20 * 60), 0);
+    ASSERT_GT(test::FramesUntil(
+                  world, [&] { return gm.enemies.size() == 4; }, 20 * 60),
+              0);
     RunFor(6.0);
     EXPECT_EQ(gm.enemies.size(), 4u);
     EXPECT_EQ(gm.currentLevel, 1);  // the Map2 counters stay where they started
@@ -205,7 +225,8 @@ TEST(WaveDirector, SpawnPointsThatAreGoneArePassedOverAndTheWavesGoOn) {
         const auto warnings = [&] {
             int n = 0;
             for (const auto& e : world.Log().Entries())
-                n += e.level == engine::LogLevel::Warning && e.text.find("GameManager.spawnpoints") != std::string::npos;
+                n += e.level == engine::LogLevel::Warning &&
+                     e.text.find("GameManager.spawnpoints") != std::string::npos;
             return n;
         };
         // The newest zombie, seen in the frame after it was placed (before it walks off).
@@ -218,13 +239,19 @@ TEST(WaveDirector, SpawnPointsThatAreGoneArePassedOverAndTheWavesGoOn) {
             EXPECT_EQ(gm.wolfs.size(), 1u) << "the wolf step still runs";
             EXPECT_LT(gm.currentSpawnTime, 5.0f) << "passes still reset the spawn clock";
         } else {
-            ASSERT_GT(test::FramesUntil(world, [&] { return gm.enemies.size() == 1; }, 6 * 60), 0);
+            ASSERT_GT(test::FramesUntil(
+                          world, [&] { return gm.enemies.size() == 1; }, 6 * 60),
+                      0);
             EXPECT_TRUE(newestAtExpected());
             KillAll(gm);
             // Level 2 draws twice more.
-            ASSERT_GT(test::FramesUntil(world, [&] { return gm.Level == 2 && gm.enemies.size() == 1; }, 30 * 60), 0);
+            ASSERT_GT(test::FramesUntil(
+                          world, [&] { return gm.Level == 2 && gm.enemies.size() == 1; }, 30 * 60),
+                      0);
             EXPECT_TRUE(newestAtExpected());
-            ASSERT_GT(test::FramesUntil(world, [&] { return gm.enemies.size() == 2; }, 6 * 60), 0);
+            ASSERT_GT(test::FramesUntil(
+                          world, [&] { return gm.enemies.size() == 2; }, 6 * 60),
+                      0);
             EXPECT_TRUE(newestAtExpected());
         }
         EXPECT_EQ(warnings(), 1);
@@ -255,7 +282,9 @@ TEST_F(Arena, BossesComeAtTheirLevels) {
         gm.Level = gm.currentLevel = gm.wolfLevel = row.level;
         gm.enemies.resize(static_cast<std::size_t>(row.level));
         gm.wolfs.resize(static_cast<std::size_t>(row.level));
-        ASSERT_GT(test::FramesUntil(world, [&] { return world.FindWithTag(row.tag) != nullptr; }, 10 * 60), 0);
+        ASSERT_GT(test::FramesUntil(
+                      world, [&] { return world.FindWithTag(row.tag) != nullptr; }, 10 * 60),
+                  0);
         const engine::Vec3 at = world.FindWithTag(row.tag)->GetTransform().Position();
         EXPECT_LT(glm::length(at - Object(row.spawnPoint).GetTransform().Position()), 0.01f);
         world.Step();
@@ -267,7 +296,9 @@ TEST_F(Arena, BossesComeAtTheirLevels) {
             engine::GameObject* turret = world.Find("Turret");
             ASSERT_TRUE(turret);
             EXPECT_EQ(gm.turrets.size(), 1u);
-            EXPECT_LT(glm::length(turret->GetTransform().Position() - Object("TurretSpawnPoint").GetTransform().Position()), 0.01f);
+            EXPECT_LT(
+                glm::length(turret->GetTransform().Position() - Object("TurretSpawnPoint").GetTransform().Position()),
+                0.01f);
         }
     }
 }
@@ -289,13 +320,17 @@ TEST_F(Arena, PauseAndContinueStopAndRestoreGameTime) {
     EXPECT_FALSE(gm.MainMenuPause->ActiveSelf());
     EXPECT_GT(gm.currentSpawnTime, clock);
     // The first creations come 4 s of game time in, the paused 10 s not counted.
-    ASSERT_GT(test::FramesUntil(world, [&] { return gm.enemies.size() == 1; }, 4 * 60), 0);
+    ASSERT_GT(test::FramesUntil(
+                  world, [&] { return gm.enemies.size() == 1; }, 4 * 60),
+              0);
 }
 
 // The game-over panel's restart reloads the arena with a fresh manager and brings time back.
 TEST_F(Arena, RestartInMap2ReloadsAFreshManager) {
     GameManager& first = Load("Map2");
-    ASSERT_GT(test::FramesUntil(world, [&] { return !first.enemies.empty(); }, 6 * 60), 0);
+    ASSERT_GT(test::FramesUntil(
+                  world, [&] { return !first.enemies.empty(); }, 6 * 60),
+              0);
     first.PlayerHit(0);
     world.Time().timeScale = 0.0f;  // as the game-over panel does
     Click("Canvas/GameOverPanel/Restart");
@@ -311,7 +346,9 @@ TEST_F(Arena, RestartInMap2ReloadsAFreshManager) {
     EXPECT_TRUE(fresh.enemies.empty());
     EXPECT_FALSE(fresh.PauseMenu->ActiveSelf());
     // The new arena plays on: its first zombie comes about 4 s later.
-    ASSERT_GT(test::FramesUntil(world, [&] { return fresh.enemies.size() == 1; }, 6 * 60), 0);
+    ASSERT_GT(test::FramesUntil(
+                  world, [&] { return fresh.enemies.size() == 1; }, 6 * 60),
+              0);
     EXPECT_EQ(Problems(), "");
 }
 

@@ -24,7 +24,7 @@ TEST(WeaponData, RecordsLoadByFieldNameAndAnUnknownOneStopsTheLoad) {
 
 TEST(WeaponData, SoundsAreTheSameInEveryWorld) {
     const char* const names[] = {"RifleShoot", "RifleShootSilenced", "ShotgunShoot", "ReloadOutOfAmmo", "EmptyClick",
-                                 "Aim", "GrenadeBounce", "Explosion", "ImpactMetal", "GasTankFlame"};
+                                 "Aim",        "GrenadeBounce",      "Explosion",    "ImpactMetal",     "GasTankFlame"};
     test::HeadlessWorld a, b;
     for (const char* name : names) {
         SCOPED_TRACE(name);
@@ -48,8 +48,8 @@ TEST(WeaponData, ScopeReticleSpritesAreMarkedAsReticles) {
         ASSERT_NE(firearm, nullptr);
         const auto& r = firearm->WeaponAttachmentRenderers;
         int scopes = 0;
-        for (const auto* sprite : {&r.scope1SpriteRenderer, &r.scope2SpriteRenderer, &r.scope3SpriteRenderer,
-                                   &r.scope4SpriteRenderer}) {
+        for (const auto* sprite :
+             {&r.scope1SpriteRenderer, &r.scope2SpriteRenderer, &r.scope3SpriteRenderer, &r.scope4SpriteRenderer}) {
             if (!*sprite) continue;
             ++scopes;
             EXPECT_TRUE((*sprite)->reticle) << (*sprite)->GetGameObject().Path();

@@ -27,7 +27,8 @@ struct EnemyWorld {
         EXPECT_TRUE(world.Navigation().Build(floor, triangles, {}, &error)) << error;
     }
     engine::GameObject& Spawn(const std::string& name, float x) {
-        engine::Ref<engine::GameObject> enemy = world.Instantiate(name, engine::Vec3(x, 0.0f, 0.0f), engine::math::kIdentity);
+        engine::Ref<engine::GameObject> enemy = world.Instantiate(name, engine::Vec3(x, 0.0f, 0.0f),
+                                                                  engine::math::kIdentity);
         EXPECT_TRUE(enemy) << test::Problems(world);
         return *enemy;
     }
@@ -48,7 +49,12 @@ Health HealthOf(const engine::GameObject& enemy) {
 // launcher projectile the heavy one (100, the helicopter's 200), which kills from full health, so
 // each explosion reaches the kind's own death report.
 TEST(WeaponHitDispatch, EveryWeaponRunsItsRowsOperationOnEachRealEnemy) {
-    struct Case { const char* templ; const char* tag; int kind; int heavy; };
+    struct Case {
+        const char* templ;
+        const char* tag;
+        int kind;
+        int heavy;
+    };
     const Case cases[] = {
         {"Zombie", "Target", game::GameManager::kZombie, 100},
         {"Bull", "Bull", game::GameManager::kBull, 100},
@@ -67,7 +73,11 @@ TEST(WeaponHitDispatch, EveryWeaponRunsItsRowsOperationOnEachRealEnemy) {
         ASSERT_EQ(w.manager->registeredTotal[c.kind], 3);
         ASSERT_TRUE(shot.CompareTag(c.tag));
 
-        struct Strike { engine::GameObject* enemy; game::HitWeapon weapon; int damage; };
+        struct Strike {
+            engine::GameObject* enemy;
+            game::HitWeapon weapon;
+            int damage;
+        };
         const Strike strikes[] = {
             {&shot, game::HitWeapon::Bullet, 20},
             {&blasted, game::HitWeapon::Grenade, c.heavy},

@@ -43,7 +43,7 @@ engine::Ref<engine::GameObject> MakeWeapon(engine::World& world, const std::stri
     return world.Instantiate(name, engine::Vec3(0.0f), engine::math::kIdentity);
 }
 
-const char* const kWeapons[] = {"AutomaticRifle", "Handgun", "PumpShotgun", "Sniper",
+const char* const kWeapons[] = {"AutomaticRifle",   "Handgun",         "PumpShotgun",   "Sniper",
                                 "BoltActionSniper", "GrenadeLauncher", "RocketLauncher"};
 
 }  // namespace
@@ -128,7 +128,8 @@ TEST(Firearms, EmptyRifleShowsOutOfAmmoFire4StopsButFireGoesNegative) {
     world.VirtualInput().SetButtonUp("Fire4");
 
     world.VirtualInput().SetButtonDown("Fire");
-    test::FramesUntil(world, [&] { return rifle.currentAmmo == -1; }, 60);
+    test::FramesUntil(
+        world, [&] { return rifle.currentAmmo == -1; }, 60);
     EXPECT_EQ(rifle.anim->GetCurrentStateName(0), "Fire");
     world.Step();
     EXPECT_EQ(rifle.currentAmmoText->text, "-1");
@@ -137,7 +138,12 @@ TEST(Firearms, EmptyRifleShowsOutOfAmmoFire4StopsButFireGoesNegative) {
 }
 
 TEST(Firearms, ReloadRefillsAtOnceAndPlaysTheStateForWhatIsLeft) {
-    struct Case { const char* what; int ammoBefore; const char* state; const char* clip; };
+    struct Case {
+        const char* what;
+        int ammoBefore;
+        const char* state;
+        const char* clip;
+    };
     const Case cases[] = {
         {"rounds left", 12, "Reload Ammo Left", "ReloadAmmoLeft"},
         {"empty", 0, "Reload Out Of Ammo", "ReloadOutOfAmmo"},
@@ -179,7 +185,8 @@ TEST(Firearms, AutoReloadRunsOnceAfterItsDelayAndTheMagazineBulletReturns) {
     ASSERT_EQ(rifle.currentAmmo, 0);
     EXPECT_EQ(rifle.currentWeaponText->text, "OUT OF AMMO");
 
-    const int frames = test::FramesUntil(world, [&] { return rifle.currentAmmo == 30; }, 120);
+    const int frames = test::FramesUntil(
+        world, [&] { return rifle.currentAmmo == 30; }, 120);
     EXPECT_GE(frames, 50);
     EXPECT_EQ(rifle.anim->GetCurrentStateName(0), "Reload Out Of Ammo");
     EXPECT_FALSE(rifle.bulletInMagRenderer->Enabled());
@@ -250,11 +257,11 @@ TEST(Firearms, TheOtherSixDifferAsTheTableSays) {
     struct Case {
         const char* weapon;
         Pull pull;
-        bool onePerPress;     // holding fires once
-        const char* sent;     // template name of what a shot sends
+        bool onePerPress;  // holding fires once
+        const char* sent;  // template name of what a shot sends
         int perShot;
-        bool casing;          // a casing at all
-        float casingDelay;    // seconds after the shot; 0: at once
+        bool casing;        // a casing at all
+        float casingDelay;  // seconds after the shot; 0: at once
         bool reloadControl;
     };
     const Case cases[] = {
@@ -325,7 +332,8 @@ TEST(Firearms, LaunchersReloadByThemselvesAndTheRocketShowsAgain) {
     ASSERT_EQ(launcher.currentAmmo, 0);
     world.Step();
     EXPECT_FALSE(launcher.projectileRenderer->Enabled());
-    const int frames = test::FramesUntil(world, [&] { return launcher.currentAmmo == 1; }, 600);
+    const int frames = test::FramesUntil(
+        world, [&] { return launcher.currentAmmo == 1; }, 600);
     EXPECT_NEAR(frames / 60.0, launcher.autoReloadDelay, 0.05);
     EXPECT_TRUE(launcher.projectileRenderer->Enabled());
     EXPECT_EQ(CountSounds(world, "LauncherReload"), 1);

@@ -27,7 +27,7 @@ struct ModuleGraph {
         std::vector<std::string> uses;
     };
     struct Only {
-        std::string path;  // a folder or a header
+        std::string path;               // a folder or a header
         std::vector<std::string> from;  // folders whose files may include it
     };
     std::vector<Module> modules;
@@ -69,8 +69,9 @@ ModuleGraph ParseModuleGraph(const std::string& markdown) {
         if (w[0] == "only" && w.size() >= 4 && from == w.begin() + 2) {
             graph.only.push_back({w[1], std::vector<std::string>(from + 1, w.end())});
         } else if (w[0] != "only" && w.size() >= 2 && (w.size() == 2 || (w[2] == "->" && w.size() > 3))) {
-            graph.modules.push_back({w[0], w[1], w.size() > 3 ? std::vector<std::string>(w.begin() + 3, w.end())
-                                                               : std::vector<std::string>{}});
+            graph.modules.push_back(
+                {w[0], w[1],
+                 w.size() > 3 ? std::vector<std::string>(w.begin() + 3, w.end()) : std::vector<std::string>{}});
         } else {
             graph.errors.push_back("line " + std::to_string(number) + ": '" + line + "'");
         }
@@ -133,7 +134,8 @@ std::vector<std::string> CheckIncludes(const fs::path& root, const std::vector<s
     for (const std::string& folder : folders)
         for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
             const std::string ext = entry.path().extension().string();
-            if (entry.is_regular_file() && (ext == ".h" || ext == ".cpp")) files.push_back(fs::relative(entry.path(), root).generic_string());
+            if (entry.is_regular_file() && (ext == ".h" || ext == ".cpp"))
+                files.push_back(fs::relative(entry.path(), root).generic_string());
         }
     std::sort(files.begin(), files.end());
     std::vector<std::string> faults;
@@ -160,7 +162,8 @@ std::vector<std::string> CheckIncludes(const fs::path& root, const std::vector<s
                 continue;
             }
             if (!reach.at(from).count(to)) {
-                faults.push_back(where + from + " -> " + to + " (#include \"" + target + "\") is not an arrow of the graph");
+                faults.push_back(where + from + " -> " + to + " (#include \"" + target +
+                                 "\") is not an arrow of the graph");
                 continue;
             }
             for (const auto& rule : graph.only) {
@@ -170,7 +173,8 @@ std::vector<std::string> CheckIncludes(const fs::path& root, const std::vector<s
                 if (!allowed) {
                     std::string list;
                     for (const auto& prefix : rule.from) list += (list.empty() ? "" : ", ") + prefix;
-                    faults.push_back(where + "#include \"" + target + "\": " + rule.path + " is included only from " + list);
+                    faults.push_back(where + "#include \"" + target + "\": " + rule.path + " is included only from " +
+                                     list);
                 }
             }
         }
@@ -217,7 +221,8 @@ only engine/low/Private.h from engine
     Put(dir / "engine/low/Low.cpp", "#include \"engine/low/Low.h\"\n#include \"engine/high/High.h\"\n");
     Put(dir / "engine/high/High.h", "#pragma once\n#include \"engine/low/Low.h\"\n#include \"engine/low/Private.h\"\n");
     Put(dir / "engine/stray/Stray.h", "#pragma once\n");
-    Put(dir / "app/Main.cpp", "#include \"engine/low/Low.h\"\n// #include \"engine/low/Private.h\"\n\n  #include \"engine/low/Private.h\"\n");
+    Put(dir / "app/Main.cpp",
+        "#include \"engine/low/Low.h\"\n// #include \"engine/low/Private.h\"\n\n  #include \"engine/low/Private.h\"\n");
     EXPECT_EQ(Lines(CheckIncludes(dir.Path(), {"engine", "app"}, graph)),
               "app/Main.cpp:4: #include \"engine/low/Private.h\": engine/low/Private.h is included only from engine\n"
               "engine/low/Low.cpp:2: low -> high (#include \"engine/high/High.h\") is not an arrow of the graph\n"
@@ -236,7 +241,8 @@ TEST(IncludeGraph, RefusesABrokenBlockAndFindsACycle) {
         {"only engine/a to engine\n", "line 3: 'only engine/a to engine'\n"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Lines(ParseModuleGraph(std::string("text\n```modules\n") + c.block + "```\n").errors), c.fault) << c.block;
+        EXPECT_EQ(Lines(ParseModuleGraph(std::string("text\n```modules\n") + c.block + "```\n").errors), c.fault)
+            << c.block;
     EXPECT_EQ(Lines(ParseModuleGraph("no block here\n").errors), "no ```modules block\n");
 
     const ModuleGraph cyclic = ParseModuleGraph("```modules\na engine/a -> b\nb engine/b -> c\nc engine/c -> a\n```\n");

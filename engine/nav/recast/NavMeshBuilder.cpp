@@ -36,7 +36,8 @@ struct RecastDeleter {
     void operator()(T* p) const { Free(p); }
 };
 using Heightfield = std::unique_ptr<rcHeightfield, RecastDeleter<rcHeightfield, rcFreeHeightField>>;
-using CompactHeightfield = std::unique_ptr<rcCompactHeightfield, RecastDeleter<rcCompactHeightfield, rcFreeCompactHeightfield>>;
+using CompactHeightfield =
+    std::unique_ptr<rcCompactHeightfield, RecastDeleter<rcCompactHeightfield, rcFreeCompactHeightfield>>;
 using ContourSet = std::unique_ptr<rcContourSet, RecastDeleter<rcContourSet, rcFreeContourSet>>;
 using PolyMesh = std::unique_ptr<rcPolyMesh, RecastDeleter<rcPolyMesh, rcFreePolyMesh>>;
 using PolyMeshDetail = std::unique_ptr<rcPolyMeshDetail, RecastDeleter<rcPolyMeshDetail, rcFreePolyMeshDetail>>;
@@ -113,7 +114,8 @@ bool BuildTile(BuildContext& ctx, const Geometry& g, const rcConfig& cfg, const 
     if (pmesh->npolys == 0) return true;
     if (pmesh->nverts >= 0xffff) {
         if (error)
-            *error = fmt::format("{} vertices are too many for one tile (at most 65534); set a tileSize", pmesh->nverts);
+            *error = fmt::format("{} vertices are too many for one tile (at most 65534); set a tileSize",
+                                 pmesh->nverts);
         return false;
     }
     for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? kWalkableFlag : 0;
@@ -166,12 +168,14 @@ NavMeshPtr BuildNavMesh(std::span<const Vec3> vertices, std::span<const int> tri
     if (triangles.size() % 3 != 0)
         return fail(fmt::format("{} triangle indices is not a whole number of triangles", triangles.size()));
     if (triangles.empty()) return fail("no walkable geometry");
-    if (vertices.size() > static_cast<std::size_t>(INT32_MAX) || triangles.size() / 3 > static_cast<std::size_t>(INT32_MAX))
+    if (vertices.size() > static_cast<std::size_t>(INT32_MAX) ||
+        triangles.size() / 3 > static_cast<std::size_t>(INT32_MAX))
         return fail("too much geometry");
     const int vertexCount = static_cast<int>(vertices.size());
     for (std::size_t i = 0; i < triangles.size(); ++i)
         if (triangles[i] < 0 || triangles[i] >= vertexCount)
-            return fail(fmt::format("triangle {} refers to vertex {}, but there are {}", i / 3, triangles[i], vertexCount));
+            return fail(
+                fmt::format("triangle {} refers to vertex {}, but there are {}", i / 3, triangles[i], vertexCount));
 
     float bmin[3] = {INFINITY, INFINITY, INFINITY};
     float bmax[3] = {-INFINITY, -INFINITY, -INFINITY};
@@ -213,7 +217,8 @@ NavMeshPtr BuildNavMesh(std::span<const Vec3> vertices, std::span<const int> tri
         rcVcopy(cfg.bmax, bmax);
         rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
         if (static_cast<long long>(cfg.width) * cfg.height > 4096LL * 4096LL)
-            return fail(fmt::format("the ground is {} x {} cells, too large for one tile; set a tileSize", cfg.width, cfg.height));
+            return fail(fmt::format("the ground is {} x {} cells, too large for one tile; set a tileSize", cfg.width,
+                                    cfg.height));
         TileData tile;
         if (!BuildTile(ctx, geometry, cfg, settings, 0, 0, tile, error)) return nullptr;
         if (!tile.data) return fail("nothing walkable: no flat ground wide and high enough for the agent");

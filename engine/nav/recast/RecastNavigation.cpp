@@ -101,7 +101,8 @@ bool RecastNavigation::FindNearestPoint(Vec3 point, Vec3 halfExtents, Vec3& near
 }
 
 int RecastNavigation::ActiveAgentCount() const {
-    return static_cast<int>(std::count_if(agents.begin(), agents.end(), [](const NavMeshAgent* a) { return StateOf(*a).crowdIndex >= 0; }));
+    return static_cast<int>(
+        std::count_if(agents.begin(), agents.end(), [](const NavMeshAgent* a) { return StateOf(*a).crowdIndex >= 0; }));
 }
 
 // --- Agents --------------------------------------------------------------------------------
@@ -155,9 +156,10 @@ void RecastNavigation::Place(NavMeshAgent& agent) {
     const dtCrowdAgentParams params = ParamsFor(agent);
     const int index = crowd->addAgent(&onMesh.x, &params);
     if (index < 0) {
-        world.Log().Warning("NavMeshAgent on '{}': the crowd is full ({} agents, the navigation setting maxAgents); "
-                            "it stands still",
-                            agent.GetGameObject().Path(), settings.maxAgents);
+        world.Log().Warning(
+            "NavMeshAgent on '{}': the crowd is full ({} agents, the navigation setting maxAgents); "
+            "it stands still",
+            agent.GetGameObject().Path(), settings.maxAgents);
         return;
     }
     state.crowdIndex = index;

@@ -49,13 +49,13 @@ private:
     float RemainingDistance(const NavMeshAgent& agent) const override;
     bool HasPath(const NavMeshAgent& agent) const override;
     bool PathPending(const NavMeshAgent& agent) const override;
-    void Place(NavMeshAgent& agent);      // into the crowd at the nearest mesh point, if any
-    void Unplace(NavMeshAgent& agent);    // out of the crowd
+    void Place(NavMeshAgent& agent);    // into the crowd at the nearest mesh point, if any
+    void Unplace(NavMeshAgent& agent);  // out of the crowd
 
     NavMeshPtr mesh;
     std::unique_ptr<dtNavMeshQuery, QueryDeleter> query;
     std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
-    std::vector<NavMeshAgent*> agents;   // enabled ones, on the mesh or waiting for one
+    std::vector<NavMeshAgent*> agents;  // enabled ones, on the mesh or waiting for one
 };
 
 }  // namespace engine
