@@ -18,12 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::ReadFile;
 
 std::string Quoted(const std::string& s) {
     std::string out = "'";
@@ -53,8 +48,8 @@ Outcome Horde(const test::TempDir& dir, const std::vector<std::string>& args, co
     const int raw = std::system(command.c_str());
     Outcome run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = Read(dir / ".out");
-    run.err = Read(dir / ".err");
+    run.out = ReadFile(dir / ".out");
+    run.err = ReadFile(dir / ".err");
     for (const char* name : {".in", ".out", ".err"}) fs::remove(dir / name);
     return run;
 }
@@ -158,7 +153,7 @@ TEST(CommandLine, ARecordingIsReplacedOnlyByARunThatEnds) {
 
     Outcome run = Horde(dir, {"--headless", "--quiet", "--scene", "Nowhere", "--record", "old.txt"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(Read(dir / "old.txt"), old);
+    EXPECT_EQ(ReadFile(dir / "old.txt"), old);
     run = Horde(dir, {"--headless", "--quiet", "--record", "missing/take.txt"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err.rfind("horde: --record: cannot write 'missing/take.txt': No such file or directory", 0), 0u)
@@ -168,7 +163,7 @@ TEST(CommandLine, ARecordingIsReplacedOnlyByARunThatEnds) {
     run = Horde(dir,
                 {"--headless", "--quiet", "--scene", "Demo", "--seconds", "0.1", "--autoplay", "--record", "old.txt"});
     EXPECT_EQ(run.status, 0) << run.err;
-    const std::string taken = Read(dir / "old.txt");
+    const std::string taken = ReadFile(dir / "old.txt");
     EXPECT_EQ(taken.rfind("# input script", 0), 0u);
     EXPECT_NE(taken, old);
     EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"old.txt"}) << "no temporary left beside it";
@@ -188,7 +183,7 @@ TEST(CommandLine, HeadlessRunsKeepTheBestLevelOnlyInTheFolderTheyAreGiven) {
     withFlag.insert(withFlag.end(), {"--data-dir", "kept"});
     run = Horde(dir, withFlag);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(Read(dir / "kept/progress.json").find("\"Map2\": 1"), std::string::npos);
+    EXPECT_NE(ReadFile(dir / "kept/progress.json").find("\"Map2\": 1"), std::string::npos);
     run = Horde(dir, toGameOver, "", (dir / "byVariable").string());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(fs::exists(dir / "byVariable/progress.json"));

@@ -16,12 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::ReadFile;
 
 void Put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -37,17 +32,17 @@ TEST(AtomicFile, WritesANewFileAndReplacesAnOldOneKeepingItsPermissions) {
     const fs::path target = dir / "take.txt";
     std::string error;
     ASSERT_TRUE(engine::WriteFileAtomically(target.string(), "first\n", error)) << error;
-    EXPECT_EQ(Read(target), "first\n");
+    EXPECT_EQ(ReadFile(target), "first\n");
 
     ::chmod(target.c_str(), 0640);
     const std::string big(1 << 20, 'x');  // more than one write call may take
     ASSERT_TRUE(engine::WriteFileAtomically(target.string(), big, error)) << error;
-    EXPECT_EQ(Read(target), big);
+    EXPECT_EQ(ReadFile(target), big);
     struct stat info {};
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
     ASSERT_TRUE(engine::WriteFileAtomically(target.string(), "", error)) << error;
-    EXPECT_EQ(Read(target), "");
+    EXPECT_EQ(ReadFile(target), "");
     EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"take.txt"}) << "no temporary left beside it";
 }
 
@@ -77,7 +72,7 @@ TEST(AtomicFile, AFailedWriteLeavesWhatWasThereAndNoTemporary) {
     }
     EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"file.txt", "folder"}));
     EXPECT_EQ(Listing(dir / "folder"), std::vector<std::string>{"inside.txt"});
-    EXPECT_EQ(Read(dir / "file.txt"), "kept");
+    EXPECT_EQ(ReadFile(dir / "file.txt"), "kept");
 }
 
 TEST(AtomicFile, CheckingAPathTouchesNothing) {
@@ -86,7 +81,7 @@ TEST(AtomicFile, CheckingAPathTouchesNothing) {
     std::string error;
     EXPECT_TRUE(engine::CanWriteFileAtomically((dir / "old.txt").string(), error)) << error;
     EXPECT_TRUE(engine::CanWriteFileAtomically((dir / "new.txt").string(), error)) << error;
-    EXPECT_EQ(Read(dir / "old.txt"), "old");
+    EXPECT_EQ(ReadFile(dir / "old.txt"), "old");
     EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"old.txt"});
 }
 

@@ -20,12 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::ReadFile;
 
 void Write(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -94,7 +89,7 @@ TEST(PlayerFiles, WritesMakeAPrivateFolderAndReadBackWhole) {
     EXPECT_EQ(written, 2);
     ASSERT_EQ(files.ReadData("settings.json", bytes, error), engine::FileRead::Read) << error;
     EXPECT_EQ(bytes, "{\"a\": 1}");
-    EXPECT_EQ(Read(files.CachePath("mesh.bin")), "xyz");
+    EXPECT_EQ(ReadFile(files.CachePath("mesh.bin")), "xyz");
     struct stat info {};
     ASSERT_EQ(::stat(files.Folders().data.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u) << "a folder the game makes is the owner's alone";
@@ -167,7 +162,7 @@ TEST(Settings, RoundTripKeepsEveryValueAndUnknownKeys) {
     EXPECT_FLOAT_EQ(v.hudScale, 1.5f);
     EXPECT_TRUE(v.leftHanded);
     EXPECT_EQ(f.log.Count(engine::LogLevel::Warning), 0);
-    const std::string text = Read(dir / "settings.json");
+    const std::string text = ReadFile(dir / "settings.json");
     EXPECT_NE(text.find("\"crosshairColour\": \"cyan\""), std::string::npos) << text;
     EXPECT_NE(text.find("\"palette\": \"colour-blind\""), std::string::npos) << text;
     EXPECT_NE(text.find("\"fromANewerBuild\""), std::string::npos) << "kept for the build that wrote it:\n" << text;
@@ -214,7 +209,7 @@ TEST(Settings, ABrokenFileWarnsOnceAndGivesDefaultsForWhatItCannotUse) {
         ASSERT_TRUE(settings.Save(error)) << error;
         EXPECT_EQ(fs::exists(dir / "settings.json.bad"), c.unusable);
         if (c.unusable && !c.text.empty()) {
-            EXPECT_EQ(Read(dir / "settings.json.bad"), c.text);
+            EXPECT_EQ(ReadFile(dir / "settings.json.bad"), c.text);
         }
         engine::Settings again(f.files, f.log);
         again.Load();
@@ -252,7 +247,7 @@ TEST(Settings, RunOverridesAreUsedButNeverWritten) {
     settings.Set(Key("masterVolume"), 0.5f);  // the player saves another setting
     std::string error;
     ASSERT_TRUE(settings.Save(error)) << error;
-    const std::string text = Read(dir / "settings.json");
+    const std::string text = ReadFile(dir / "settings.json");
     EXPECT_NE(text.find("\"lookSensitivity\": 1.5"), std::string::npos) << text;
     EXPECT_NE(text.find("\"invertLook\": false"), std::string::npos) << text;
 
@@ -261,7 +256,7 @@ TEST(Settings, RunOverridesAreUsedButNeverWritten) {
     EXPECT_FALSE(settings.Overridden(Key("lookSensitivity")));
     EXPECT_TRUE(settings.Overridden(Key("invertLook")));
     ASSERT_TRUE(settings.Save(error)) << error;
-    EXPECT_NE(Read(dir / "settings.json").find("\"lookSensitivity\": 2.0"), std::string::npos);
+    EXPECT_NE(ReadFile(dir / "settings.json").find("\"lookSensitivity\": 2.0"), std::string::npos);
 }
 
 TEST(Settings, PaletteColoursTellFullFromEmptyAndCrosshairColoursDiffer) {
@@ -311,7 +306,7 @@ TEST(Progress, ABrokenFileWarnsOnceAndIsKeptAsideWhenANewBestIsWritten) {
     EXPECT_EQ(progress.BestLevel("Map1"), 0);
     EXPECT_EQ(f.log.Count(engine::LogLevel::Warning), 1);
     EXPECT_TRUE(progress.RecordLevel("Map1", 3));
-    EXPECT_EQ(Read(dir / "progress.json.bad"), "{\"bestLevel\": {\"Map2\": 9}");
+    EXPECT_EQ(ReadFile(dir / "progress.json.bad"), "{\"bestLevel\": {\"Map2\": 9}");
     engine::Progress again(f.files, f.log);
     EXPECT_EQ(again.BestLevel("Map1"), 3);
 
@@ -322,7 +317,7 @@ TEST(Progress, ABrokenFileWarnsOnceAndIsKeptAsideWhenANewBestIsWritten) {
     EXPECT_EQ(partly.BestLevel("Map2"), 0);
     EXPECT_EQ(f.log.Count(engine::LogLevel::Warning), 2);
     EXPECT_TRUE(partly.RecordLevel("Map2", 1));
-    EXPECT_NE(Read(dir / "progress.json").find("\"later\": true"), std::string::npos);
+    EXPECT_NE(ReadFile(dir / "progress.json").find("\"later\": true"), std::string::npos);
 }
 
 }  // namespace

@@ -28,12 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::ReadFile;
 
 // A shipped scene in a World whose data folder is a private temporary one (none: `keep` false).
 struct ArenaRun {
@@ -235,7 +230,7 @@ TEST(SettingsPanel, ChangesFromThePausePanelAreAppliedAndKept) {
         EXPECT_FALSE(fs::exists(dir / "settings.json")) << "not written in the middle of a drag";
         world.Ui().PointerUp(1, bar.min.x + bar.size.x * 0.4f, y);
         world.Step();
-        EXPECT_NE(Read(dir / "settings.json").find("\"effectsVolume\": 0.4"), std::string::npos);
+        EXPECT_NE(ReadFile(dir / "settings.json").find("\"effectsVolume\": 0.4"), std::string::npos);
         EXPECT_EQ(test::Get<engine::Text>(world, "SettingsPanel/Page/Look/EffectsVolume/Value").GetText(), "40%");
 
         run.Click("SettingsPanel/Page/Interface/Palette/Button");
@@ -284,7 +279,7 @@ TEST(SettingsPanel, FlagsShowAsThisRunsAndStayOutOfTheFile) {
               "* set for this run by the command line");
     test::Get<game::SettingControl>(world, "SettingsPanel/Page/Look/InvertLook/Button").Next();
     world.Step();
-    const std::string text = Read(dir / "settings.json");
+    const std::string text = ReadFile(dir / "settings.json");
     EXPECT_NE(text.find("\"lookSensitivity\": 1.5"), std::string::npos) << text;
     EXPECT_NE(text.find("\"invertLook\": true"), std::string::npos) << text;
     EXPECT_FLOAT_EQ(world.Settings().Values().lookSensitivity, 3.0f);

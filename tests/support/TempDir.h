@@ -1,9 +1,12 @@
 #pragma once
 // A private temporary folder for one test: made by mkdtemp, so two tests (or two processes
-// started in the same instant) never share one, and removed when it goes, without throwing.
+// started in the same instant) never share one, and removed when it goes, without throwing;
+// and the reading back of what a test wrote there.
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -31,5 +34,13 @@ public:
 private:
     std::filesystem::path path;
 };
+
+// The whole of a file as bytes; empty when it cannot be read.
+inline std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 }  // namespace test
