@@ -18,6 +18,7 @@
 #include "engine/ui/UiControl.h"
 #include "engine/ui/UiSystem.h"
 #include "game/frontend/HudLayout.h"
+#include "game/frontend/SettingsMenu.h"
 #include "game/weapons/Firearms.h"
 
 namespace {
@@ -147,6 +148,32 @@ std::string Describe(const Screen& s, ControlSettings c) {
     return std::string(s.name) + ", controls x" + std::to_string(c.scale) + (c.mirrored ? " mirrored" : "");
 }
 
+std::vector<Screen> EveryScreen() {
+    std::vector<Screen> screens(std::begin(kLandscape), std::end(kLandscape));
+    screens.insert(screens.end(), std::begin(kPortrait), std::end(kPortrait));
+    return screens;
+}
+
+// Each page of the settings panel over whatever is below it, at every screen either way up.
+void CheckSettingsPages(test::HeadlessWorld& world, const std::string& below) {
+    auto& menu = test::Get<game::SettingsMenu>(world, "SettingsPanel");
+    for (const Screen& s : EveryScreen()) {
+        SetScreen(world, s);
+        menu.Open();
+        world.Step();
+        for (std::size_t page = 0; page < menu.pages.size(); ++page) {
+            CheckLayout(world, s, below + ", settings page " + std::to_string(page + 1) + " at " + s.name);
+            menu.NextPage();
+            world.Step();
+        }
+        menu.ShowControls();
+        world.Step();
+        CheckLayout(world, s, below + ", the bindings at " + s.name);
+        menu.Close();
+        world.Step();
+    }
+}
+
 class HudLayout : public test::Arena, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(HudLayout, ArenaFitsEveryLandscapeScreenAndControlSetting) {
@@ -192,6 +219,8 @@ TEST_P(HudLayout, ArenaFitsEveryLandscapeScreenAndControlSetting) {
         }
         test::Object(world, panel).SetActive(false);
     }
+    test::Object(world, "Canvas/PausePanel").SetActive(true);
+    CheckSettingsPages(world, "over the pause panel");
 }
 
 TEST_P(HudLayout, UprightScreenCoversTheArenaAndPausesIt) {
@@ -234,9 +263,7 @@ TEST(MenuLayout, FitsEveryScreenEitherWayUp) {
     ASSERT_TRUE(world.Scenes().LoadSceneNow("Menu"));
     world.Step();
     GameObject& arenas = test::Object(world, "Canvas/PlayModePanel");
-    std::vector<Screen> screens(std::begin(kLandscape), std::end(kLandscape));
-    screens.insert(screens.end(), std::begin(kPortrait), std::end(kPortrait));
-    for (const Screen& s : screens) {
+    for (const Screen& s : EveryScreen()) {
         SetScreen(world, s);
         arenas.SetActive(false);
         world.Step();
@@ -246,6 +273,8 @@ TEST(MenuLayout, FitsEveryScreenEitherWayUp) {
         ASSERT_TRUE(arenas.ActiveSelf());
         CheckLayout(world, s, std::string(s.name) + ", choosing an arena");
     }
+    arenas.SetActive(false);
+    CheckSettingsPages(world, "over the menu");
 }
 
 }  // namespace
