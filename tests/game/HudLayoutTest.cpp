@@ -51,11 +51,19 @@ const Screen kPortrait[] = {
 struct ControlSettings {
     float scale;
     bool mirrored;
+    float hudScale = 1.0f;
 };
-const ControlSettings kControls[] = {{game::kMinControlScale, false},
-                                     {game::kMaxControlScale, false},
-                                     {game::kMinControlScale, true},
-                                     {game::kMaxControlScale, true}};
+const ControlSettings kControls[] = {
+    {game::kMinControlScale, false},
+    {game::kMaxControlScale, false},
+    {game::kMinControlScale, true},
+    {game::kMaxControlScale, true},
+    {game::kMinControlScale, false, game::kMinHudScale},
+    {game::kMinControlScale, false, game::kMaxHudScale},
+    {game::kMaxControlScale, false, game::kMaxHudScale},
+    {game::kMinControlScale, true, game::kMaxHudScale},
+    {game::kMaxControlScale, true, game::kMaxHudScale},
+};
 
 bool Contains(const ScreenRect& outer, const ScreenRect& inner) {
     const float slack = 0.5f;
@@ -142,10 +150,12 @@ void SetScreen(engine::World& world, const Screen& s, ControlSettings controls =
     world.Ui().SetScreenSize(s.width, s.height);
     world.Ui().SetSafeArea(s.insets);
     world.Ui().SetControlLayout(controls.scale, controls.mirrored);
+    world.Ui().SetHudStyle(controls.hudScale, 1.0f);
 }
 
 std::string Describe(const Screen& s, ControlSettings c) {
-    return std::string(s.name) + ", controls x" + std::to_string(c.scale) + (c.mirrored ? " mirrored" : "");
+    return std::string(s.name) + ", controls x" + std::to_string(c.scale) + (c.mirrored ? " mirrored" : "") +
+           ", HUD x" + std::to_string(c.hudScale);
 }
 
 std::vector<Screen> EveryScreen() {
@@ -207,7 +217,7 @@ TEST_P(HudLayout, ArenaFitsEveryLandscapeScreenAndControlSetting) {
         EXPECT_TRUE(
             test::Object(world, std::string("Player/Arms/") + held + "/Hud/WeaponNameText").ActiveInHierarchy());
         for (const Screen* s : {&kLandscape[3], &kLandscape[6]}) {
-            SetScreen(world, *s, {game::kMaxControlScale, true});
+            SetScreen(world, *s, {game::kMaxControlScale, true, game::kMaxHudScale});
             CheckLayout(world, *s, std::string(held) + " at " + s->name);
         }
     }
