@@ -608,6 +608,7 @@ TEST(SettingsPanel, EachPageStaysOnScreenWideAndTall) {
         auto client = client::Client::Create(world, settings, error);
         ASSERT_TRUE(client) << error;
         ASSERT_TRUE(world.Scenes().LoadSceneNow("Map2"));
+        ASSERT_TRUE(world.Settings().OverrideForRun("lookSensitivity", 2.0f));  // the status line shows
         auto* menu = world.Find("SettingsPanel")->GetComponent<game::SettingsMenu>();
         ASSERT_TRUE(menu);
         menu->Open();

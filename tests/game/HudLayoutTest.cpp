@@ -167,10 +167,13 @@ std::vector<Screen> EveryScreen() {
 // Each page of the settings panel over whatever is below it, at every screen either way up.
 void CheckSettingsPages(test::HeadlessWorld& world, const std::string& below) {
     auto& menu = test::Get<game::SettingsMenu>(world, "SettingsPanel");
+    // A flag's value for this run puts the status line on the page: it needs its room too.
+    ASSERT_TRUE(world.Settings().OverrideForRun("lookSensitivity", 2.0f));
     for (const Screen& s : EveryScreen()) {
         SetScreen(world, s);
         menu.Open();
         world.Step();
+        EXPECT_FALSE(test::Get<engine::Text>(world, "SettingsPanel/Page/Buttons/Status").GetText().empty());
         for (std::size_t page = 0; page < menu.pages.size(); ++page) {
             CheckLayout(world, s, below + ", settings page " + std::to_string(page + 1) + " at " + s.name);
             menu.NextPage();
