@@ -55,7 +55,7 @@ const std::vector<SettingInfo>& Table() {
         Number<&PlayerSettings::musicVolume>("musicVolume", 0.0f, 1.0f),
         Number<&PlayerSettings::controlSize>("controlSize", kMinControlSize, kMaxControlSize),
         Number<&PlayerSettings::controlOpacity>("controlOpacity", 0.2f, 1.0f),
-        Number<&PlayerSettings::hudScale>("hudScale", 0.75f, 1.5f),
+        Number<&PlayerSettings::hudScale>("hudScale", kMinHudScale, kMaxHudScale),
         Choice<CrosshairColour, &PlayerSettings::crosshairColour>("crosshairColour", kCrosshairNames, kCrosshairLabels),
         Choice<Palette, &PlayerSettings::palette>("palette", kPaletteNames, kPaletteLabels),
         Toggle<&PlayerSettings::leftHanded>("leftHanded"),

@@ -39,6 +39,10 @@ enum class CrosshairColour { White, Green, Yellow, Cyan, Magenta, Red };
 // fit every listed screen at (game::kMinControlScale, kMaxControlScale; tests/game/HudLayoutTest).
 inline constexpr float kMinControlSize = 1.0f;
 inline constexpr float kMaxControlSize = 1.25f;
+// The HUD scales likewise: the read-outs grow about their anchors and stay clear of the controls
+// and of each other up to the largest (game::kMinHudScale, kMaxHudScale).
+inline constexpr float kMinHudScale = 1.0f;
+inline constexpr float kMaxHudScale = 1.05f;
 
 struct PlayerSettings {
     float lookSensitivity = 1.0f;  // times the mouse's pixels and the stick's speed; [0.01, 100]
@@ -48,7 +52,7 @@ struct PlayerSettings {
     float musicVolume = 1.0f;      // [0, 1]
     float controlSize = 1.0f;      // the control layout's scale (UiSystem::SetControlLayout); [kMin, kMaxControlSize]
     float controlOpacity = 1.0f;   // and times their designed opacity; [0.2, 1]
-    float hudScale = 1.0f;         // the HUD's canvases, times their scale; [0.75, 1.5]
+    float hudScale = 1.0f;         // the HUD's read-outs, times their scale; [kMin, kMaxHudScale]
     CrosshairColour crosshairColour = CrosshairColour::White;
     Palette palette = Palette::Standard;
     bool leftHanded = false;  // the control layout mirrored: stick on the right, buttons on the left

@@ -6,7 +6,7 @@
 #include "engine/core/FieldCodec.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
-#include "engine/ui/TouchControls.h"
+#include "engine/ui/UiControl.h"
 #include "engine/ui/UiSystem.h"
 
 namespace engine {
@@ -19,15 +19,17 @@ struct LayoutBox {
 };
 
 // How much the player's HUD scale grows `object`, a child of `parent` in a `hud` canvas: the
-// canvas's elements grow about their anchors, and what is in them with them. A child stretched
-// over the whole canvas is a panel (pause, game over) or an area (the look pad), not an element:
-// it and what is in it keep their size, so a panel's buttons stay on screen and the look keeps
-// its speed.
+// canvas's read-outs (texts and bars) grow about their anchors, and what is in them with them.
+// A child stretched over the whole canvas is a panel (pause, game over) or an area (the look
+// pad), not a read-out: it and what is in it keep their size, so a panel's buttons stay on
+// screen and the look keeps its speed. Controls and what holds one keep theirs too: the control
+// size sizes them, and a grown read-out stays clear of their corners.
 float HudFactor(const GameObject& object, const GameObject& parent, const UiScreen& screen) {
-    if (!parent.GetComponent<Canvas>() || object.GetComponent<TouchPad>()) return 1.0f;
+    if (screen.hudScale == 1.0f || !parent.GetComponent<Canvas>()) return 1.0f;
     const UiRect* r = object.GetComponent<UiRect>();
     const bool stretched = r && r->anchorMin == Vec2(0.0f) && r->anchorMax == Vec2(1.0f);
-    return stretched ? 1.0f : screen.hudScale;
+    if (stretched || (r && r->controlLayout) || object.GetComponentInChildren<UiControl>(true)) return 1.0f;
+    return screen.hudScale;
 }
 
 // The safe area in layout coordinates.

@@ -22,6 +22,10 @@ namespace game {
 // takes this range.
 inline constexpr float kMinControlScale = engine::kMinControlSize;
 inline constexpr float kMaxControlScale = engine::kMaxControlSize;
+// The HUD scales (UiSystem::SetHudStyle) at which the read-outs stay clear of the controls and
+// of each other on every listed screen (checked at both ends); the HUD scale setting takes it.
+inline constexpr float kMinHudScale = engine::kMinHudScale;
+inline constexpr float kMaxHudScale = engine::kMaxHudScale;
 
 // Shows a firearm's time-scale text labelled ("speed 0.5") on its own object's Text, and
 // nothing while it reads the normal speed. The firearm keeps writing its own text.

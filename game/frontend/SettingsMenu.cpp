@@ -82,13 +82,13 @@ const engine::TypeInfo& SettingsMenu::Reflect() {
                                  .Field("Panel", &SettingsMenu::Panel)
                                  .Field("ControlsPanel", &SettingsMenu::ControlsPanel)
                                  .Field("Status", &SettingsMenu::Status)
+                                 .Field("pages", &SettingsMenu::pages)
                                  .Field("blocks", &SettingsMenu::blocks)
                                  .Field("landscape", &SettingsMenu::landscape)
                                  .Field("portrait", &SettingsMenu::portrait)
-                                 .Field("landscapeSize", &SettingsMenu::landscapeSize)
-                                 .Field("portraitSize", &SettingsMenu::portraitSize)
                                  .Operation("Open", &SettingsMenu::Open)
                                  .Operation("Close", &SettingsMenu::Close)
+                                 .Operation("NextPage", &SettingsMenu::NextPage)
                                  .Operation("ShowControls", &SettingsMenu::ShowControls)
                                  .Operation("HideControls", &SettingsMenu::HideControls)
                                  .Check(&SettingsMenu::CheckBlocks);
@@ -102,10 +102,6 @@ void SettingsMenu::CheckBlocks(const SettingsMenu& menu, const std::string&) {
     if (menu.portrait.size() != menu.blocks.size())
         throw engine::InvalidField(
             "portrait", fmt::format("has {} places for {} blocks", menu.portrait.size(), menu.blocks.size()));
-    for (const engine::Vec2 size : {menu.landscapeSize, menu.portraitSize})
-        if (!(size.x > 0.0f && size.y > 0.0f))
-            throw engine::InvalidField(size == menu.landscapeSize ? "landscapeSize" : "portraitSize",
-                                       "must be positive");
 }
 
 bool SettingsMenu::IsOpen() const { return Panel->ActiveSelf() || ControlsPanel->ActiveSelf(); }
@@ -113,7 +109,16 @@ bool SettingsMenu::IsOpen() const { return Panel->ActiveSelf() || ControlsPanel-
 void SettingsMenu::Open() {
     ControlsPanel->SetActive(false);
     Panel->SetActive(true);
-    Fit();
+    ShowPage(0);
+    Place();
+}
+
+void SettingsMenu::NextPage() { ShowPage(pages.empty() ? 0 : (page + 1) % pages.size()); }
+
+void SettingsMenu::ShowPage(std::size_t index) {
+    page = index;
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        if (pages[i]) pages[i]->SetActive(i == page);
 }
 
 void SettingsMenu::Close() {
@@ -125,7 +130,7 @@ void SettingsMenu::Close() {
 void SettingsMenu::ShowControls() {
     Panel->SetActive(false);
     ControlsPanel->SetActive(true);
-    Fit();
+    Place();
 }
 
 void SettingsMenu::HideControls() {
@@ -143,7 +148,7 @@ bool SettingsMenu::Dragging() const {
 
 void SettingsMenu::Update() {
     if (!IsOpen()) return;
-    Fit();
+    Place();
     // Esc steps back a page; the pause panel below is left to its own buttons.
     if (World().Input().GetKeyDown(engine::Key::Escape)) {
         if (ControlsPanel->ActiveSelf()) HideControls();
@@ -174,15 +179,9 @@ void SettingsMenu::Save() {
     }
 }
 
-void SettingsMenu::Fit() {
-    auto* canvas = GetGameObject().GetComponent<engine::Canvas>();
-    if (!canvas) return;
+void SettingsMenu::Place() {
     const engine::Vec2 screen = World().Ui().ScreenSize();
     const int now = screen.y > screen.x ? 1 : 0;
-    const engine::Vec2 size = now ? portraitSize : landscapeSize;
-    // Fit whole: scale by the side that runs out first.
-    canvas->referenceResolution = size;
-    canvas->matchWidthOrHeight = screen.x / size.x < screen.y / size.y ? 0.0f : 1.0f;
     if (now == layout) return;
     layout = now;
     const std::vector<engine::Vec2>& places = now ? portrait : landscape;

@@ -44,23 +44,26 @@ private:
 };
 
 // The panel's root: opens and closes its pages, saves what the player changed (once a drag
-// ends, and on closing), and lays its blocks out for a wide or a tall screen, scaled to fit.
+// ends, and on closing), and places its blocks for a wide or a tall screen. The canvas scales by
+// the short side and the blocks anchor in the safe area, so rows and buttons keep their touch
+// size on every screen; the settings are split over pages so that each fits a short side.
 class SettingsMenu final : public engine::Behaviour {
     ENGINE_REFLECT()
 public:
     engine::Ref<engine::GameObject> Panel;          // the settings page
     engine::Ref<engine::GameObject> ControlsPanel;  // the controls page
     engine::Ref<engine::Text> Status;               // a failed save, or what the rows' * marks
+    // The settings page's groups of rows, one shown at a time; NextPage steps through them.
+    std::vector<engine::Ref<engine::GameObject>> pages;
     // Blocks of either page, placed at landscape[i] on a wide screen and portrait[i] on a tall
-    // one (reference pixels from the middle); each layout is scaled so its size fits the screen.
+    // one (reference pixels from the middle of the safe area).
     std::vector<engine::Ref<engine::GameObject>> blocks;
     std::vector<engine::Vec2> landscape;
     std::vector<engine::Vec2> portrait;
-    engine::Vec2 landscapeSize{1080.0f, 580.0f};
-    engine::Vec2 portraitSize{560.0f, 1000.0f};
 
     void Open();
     void Close();
+    void NextPage();  // after the last group, the first
     void ShowControls();
     void HideControls();
     bool IsOpen() const;
@@ -72,9 +75,11 @@ protected:
 private:
     static void CheckBlocks(const SettingsMenu& menu, const std::string& scene);
     void Save();
-    void Fit();
+    void Place();
+    void ShowPage(std::size_t index);
     bool Dragging() const;
     int layout = -1;        // 0 landscape, 1 portrait, -1 not laid out yet
+    std::size_t page = 0;
     std::string saveError;  // the last save's failure, shown until a save succeeds
     bool warned = false;
 };

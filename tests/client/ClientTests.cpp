@@ -2,6 +2,7 @@
 // reaching the virtual input.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 #include <stb_image.h>
 
 #include <algorithm>
@@ -590,38 +591,51 @@ TEST_F(Arena, SettingsOpenOverThePausePanelAndTakeItsPointers) {
     EXPECT_TRUE(client->SaveScreenshot(std::string(HORDE_TEST_OUTPUT) + "/controls-1280x720.png", error)) << error;
 }
 
-// On a tall window the panel stacks its columns and every block stays on screen.
-TEST(SettingsPanel, StacksItsBlocksOnATallWindowAndKeepsThemOnScreen) {
-    test::HeadlessWorld world;
-    client::WindowSettings settings;
-    settings.width = 600;
-    settings.height = 1000;
-    settings.vsync = false;
-    settings.audio = false;
-    std::string error;
-    auto client = client::Client::Create(world, settings, error);
-    ASSERT_TRUE(client) << error;
-    ASSERT_TRUE(world.Scenes().LoadSceneNow("Map2"));
-    auto* menu = world.Find("SettingsPanel")->GetComponent<game::SettingsMenu>();
-    ASSERT_TRUE(menu);
-    menu->Open();
-    for (int i = 0; i < 3; ++i) client->Frame(1.0 / 60.0, false);
-    const engine::Vec2 screen = world.Ui().ScreenSize();
-    engine::ScreenRect look, interface;
-    ASSERT_TRUE(world.Ui().GetScreenRect(*world.Find("SettingsPanel/Page/Look"), look));
-    ASSERT_TRUE(world.Ui().GetScreenRect(*world.Find("SettingsPanel/Page/Interface"), interface));
-    EXPECT_LE(look.min.y + look.size.y, interface.min.y) << "one column under the other";
-    for (const char* path : {"SettingsPanel/Page/Title", "SettingsPanel/Page/Look", "SettingsPanel/Page/Interface",
-                             "SettingsPanel/Page/Buttons"}) {
-        engine::ScreenRect r;
-        ASSERT_TRUE(world.Ui().GetScreenRect(*world.Find(path), r));
-        EXPECT_TRUE(r.min.x >= 0 && r.min.y >= 0 && r.min.x + r.size.x <= screen.x && r.min.y + r.size.y <= screen.y)
-            << path;
+// On a wide, a phone-shaped (20:9) and an upright phone-shaped window each page of the panel stays
+// on screen; the pictures are kept for a look. The sizes fit the test display.
+TEST(SettingsPanel, EachPageStaysOnScreenWideAndTall) {
+    const engine::Vec2 sizes[] = {{1280, 720}, {1920, 864}, {486, 1080}};
+    for (const engine::Vec2 size : sizes) {
+        const std::string name = fmt::format("{}x{}", size.x, size.y);
+        SCOPED_TRACE(name);
+        test::HeadlessWorld world;
+        client::WindowSettings settings;
+        settings.width = static_cast<int>(size.x);
+        settings.height = static_cast<int>(size.y);
+        settings.vsync = false;
+        settings.audio = false;
+        std::string error;
+        auto client = client::Client::Create(world, settings, error);
+        ASSERT_TRUE(client) << error;
+        ASSERT_TRUE(world.Scenes().LoadSceneNow("Map2"));
+        ASSERT_TRUE(world.Settings().OverrideForRun("lookSensitivity", 2.0f));  // the status line shows
+        auto* menu = world.Find("SettingsPanel")->GetComponent<game::SettingsMenu>();
+        ASSERT_TRUE(menu);
+        menu->Open();
+        const char* pages[] = {"Look", "Interface"};
+        for (const char* page : pages) {
+            for (int i = 0; i < 3; ++i) client->Frame(1.0 / 60.0, false);
+            const engine::Vec2 screen = world.Ui().ScreenSize();
+            EXPECT_EQ(screen, size);
+            EXPECT_TRUE(world.Find(std::string("SettingsPanel/Page/") + page)->ActiveInHierarchy()) << page;
+            for (const std::string path : {"Title", page, "Buttons/Next", "Buttons/Controls", "Buttons/Back"}) {
+                engine::ScreenRect r;
+                ASSERT_TRUE(world.Ui().GetScreenRect(*world.Find("SettingsPanel/Page/" + path), r));
+                EXPECT_TRUE(r.min.x >= 0 && r.min.y >= 0 && r.min.x + r.size.x <= screen.x &&
+                            r.min.y + r.size.y <= screen.y)
+                    << path;
+            }
+            EXPECT_TRUE(client->SaveScreenshot(
+                fmt::format("{}/settings-{}-{}.png", HORDE_TEST_OUTPUT, page, name), error))
+                << error;
+            menu->NextPage();
+        }
+        EXPECT_TRUE(world.Find("SettingsPanel/Page/Look")->ActiveInHierarchy()) << "the last page steps to the first";
+        menu->ShowControls();
+        for (int i = 0; i < 2; ++i) client->Frame(1.0 / 60.0, false);
+        EXPECT_TRUE(client->SaveScreenshot(fmt::format("{}/controls-{}.png", HORDE_TEST_OUTPUT, name), error))
+            << error;
     }
-    EXPECT_TRUE(client->SaveScreenshot(std::string(HORDE_TEST_OUTPUT) + "/settings-600x1000.png", error)) << error;
-    menu->ShowControls();
-    for (int i = 0; i < 2; ++i) client->Frame(1.0 / 60.0, false);
-    EXPECT_TRUE(client->SaveScreenshot(std::string(HORDE_TEST_OUTPUT) + "/controls-600x1000.png", error)) << error;
 }
 
 TEST_F(Window, SceneLoadShowsALoadingFrameFirst) {

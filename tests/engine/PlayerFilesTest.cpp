@@ -159,7 +159,7 @@ TEST(Settings, RoundTripKeepsEveryValueAndUnknownKeys) {
     EXPECT_FLOAT_EQ(v.masterVolume, 0.5f);
     EXPECT_EQ(v.crosshairColour, engine::CrosshairColour::Cyan);
     EXPECT_EQ(v.palette, engine::Palette::ColourBlind);
-    EXPECT_FLOAT_EQ(v.hudScale, 1.5f);
+    EXPECT_FLOAT_EQ(v.hudScale, engine::kMaxHudScale);
     EXPECT_TRUE(v.leftHanded);
     EXPECT_EQ(f.log.Count(engine::LogLevel::Warning), 0);
     const std::string text = ReadFile(dir / "settings.json");

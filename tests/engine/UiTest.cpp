@@ -349,12 +349,13 @@ TEST(Ui, HudStyleScalesAndFadesOnlyTheHud) {
     hud.Get<engine::Canvas>("Canvas").hud = true;
 
     const engine::ScreenRect stick = rectOf("Canvas/Stick"), health = rectOf("Canvas/Health");
-    EXPECT_NEAR(stick.size.x, before[0].size.x * 1.5f, 1e-3);
-    EXPECT_NEAR(health.size.x, before[2].size.x * 1.5f, 1e-3);
-    // Grown about its anchor (the lower-left corner): the offset from it grows too.
-    EXPECT_NEAR(stick.Center().x, 200.0f * 1.5f, 1e-3);
-    EXPECT_NEAR(stick.Center().y, 720.0f - 200.0f * 1.5f, 1e-3);
-    EXPECT_NEAR(health.min.x, 0.0f, 1e-3) << "still at the top left";
+    EXPECT_NEAR(health.size.x, before[2].size.x * 1.5f, 1e-3) << "a read-out grows";
+    EXPECT_NEAR(health.min.x, 0.0f, 1e-3) << "about its anchor: still at the top left";
+    // Controls keep their size and place: the control size sizes them, and a grown read-out
+    // must not reach over a button.
+    EXPECT_EQ(stick.size, before[0].size);
+    EXPECT_EQ(stick.min, before[0].min);
+    EXPECT_EQ(rectOf("Canvas/Fire").size, before[1].size);
     EXPECT_EQ(rectOf("Canvas/Look").size, before[3].size) << "the look pad keeps its size";
     EXPECT_EQ(rectOf("Canvas/Panel/Restart").size, before[4].size) << "a panel's buttons keep theirs";
 
@@ -364,14 +365,14 @@ TEST(Ui, HudStyleScalesAndFadesOnlyTheHud) {
     EXPECT_FLOAT_EQ(hud.Ui().Opacity(hud.Object("Canvas/Health")), 1.0f);
     EXPECT_FLOAT_EQ(hud.Ui().Opacity(hud.Object("Canvas/Panel/Restart")), 1.0f);
 
-    // A larger HUD keeps the look speed; the stick's range grows with it.
+    // A larger HUD keeps the look speed and the stick's range.
     hud.Ui().PointerDown(0, 800, 300);
     hud.Ui().PointerMove(0, 830, 300);
     const engine::Vec2 centre = rectOf("Canvas/Stick").Center();
-    hud.Ui().PointerDown(1, centre.x + 150.0f, centre.y);
+    hud.Ui().PointerDown(1, centre.x + 60.0f, centre.y);
     hud.Step();
     EXPECT_EQ(hud.Get<engine::TouchPad>("Canvas/Look").FrameDelta(), Vec2(30, 0));
-    EXPECT_NEAR(hud.V().GetAxis("Horizontal"), 150.0f / (100.0f * 1.5f), 1e-4);
+    EXPECT_NEAR(hud.V().GetAxis("Horizontal"), 60.0f / 100.0f, 1e-4);
 }
 
 // A setting's slider follows a pointer: pressed where it lands, dragged along, clamped at the

@@ -18,6 +18,7 @@
 #include "engine/ui/UiControl.h"
 #include "engine/ui/UiSystem.h"
 #include "game/frontend/HudLayout.h"
+#include "game/frontend/SettingsMenu.h"
 #include "game/weapons/Firearms.h"
 
 namespace {
@@ -50,11 +51,19 @@ const Screen kPortrait[] = {
 struct ControlSettings {
     float scale;
     bool mirrored;
+    float hudScale = 1.0f;
 };
-const ControlSettings kControls[] = {{game::kMinControlScale, false},
-                                     {game::kMaxControlScale, false},
-                                     {game::kMinControlScale, true},
-                                     {game::kMaxControlScale, true}};
+const ControlSettings kControls[] = {
+    {game::kMinControlScale, false},
+    {game::kMaxControlScale, false},
+    {game::kMinControlScale, true},
+    {game::kMaxControlScale, true},
+    {game::kMinControlScale, false, game::kMinHudScale},
+    {game::kMinControlScale, false, game::kMaxHudScale},
+    {game::kMaxControlScale, false, game::kMaxHudScale},
+    {game::kMinControlScale, true, game::kMaxHudScale},
+    {game::kMaxControlScale, true, game::kMaxHudScale},
+};
 
 bool Contains(const ScreenRect& outer, const ScreenRect& inner) {
     const float slack = 0.5f;
@@ -141,10 +150,41 @@ void SetScreen(engine::World& world, const Screen& s, ControlSettings controls =
     world.Ui().SetScreenSize(s.width, s.height);
     world.Ui().SetSafeArea(s.insets);
     world.Ui().SetControlLayout(controls.scale, controls.mirrored);
+    world.Ui().SetHudStyle(controls.hudScale, 1.0f);
 }
 
 std::string Describe(const Screen& s, ControlSettings c) {
-    return std::string(s.name) + ", controls x" + std::to_string(c.scale) + (c.mirrored ? " mirrored" : "");
+    return std::string(s.name) + ", controls x" + std::to_string(c.scale) + (c.mirrored ? " mirrored" : "") +
+           ", HUD x" + std::to_string(c.hudScale);
+}
+
+std::vector<Screen> EveryScreen() {
+    std::vector<Screen> screens(std::begin(kLandscape), std::end(kLandscape));
+    screens.insert(screens.end(), std::begin(kPortrait), std::end(kPortrait));
+    return screens;
+}
+
+// Each page of the settings panel over whatever is below it, at every screen either way up.
+void CheckSettingsPages(test::HeadlessWorld& world, const std::string& below) {
+    auto& menu = test::Get<game::SettingsMenu>(world, "SettingsPanel");
+    // A flag's value for this run puts the status line on the page: it needs its room too.
+    ASSERT_TRUE(world.Settings().OverrideForRun("lookSensitivity", 2.0f));
+    for (const Screen& s : EveryScreen()) {
+        SetScreen(world, s);
+        menu.Open();
+        world.Step();
+        EXPECT_FALSE(test::Get<engine::Text>(world, "SettingsPanel/Page/Buttons/Status").GetText().empty());
+        for (std::size_t page = 0; page < menu.pages.size(); ++page) {
+            CheckLayout(world, s, below + ", settings page " + std::to_string(page + 1) + " at " + s.name);
+            menu.NextPage();
+            world.Step();
+        }
+        menu.ShowControls();
+        world.Step();
+        CheckLayout(world, s, below + ", the bindings at " + s.name);
+        menu.Close();
+        world.Step();
+    }
 }
 
 class HudLayout : public test::Arena, public ::testing::WithParamInterface<const char*> {};
@@ -180,7 +220,7 @@ TEST_P(HudLayout, ArenaFitsEveryLandscapeScreenAndControlSetting) {
         EXPECT_TRUE(
             test::Object(world, std::string("Player/Arms/") + held + "/Hud/WeaponNameText").ActiveInHierarchy());
         for (const Screen* s : {&kLandscape[3], &kLandscape[6]}) {
-            SetScreen(world, *s, {game::kMaxControlScale, true});
+            SetScreen(world, *s, {game::kMaxControlScale, true, game::kMaxHudScale});
             CheckLayout(world, *s, std::string(held) + " at " + s->name);
         }
     }
@@ -192,6 +232,8 @@ TEST_P(HudLayout, ArenaFitsEveryLandscapeScreenAndControlSetting) {
         }
         test::Object(world, panel).SetActive(false);
     }
+    test::Object(world, "Canvas/PausePanel").SetActive(true);
+    CheckSettingsPages(world, "over the pause panel");
 }
 
 TEST_P(HudLayout, UprightScreenCoversTheArenaAndPausesIt) {
@@ -234,9 +276,7 @@ TEST(MenuLayout, FitsEveryScreenEitherWayUp) {
     ASSERT_TRUE(world.Scenes().LoadSceneNow("Menu"));
     world.Step();
     GameObject& arenas = test::Object(world, "Canvas/PlayModePanel");
-    std::vector<Screen> screens(std::begin(kLandscape), std::end(kLandscape));
-    screens.insert(screens.end(), std::begin(kPortrait), std::end(kPortrait));
-    for (const Screen& s : screens) {
+    for (const Screen& s : EveryScreen()) {
         SetScreen(world, s);
         arenas.SetActive(false);
         world.Step();
@@ -246,6 +286,8 @@ TEST(MenuLayout, FitsEveryScreenEitherWayUp) {
         ASSERT_TRUE(arenas.ActiveSelf());
         CheckLayout(world, s, std::string(s.name) + ", choosing an arena");
     }
+    arenas.SetActive(false);
+    CheckSettingsPages(world, "over the menu");
 }
 
 }  // namespace

@@ -233,6 +233,8 @@ TEST(SettingsPanel, ChangesFromThePausePanelAreAppliedAndKept) {
         EXPECT_NE(ReadFile(dir / "settings.json").find("\"effectsVolume\": 0.4"), std::string::npos);
         EXPECT_EQ(test::Get<engine::Text>(world, "SettingsPanel/Page/Look/EffectsVolume/Value").GetText(), "40%");
 
+        run.Click("SettingsPanel/Page/Buttons/Next");
+        world.Step();
         run.Click("SettingsPanel/Page/Interface/Palette/Button");
         run.Click("SettingsPanel/Page/Interface/LeftHanded/Button");
         world.Step();
