@@ -78,7 +78,7 @@ private:
     void Place();
     void ShowPage(std::size_t index);
     bool Dragging() const;
-    int layout = -1;        // 0 landscape, 1 portrait, -1 not laid out yet
+    int layout = -1;  // 0 landscape, 1 portrait, -1 not laid out yet
     std::size_t page = 0;
     std::string saveError;  // the last save's failure, shown until a save succeeds
     bool warned = false;

@@ -1,8 +1,8 @@
 // The window build under a real (virtual) display: what the picture shows, and device events
 // reaching the virtual input.
 #include <SDL.h>
-#include <gtest/gtest.h>
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 #include <stb_image.h>
 
 #include <algorithm>
@@ -625,16 +625,15 @@ TEST(SettingsPanel, EachPageStaysOnScreenWideAndTall) {
                             r.min.y + r.size.y <= screen.y)
                     << path;
             }
-            EXPECT_TRUE(client->SaveScreenshot(
-                fmt::format("{}/settings-{}-{}.png", HORDE_TEST_OUTPUT, page, name), error))
+            EXPECT_TRUE(
+                client->SaveScreenshot(fmt::format("{}/settings-{}-{}.png", HORDE_TEST_OUTPUT, page, name), error))
                 << error;
             menu->NextPage();
         }
         EXPECT_TRUE(world.Find("SettingsPanel/Page/Look")->ActiveInHierarchy()) << "the last page steps to the first";
         menu->ShowControls();
         for (int i = 0; i < 2; ++i) client->Frame(1.0 / 60.0, false);
-        EXPECT_TRUE(client->SaveScreenshot(fmt::format("{}/controls-{}.png", HORDE_TEST_OUTPUT, name), error))
-            << error;
+        EXPECT_TRUE(client->SaveScreenshot(fmt::format("{}/controls-{}.png", HORDE_TEST_OUTPUT, name), error)) << error;
     }
 }
 
