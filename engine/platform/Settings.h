@@ -42,7 +42,7 @@ inline constexpr float kMaxControlSize = 1.25f;
 // The HUD scales likewise: the read-outs grow about their anchors and stay clear of the controls
 // and of each other up to the largest (game::kMinHudScale, kMaxHudScale).
 inline constexpr float kMinHudScale = 1.0f;
-inline constexpr float kMaxHudScale = 1.05f;
+inline constexpr float kMaxHudScale = 1.25f;
 
 struct PlayerSettings {
     float lookSensitivity = 1.0f;  // times the mouse's pixels and the stick's speed; [0.01, 100]
