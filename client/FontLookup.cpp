@@ -53,7 +53,7 @@ std::string FindInterfaceFont(std::string& looked) {
         const std::size_t end = std::min(list.find(':', start), list.size());
         const std::string folder = list.substr(start, end - start);
         start = end + 1;
-        if (folder.empty() || folder.front() != '/') continue;  // the specification takes absolute ones only
+        if (folder.empty() || folder.front() != '/') continue;  // XDG_DATA_DIRS entries count only when absolute
         const std::string file = folder + "/" + kFileInDataFolder;
         if (IsFile(file)) return file;
         looked += ", " + file;
