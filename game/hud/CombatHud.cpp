@@ -144,7 +144,10 @@ void CombatHud::LateUpdate() {
 // The player's crosshair colour and damage palette, over the template's; each keeps its own
 // alpha, which the HUD fades.
 void CombatHud::TakePlayerColours() {
-    const engine::PlayerSettings& settings = World().Settings().Values();
+    const engine::Settings& kept = World().Settings();
+    if (kept.Revision() == coloursRevision) return;  // the colours change only with the settings
+    coloursRevision = kept.Revision();
+    const engine::PlayerSettings& settings = kept.Values();
     const auto take = [](engine::Vec4& colour, engine::Vec4 rgb) {
         colour = engine::Vec4(rgb.x, rgb.y, rgb.z, colour.w);
     };

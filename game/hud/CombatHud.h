@@ -6,6 +6,7 @@
 // It reads the HudEvents beside it and the game manager's state once a frame, after every other
 // step has run, and changes nothing in play. Its fades run on real time, so they end while the
 // game is paused or over.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -94,6 +95,7 @@ private:
     const GameManager* seenManager = nullptr;  // the manager the counts below were read from
     int seenLevel = 0;
     int seenBosses[GameManager::kKinds] = {};
+    std::uint64_t coloursRevision = ~std::uint64_t{0};  // the settings revision the colours were taken from
     int shownKills = -1;
     double survived = 0.0;  // real seconds of play, pauses left out
     std::optional<int> keptBest;
