@@ -7,32 +7,11 @@
 #include "game/weapons/WeaponHitDispatch.h"
 #include "tests/game/BossTestSupport.h"
 #include "tests/game/PlayerRig.h"
+#include "tests/game/ShippedEnemies.h"
 
 namespace {
 
-// The shipped enemies, with a manager in its slot and a player for their attack and pursuit.
-struct EnemyWorld {
-    test::HeadlessWorld world;
-    test::ManagerSlot manager{world};
-
-    EnemyWorld() {
-        world.Physics().SetGravity(engine::Vec3(0.0f));
-        engine::GameObject& player = world.CreateObject("Player");
-        player.GetTransform().SetPosition({0.0f, 0.0f, 30.0f});  // out of every enemy's reach
-        manager->player = engine::Ref<engine::GameObject>(&player);
-        // Flat ground, so the ground kinds' agents stand on a mesh.
-        const engine::Vec3 floor[] = {{-50, 0, -5}, {50, 0, -5}, {50, 0, 5}, {-50, 0, 5}};
-        const int triangles[] = {0, 1, 2, 0, 2, 3};
-        std::string error;
-        EXPECT_TRUE(world.Navigation().Build(floor, triangles, {}, &error)) << error;
-    }
-    engine::GameObject& Spawn(const std::string& name, float x) {
-        engine::Ref<engine::GameObject> enemy = world.Instantiate(name, engine::Vec3(x, 0.0f, 0.0f),
-                                                                  engine::math::kIdentity);
-        EXPECT_TRUE(enemy) << test::Problems(world);
-        return *enemy;
-    }
-};
+using EnemyWorld = test::ShippedEnemies;
 
 struct Health {
     int current = 0;
