@@ -41,9 +41,13 @@ namespace {
 std::size_t LiveHeapBytes() {
 #ifdef HORDE_ASAN
     return __sanitizer_get_current_allocated_bytes();
-#else
+#elif defined(__GLIBC__)
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
+#else
+    const struct mallinfo info = mallinfo();  // no mallinfo2 outside glibc; int fields suffice there
+    return static_cast<std::size_t>(static_cast<unsigned>(info.uordblks)) +
+           static_cast<std::size_t>(static_cast<unsigned>(info.hblkhd));
 #endif
 }
 

@@ -22,10 +22,14 @@
 #include "engine/assets/AssetLocator.h"
 #include "engine/core/World.h"
 #include "engine/platform/PlayerFiles.h"
+#include "engine/platform/Settings.h"
 #include "game/GameTypes.h"
 #include "game/autoplay/AutoPlayer.h"
 #ifdef HORDE_WITH_CLIENT
 #include "client/Client.h"
+#endif
+#ifdef __EMSCRIPTEN__
+#include "app/WebPage.h"
 #endif
 
 namespace {
@@ -99,6 +103,9 @@ int main(int argc, char** argv) {
     cli.add_option("--input", inputFile, "headless: input script to replay (- for standard input)");
     std::string recordFile;
     cli.add_option("--record", recordFile, "headless: write the run's input to FILE as an input script");
+    std::string captureFile;
+    cli.add_option("--capture-audio", captureFile,
+                   "headless: write the run's sound, as the device would play it, to FILE as a wave file");
     cli.add_flag("--autoplay", headless.autoplay, "the bot plays: moves, aims, fires, reloads, throws grenades");
     double soakMinutes = 0.0;
     auto* soak = cli.add_option("--soak", soakMinutes,
@@ -140,6 +147,11 @@ int main(int argc, char** argv) {
         ->delimiter(',')
         ->check(FiniteIn(0.0, 4096.0));
     cli.add_flag("!--no-vsync", window.window.vsync, "window: do not wait for the display's refresh");
+    auto* drawBench = cli.add_option(
+                             "--draw-bench", window.drawBenchSeconds,
+                             "window: the drawing benchmark: 100 coloured figures drawn for SECONDS after a warm-up, "
+                             "then the frames per second as one JSON line, and exit")
+                          ->check(FiniteIn(0.1, 3600.0));
 #endif
 
     try {
@@ -157,10 +169,19 @@ int main(int argc, char** argv) {
     if (!inputFile.empty()) headless.inputFile = inputFile;
     if (!scene.empty()) headless.scene = scene;
     if (!recordFile.empty()) headless.recordFile = recordFile;
+    if (!captureFile.empty()) headless.captureAudio = captureFile;
     if (headless.autoplay && headless.inputFile) {
         fmt::print(stderr, "horde: --autoplay and --input both drive the player; give one of them\n");
         return 2;
     }
+#ifdef HORDE_WITH_CLIENT
+    if (*drawBench && (runHeadless || *sceneOption || !window.screenshot.empty() || headless.autoplay || *soak)) {
+        fmt::print(stderr,
+                   "horde: --draw-bench draws a scene of its own in the window; give it without --scene, "
+                   "--screenshot, --autoplay, --soak and --headless\n");
+        return 2;
+    }
+#endif
     if (cli.count("--data-dir") && dataDir.empty()) {
         fmt::print(stderr, "horde: --data-dir: give a folder\n");
         return 2;
@@ -194,6 +215,7 @@ int main(int argc, char** argv) {
         if (!scene.empty()) window.scene = scene;
         if (safeArea.size() == 4) window.window.safeArea = {safeArea[0], safeArea[1], safeArea[2], safeArea[3]};
         window.seed = headless.seed;
+        window.backdropScene = "MenuBackdrop";  // the menu over an arena with enemies walking it
         std::shared_ptr<game::AutoPlayer> bot;
         if (headless.autoplay) {
             // Attract mode: the bot plays in the window through the same virtual input.
@@ -201,13 +223,23 @@ int main(int argc, char** argv) {
             bot = std::make_shared<game::AutoPlayer>(headless.seed);
             window.beforeFrame = [bot](engine::World& world) { bot->Drive(world); };
         }
-        const bool players = !headless.autoplay && window.screenshot.empty();
+        // The bot, screenshots and the drawing benchmark keep none of the player's files.
+        const bool players = !headless.autoplay && window.screenshot.empty() && window.drawBenchSeconds <= 0.0;
+#ifdef __EMSCRIPTEN__
+        // In the page: the player's files in the browser's storage, and the page's own hooks.
+        const engine::PlayerFolders folders = players ? app::WebPlayerFolders() : headless.folders;
+        window.beforeFrame = app::WithWebPage(std::move(window.beforeFrame));
+#else
         const engine::PlayerFolders folders = players ? engine::ResolvePlayerFolders(dataDir) : headless.folders;
+#endif
         if (players && folders.data.empty())
             fmt::print(stderr,
                        "horde: warning: HOME is not set and XDG_DATA_HOME is not a full path: settings and "
                        "progress are not kept (--data-dir DIR keeps them in DIR)\n");
         std::vector<std::pair<std::string, float>> overrides;
+        // The benchmark draws at the pixel ratio it is given: the web build's Auto would step it down.
+        if (window.drawBenchSeconds > 0.0)
+            overrides.emplace_back("renderScale", static_cast<float>(engine::RenderScale::Scale1));
         if (*lookFlag) overrides.emplace_back("lookSensitivity", static_cast<float>(lookSensitivity));
         if (*invertFlag) overrides.emplace_back("invertLook", invertLook ? 1.0f : 0.0f);
         return client::RunClient(window, [&](engine::WorldOptions& o) {

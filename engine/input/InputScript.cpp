@@ -11,6 +11,7 @@
 #include "engine/core/World.h"
 #include "engine/data/AtomicFile.h"
 #include "engine/data/DataFile.h"
+#include "engine/data/NumberText.h"
 #include "engine/input/Input.h"
 #include "engine/input/VirtualInput.h"
 
@@ -61,9 +62,7 @@ int ParseInt(std::string_view s, int lo, int hi, const char* what) {
 
 float ParseNumber(std::string_view s, const char* what) {
     float v = 0.0f;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v))
-        throw LineError{fmt::format("{} must be a finite number, found '{}'", what, s)};
+    if (!ParseFloat(s, v)) throw LineError{fmt::format("{} must be a finite number, found '{}'", what, s)};
     return v;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // The navigation service: the scene's navigation mesh and the agents' crowd.
 //
-// A backend provides them (engine/nav/recast: Recast and DetourCrowd). The engine links one, which
-// CMake picks (HORDE_NAV_BACKEND), and the World makes it with CreateNavigation; nothing else
-// names a backend. What is common to every backend lives here: the scene's settings and the
-// build from its static geometry when a scene loads.
+// A backend provides them (engine/nav/recast: Recast and DetourCrowd linked; engine/nav/web: the
+// same in their WebAssembly module, for the web build). The engine links one, which CMake picks
+// (HORDE_NAV_BACKEND), and the World makes it with CreateNavigation; nothing else names a backend.
+// What is common to every backend lives here and beside it: the scene's settings and the build
+// from its static geometry when a scene loads (NavBuildPlan.h, CrowdRules.h: how they build and
+// drive the crowd alike).
 #include <functional>
 #include <memory>
 #include <span>

@@ -17,6 +17,11 @@ constexpr const char* kCrosshairNames[] = {"white", "green", "yellow", "cyan", "
 constexpr const char* kCrosshairLabels[] = {"White", "Green", "Yellow", "Cyan", "Magenta", "Red"};
 constexpr const char* kPaletteNames[] = {"standard", "colour-blind"};
 constexpr const char* kPaletteLabels[] = {"Standard", "Colour-blind safe"};
+constexpr const char* kQualityNames[] = {"auto", "low", "high"};
+constexpr const char* kQualityLabels[] = {"Auto", "Low", "High"};
+constexpr const char* kRenderScaleNames[] = {"auto", "0.75", "1", "1.5", "2", "3"};
+constexpr const char* kRenderScaleLabels[] = {"Auto", "0.75x", "1x", "1.5x", "2x", "3x"};
+constexpr float kRenderScaleCaps[] = {0.0f, 0.75f, 1.0f, 1.5f, 2.0f, 3.0f};
 
 // Okabe and Ito's colours, told apart with every common colour blindness.
 constexpr Vec4 kSafeBlue{0.0f, 0.45f, 0.70f, 1.0f};
@@ -59,6 +64,8 @@ const std::vector<SettingInfo>& Table() {
         Choice<CrosshairColour, &PlayerSettings::crosshairColour>("crosshairColour", kCrosshairNames, kCrosshairLabels),
         Choice<Palette, &PlayerSettings::palette>("palette", kPaletteNames, kPaletteLabels),
         Toggle<&PlayerSettings::leftHanded>("leftHanded"),
+        Choice<GraphicsQuality, &PlayerSettings::graphicsQuality>("graphicsQuality", kQualityNames, kQualityLabels),
+        Choice<RenderScale, &PlayerSettings::renderScale>("renderScale", kRenderScaleNames, kRenderScaleLabels),
     };
     return table;
 }
@@ -103,6 +110,11 @@ Vec4 PlayerSettings::CrosshairRgba() const {
                                         {0.1f, 0.9f, 1.0f, 1.0f}, {1.0f, 0.3f, 1.0f, 1.0f}, {1.0f, 0.2f, 0.15f, 1.0f}};
     const auto i = static_cast<std::size_t>(crosshairColour);
     return i < std::size(kColours) ? kColours[i] : kColours[0];
+}
+
+float PlayerSettings::RenderScaleCap() const {
+    const auto i = static_cast<std::size_t>(renderScale);
+    return i < std::size(kRenderScaleCaps) ? kRenderScaleCaps[i] : 0.0f;
 }
 
 Vec4 PlayerSettings::DamageRgba() const {

@@ -1,5 +1,5 @@
 #pragma once
-// What the player set: look, volumes, the on-screen controls and HUD, colours. Kept in the data
+// What the player set: look, volumes, the on-screen controls and HUD, colours, graphics. Kept in the data
 // folder's "settings.json" and read once when the World starts.
 //
 // The file is one JSON object: {"version": 1, "lookSensitivity": 1.5, "invertLook": false, ...},
@@ -35,6 +35,13 @@ enum class Palette {
 // The crosshair's colour, chosen from a few that read on any arena.
 enum class CrosshairColour { White, Green, Yellow, Cyan, Magenta, Red };
 
+// How much the client spends on drawing: Low for weak phones and software renderers, High for
+// desktops; Auto lets the client choose from the renderer it finds.
+enum class GraphicsQuality { Auto, Low, High };
+// The most pixels drawn per screen point (the device's pixel ratio, capped): fewer pixels for a
+// weak phone's GPU. Auto: the web build picks one from the first frames' speed.
+enum class RenderScale { Auto, Scale075, Scale1, Scale15, Scale2, Scale3 };
+
 // The control sizes the player can pick: the range the shipped arenas' controls are laid out to
 // fit every listed screen at (game::kMinControlScale, kMaxControlScale; tests/game/HudLayoutTest).
 inline constexpr float kMinControlSize = 1.0f;
@@ -56,6 +63,11 @@ struct PlayerSettings {
     CrosshairColour crosshairColour = CrosshairColour::White;
     Palette palette = Palette::Standard;
     bool leftHanded = false;  // the control layout mirrored: stick on the right, buttons on the left
+    GraphicsQuality graphicsQuality = GraphicsQuality::Auto;
+    RenderScale renderScale = RenderScale::Auto;
+
+    // The render scale's pixels per point; 0 for Auto.
+    float RenderScaleCap() const;
 
     // The crosshair colour as RGBA, alpha 1.
     Vec4 CrosshairRgba() const;

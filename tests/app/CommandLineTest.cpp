@@ -120,6 +120,31 @@ TEST(CommandLine, BadSafeAreaIsRefused) {
     }
 }
 
+// The drawing benchmark draws its own scene in a window: nothing else may choose the scene or the run.
+TEST(CommandLine, DrawBenchRefusesBadSecondsAndOtherRuns) {
+    test::TempDir dir("cli");
+    if (Horde(dir, {"--has-window"}).status != 0) GTEST_SKIP() << "built without the window";
+    for (const char* seconds : {"nan", "0", "-1", "1e9"}) {
+        const Outcome run = Horde(dir, {"--draw-bench", seconds});
+        EXPECT_EQ(run.status, 2) << seconds;
+        EXPECT_EQ(
+            run.err.rfind("horde: --draw-bench: '" + std::string(seconds) + "' is not a number from 0.1 to 3600", 0),
+            0u)
+            << run.err;
+    }
+    const std::vector<std::vector<std::string>> others = {
+        {"--scene", "Map2"}, {"--headless"}, {"--autoplay"}, {"--screenshot", "x.png"}, {"--soak", "1"}};
+    for (const std::vector<std::string>& other : others) {
+        std::vector<std::string> args = {"--draw-bench", "1"};
+        args.insert(args.end(), other.begin(), other.end());
+        const Outcome run = Horde(dir, args);
+        EXPECT_EQ(run.status, 2) << other[0];
+        EXPECT_EQ(run.out, "") << other[0];
+        EXPECT_EQ(run.err.rfind("horde: --draw-bench draws a scene of its own in the window; give it without", 0), 0u)
+            << run.err;
+    }
+}
+
 TEST(CommandLine, ValuesAtTheEdgesOfTheirRangesRun) {
     test::TempDir dir("cli");
     const Outcome run = Horde(
@@ -167,6 +192,24 @@ TEST(CommandLine, ARecordingIsReplacedOnlyByARunThatEnds) {
     EXPECT_EQ(taken.rfind("# input script", 0), 0u);
     EXPECT_NE(taken, old);
     EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"old.txt"}) << "no temporary left beside it";
+}
+
+// A capture of the run's sound is checked before the run and written whole when it ends: a wave
+// file as long as the run, in the device's stereo at 44.1 kHz.
+TEST(CommandLine, CaptureAudioWritesTheRunsMixAsAWaveFile) {
+    test::TempDir dir("cli");
+    Outcome run = Horde(dir, {"--headless", "--quiet", "--capture-audio", "missing/mix.wav"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.rfind("horde: --capture-audio: cannot write 'missing/mix.wav': No such file or directory", 0), 0u)
+        << run.err;
+    run = Horde(dir, {"--headless", "--quiet", "--scene", "Menu", "--seconds", "0.5", "--capture-audio", "mix.wav"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string wave = ReadFile(dir / "mix.wav");
+    ASSERT_GE(wave.size(), 44u);
+    EXPECT_EQ(wave.substr(0, 4), "RIFF");
+    EXPECT_EQ(wave.substr(8, 4), "WAVE");
+    EXPECT_EQ(wave.size() - 44, 44100u / 2 * 4) << "half a second of 16-bit stereo";
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"mix.wav"});
 }
 
 // A headless run keeps nothing unless given a folder; with one (the flag or the variable) a run

@@ -123,6 +123,45 @@ TEST_F(NavigationTest, RetargetingEveryFrameFollowsAMovingTargetAroundTheWall) {
     EXPECT_LT(Flat(agent.GetTransform().Position(), {4, 0, 10}), 0.3f);
 }
 
+TEST_F(NavigationTest, ADestinationNudgedAndThenLeftAloneIsStillReached) {
+    Build();
+    NavMeshAgent& agent = Spawn(kStart);
+    ASSERT_TRUE(agent.SetDestination(kGoal));
+    world.RunFor(2.0);
+    // Two small moves a frame apart, then no more requests.
+    ASSERT_TRUE(agent.SetDestination(kGoal + Vec3(0, 0, 0.4f)));
+    world.Step();
+    const Vec3 moved = kGoal + Vec3(0, 0, 0.9f);
+    ASSERT_TRUE(agent.SetDestination(moved));
+    ASSERT_GT(UntilAtRest(agent), 0);
+    EXPECT_LT(Flat(agent.GetTransform().Position(), moved), 0.3f);
+}
+
+// A path's state reads true at once after each request, before the crowd has run.
+TEST_F(NavigationTest, PathStateFollowsEachRequestAtOnce) {
+    Build();
+    NavMeshAgent& agent = Spawn(kStart);
+    EXPECT_FALSE(agent.HasPath());
+    EXPECT_FALSE(agent.PathPending());
+    ASSERT_TRUE(agent.SetDestination(kGoal));
+    EXPECT_TRUE(agent.PathPending());
+    EXPECT_FALSE(agent.HasPath());
+    ASSERT_GT(test::FramesUntil(
+                  world, [&] { return agent.HasPath(); }, 30),
+              0);
+    EXPECT_FALSE(agent.PathPending());
+    world.RunFor(1.0);
+    EXPECT_GT(agent.RemainingDistance(), 10.0f) << "round the wall, from a second along";
+    EXPECT_GT(glm::length(agent.Velocity()), 1.0f);
+
+    agent.ResetPath();
+    EXPECT_FALSE(agent.HasPath());
+    EXPECT_FALSE(agent.PathPending());
+    EXPECT_EQ(agent.RemainingDistance(), 0.0f);
+    world.RunFor(1.0);
+    EXPECT_LT(glm::length(agent.Velocity()), 0.05f) << "brakes to a halt";
+}
+
 // --- Switching off, stopping, pausing --------------------------------------------------------
 
 TEST_F(NavigationTest, SwitchingOffLeavesTheCrowdAndOnAgainPlacesItBackOnTheMesh) {
@@ -265,6 +304,11 @@ TEST_F(NavigationTest, BadGeometryOrSettingsFailTheBuildWithTheReason) {
         {"a point at infinity", {{0, 0, 0}, {0, 0, INFINITY}, {1, 0, 0}}, {0, 1, 2}, {}, "not a finite point"},
         {"a zero cell size", quad, {0, 1, 2}, WithCellSize(0), "cellSize"},
         {"only a wall", {{0, 0, 0}, {0, 3, 0}, {10, 3, 0}, {10, 0, 0}}, {0, 1, 2, 0, 2, 3}, {}, "nothing walkable"},
+        {"only a slope too steep",
+         {{0, 0, 0}, {0, 0, 10}, {10, 17, 10}, {10, 17, 0}},
+         {0, 1, 2, 0, 2, 3},
+         {},
+         "nothing walkable"},
     };
     Build();
     for (const BadBuild& c : cases) {
@@ -274,6 +318,8 @@ TEST_F(NavigationTest, BadGeometryOrSettingsFailTheBuildWithTheReason) {
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_FALSE(world.Navigation().HasMesh());
     }
+    Build();  // a failed build leaves nothing in the way of the next
+    EXPECT_TRUE(world.Navigation().HasMesh());
 }
 
 TEST_F(NavigationTest, WithoutAMeshAgentsStandStillWithOneErrorAndSetOffOnceItIsBuilt) {

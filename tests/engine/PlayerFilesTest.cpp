@@ -145,6 +145,8 @@ TEST(Settings, RoundTripKeepsEveryValueAndUnknownKeys) {
         settings.Set(Key("palette"), 1.0f);
         settings.Set(Key("hudScale"), 9.0f);  // clamped to its range
         settings.Set(Key("leftHanded"), 1.0f);
+        settings.Set(Key("graphicsQuality"), 2.0f);
+        settings.Set(Key("renderScale"), 3.0f);
         std::string error;
         ASSERT_TRUE(settings.Save(error)) << error;
         EXPECT_FALSE(settings.Unsaved());
@@ -161,10 +163,15 @@ TEST(Settings, RoundTripKeepsEveryValueAndUnknownKeys) {
     EXPECT_EQ(v.palette, engine::Palette::ColourBlind);
     EXPECT_FLOAT_EQ(v.hudScale, engine::kMaxHudScale);
     EXPECT_TRUE(v.leftHanded);
+    EXPECT_EQ(v.graphicsQuality, engine::GraphicsQuality::High);
+    EXPECT_EQ(v.renderScale, engine::RenderScale::Scale15);
+    EXPECT_FLOAT_EQ(v.RenderScaleCap(), 1.5f);
     EXPECT_EQ(f.log.Count(engine::LogLevel::Warning), 0);
     const std::string text = ReadFile(dir / "settings.json");
     EXPECT_NE(text.find("\"crosshairColour\": \"cyan\""), std::string::npos) << text;
     EXPECT_NE(text.find("\"palette\": \"colour-blind\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"graphicsQuality\": \"high\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"renderScale\": \"1.5\""), std::string::npos) << text;
     EXPECT_NE(text.find("\"fromANewerBuild\""), std::string::npos) << "kept for the build that wrote it:\n" << text;
     const engine::JsonParseResult parsed = engine::ParseJson(text);
     ASSERT_TRUE(parsed.ok);

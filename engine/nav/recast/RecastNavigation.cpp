@@ -11,30 +11,30 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/nav/CrowdRules.h"
 #include "engine/nav/NavMeshAgent.h"
 
 namespace engine {
 namespace {
 
-// An agent spawned a little above or beside the mesh still lands on it.
-constexpr Vec3 kPlacementExtents{2.0f, 4.0f, 2.0f};
-// Destinations are looked up near the target first, which is almost always enough and cheap
-// enough to do for every agent every frame; only when nothing is there does a generous box
-// (100 m across, 200 m tall) find the nearest mesh point, so a target inside a wall, past the
-// arena's edge or up in the air still resolves. The crowd's partial path then ends at the
-// reachable point nearest to it.
-constexpr Vec3 kNearTargetExtents{1.0f, 2.0f, 1.0f};
-constexpr Vec3 kDestinationExtents{50.0f, 100.0f, 50.0f};
+using namespace crowd;
+
+static_assert(static_cast<int>(Target::None) == DT_CROWDAGENT_TARGET_NONE &&
+              static_cast<int>(Target::Failed) == DT_CROWDAGENT_TARGET_FAILED &&
+              static_cast<int>(Target::Valid) == DT_CROWDAGENT_TARGET_VALID &&
+              static_cast<int>(Target::Requesting) == DT_CROWDAGENT_TARGET_REQUESTING &&
+              static_cast<int>(Target::WaitingForQueue) == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE &&
+              static_cast<int>(Target::WaitingForPath) == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH &&
+              static_cast<int>(Target::Velocity) == DT_CROWDAGENT_TARGET_VELOCITY);
+static_assert(kAnticipateTurns == DT_CROWD_ANTICIPATE_TURNS && kObstacleAvoidance == DT_CROWD_OBSTACLE_AVOIDANCE &&
+              kSeparation == DT_CROWD_SEPARATION && kOptimizeVisibility == DT_CROWD_OPTIMIZE_VIS &&
+              kOptimizeTopology == DT_CROWD_OPTIMIZE_TOPO);
+
 // A destination that moved less than this is followed by stretching the current corridor instead
 // of planning a new path, so agents chasing a moving target do not flood the path queue.
 constexpr float kAdjustRange = 3.0f;
-// Further than this from where the agent last put its object means someone else moved it.
-constexpr float kOutsideMoveTolerance = 1e-3f;
-// A shove shorter than this (a hit, a body pushed by physics) slides the agent along the mesh and
-// keeps its speed and path; a longer jump is a teleport and places it afresh.
-constexpr float kNudgeRange = 1.0f;
-constexpr int kQueryNodes = 2048;
-constexpr Vec3 kWarpExtents{2.0f, 4.0f, 2.0f};
+
+Target TargetOf(const dtCrowdAgent* ag) { return static_cast<Target>(ag->targetState); }
 
 }  // namespace
 
@@ -109,19 +109,18 @@ int RecastNavigation::ActiveAgentCount() const {
 
 namespace {
 
-dtCrowdAgentParams ParamsFor(const NavMeshAgent& a) {
+dtCrowdAgentParams ToDetour(const AgentParams& a) {
     dtCrowdAgentParams p{};
-    p.radius = std::max(0.01f, a.radius);
-    p.height = std::max(0.01f, a.height);
-    p.maxAcceleration = std::max(0.0f, a.acceleration);
-    p.maxSpeed = std::max(0.0f, a.speed);
-    p.collisionQueryRange = p.radius * 12.0f;
-    p.pathOptimizationRange = p.radius * 30.0f;
-    p.separationWeight = 2.0f;
-    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION |
-                    DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
-    p.obstacleAvoidanceType = 0;
-    p.queryFilterType = 0;
+    p.radius = a.radius;
+    p.height = a.height;
+    p.maxAcceleration = a.maxAcceleration;
+    p.maxSpeed = a.maxSpeed;
+    p.collisionQueryRange = a.collisionQueryRange;
+    p.pathOptimizationRange = a.pathOptimizationRange;
+    p.separationWeight = a.separationWeight;
+    p.updateFlags = a.updateFlags;
+    p.obstacleAvoidanceType = a.obstacleAvoidanceType;
+    p.queryFilterType = a.queryFilterType;
     return p;
 }
 
@@ -149,17 +148,13 @@ void RecastNavigation::Place(NavMeshAgent& agent) {
     const Vec3 position = transform.Position();
     Vec3 onMesh;
     if (!FindNearestPoint(position, kPlacementExtents, onMesh)) {
-        world.Log().Warning("NavMeshAgent on '{}': no navigation mesh near ({}, {}, {}); it stands still",
-                            agent.GetGameObject().Path(), position.x, position.y, position.z);
+        WarnNoMeshNear(world, agent, position);
         return;
     }
-    const dtCrowdAgentParams params = ParamsFor(agent);
+    const dtCrowdAgentParams params = ToDetour(ParamsFor(agent));
     const int index = crowd->addAgent(&onMesh.x, &params);
     if (index < 0) {
-        world.Log().Warning(
-            "NavMeshAgent on '{}': the crowd is full ({} agents, the navigation setting maxAgents); "
-            "it stands still",
-            agent.GetGameObject().Path(), settings.maxAgents);
+        WarnCrowdFull(world, agent, settings.maxAgents);
         return;
     }
     state.crowdIndex = index;
@@ -196,10 +191,7 @@ bool RecastNavigation::Steer(NavMeshAgent& agent, Vec3 target) {
         dtVcopy(ag->targetPos, onMesh);
         return true;
     }
-    const bool pending = ag->targetState == DT_CROWDAGENT_TARGET_REQUESTING ||
-                         ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
-                         ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
-    if (pending && ag->targetRef == ref) {
+    if (Pending(TargetOf(ag)) && ag->targetRef == ref) {
         dtVcopy(ag->targetPos, onMesh);  // the path being planned already ends in this polygon
         return true;
     }
@@ -224,29 +216,17 @@ Vec3 RecastNavigation::Velocity(const NavMeshAgent& agent) const {
 
 float RecastNavigation::RemainingDistance(const NavMeshAgent& agent) const {
     const dtCrowdAgent* ag = crowd->getAgent(StateOf(agent).crowdIndex);
-    if (ag->targetState == DT_CROWDAGENT_TARGET_NONE || ag->targetState == DT_CROWDAGENT_TARGET_FAILED ||
-        ag->targetState == DT_CROWDAGENT_TARGET_VELOCITY)
-        return 0.0f;
-    float distance = 0.0f;
-    const float* from = ag->npos;
-    for (int i = 0; i < ag->ncorners; ++i) {
-        distance += dtVdist(from, &ag->cornerVerts[3 * i]);
-        from = &ag->cornerVerts[3 * i];
-    }
-    // The corners cover only the next few turns; past them, count the straight line to the end.
-    if (ag->ncorners == 0 || !(ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END))
-        distance += dtVdist(from, ag->targetPos);
-    return distance;
+    if (Aimless(TargetOf(ag))) return 0.0f;
+    const bool lastIsEnd = ag->ncorners > 0 && (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END);
+    return PathLength(ag->npos, ag->cornerVerts, ag->ncorners, lastIsEnd, ag->targetPos);
 }
 
 bool RecastNavigation::HasPath(const NavMeshAgent& agent) const {
-    return crowd->getAgent(StateOf(agent).crowdIndex)->targetState == DT_CROWDAGENT_TARGET_VALID;
+    return TargetOf(crowd->getAgent(StateOf(agent).crowdIndex)) == Target::Valid;
 }
 
 bool RecastNavigation::PathPending(const NavMeshAgent& agent) const {
-    const unsigned char state = crowd->getAgent(StateOf(agent).crowdIndex)->targetState;
-    return state == DT_CROWDAGENT_TARGET_REQUESTING || state == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
-           state == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
+    return Pending(TargetOf(crowd->getAgent(StateOf(agent).crowdIndex)));
 }
 
 // --- The frame -----------------------------------------------------------------------------
@@ -255,8 +235,7 @@ void RecastNavigation::AfterUpdate(float dt) {
     if (!crowd) {
         if (!agents.empty() && !reportedMissingMesh) {
             reportedMissingMesh = true;
-            world.Log().Error("Navigation: {}; {} agent(s) stand still (first: '{}')", meshProblem, agents.size(),
-                              agents.front()->GetGameObject().Path());
+            ReportNoMesh(world, meshProblem, agents.size(), *agents.front());
         }
         return;
     }
@@ -281,21 +260,13 @@ void RecastNavigation::AfterUpdate(float dt) {
         }
         if (state.crowdIndex < 0) continue;
         dtCrowdAgent* ag = crowd->getEditableAgent(state.crowdIndex);
-        ag->params.radius = std::max(0.01f, a.radius);
-        ag->params.height = std::max(0.01f, a.height);
-        ag->params.maxAcceleration = std::max(0.0f, a.acceleration);
-        ag->params.collisionQueryRange = ag->params.radius * 12.0f;
-        ag->params.pathOptimizationRange = ag->params.radius * 30.0f;
-        float maxSpeed = std::max(0.0f, a.speed);
-        if (a.isStopped) {
-            maxSpeed = 0.0f;
-        } else if (ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
-            const float left = a.RemainingDistance() - std::max(0.0f, a.stoppingDistance);
-            if (left <= 0.0f) maxSpeed = 0.0f;
-            // The speed from which the agent's own deceleration halts it exactly at the stopping distance.
-            else if (a.autoBraking) maxSpeed = std::min(maxSpeed, std::sqrt(2.0f * ag->params.maxAcceleration * left));
-        }
-        ag->params.maxSpeed = maxSpeed;
+        const AgentParams params = ParamsFor(a);
+        ag->params.radius = params.radius;
+        ag->params.height = params.height;
+        ag->params.maxAcceleration = params.maxAcceleration;
+        ag->params.collisionQueryRange = params.collisionQueryRange;
+        ag->params.pathOptimizationRange = params.pathOptimizationRange;
+        ag->params.maxSpeed = FrameSpeed(a, params.maxAcceleration, TargetOf(ag) == Target::Valid);
     }
 
     crowd->update(dt, nullptr);

@@ -1,0 +1,88 @@
+#pragma once
+// What every navigation backend does the same way with its crowd: the search boxes, each agent's
+// crowd parameters, the frame's speed rule, the path length left and the warnings. The backends
+// differ only in how they reach DetourCrowd (linked natively, a second WebAssembly module on the web).
+#include <cstddef>
+#include <string>
+
+#include "engine/math/Math.h"
+
+namespace engine {
+
+class NavMeshAgent;
+class World;
+
+namespace crowd {
+
+// An agent spawned a little above or beside the mesh still lands on it.
+inline constexpr Vec3 kPlacementExtents{2.0f, 4.0f, 2.0f};
+// Destinations are looked up near the target first, which is almost always enough and cheap
+// enough to do for every agent every frame; only when nothing is there does a generous box
+// (100 m across, 200 m tall) find the nearest mesh point, so a target inside a wall, past the
+// arena's edge or up in the air still resolves. The crowd's partial path then ends at the
+// reachable point nearest to it.
+inline constexpr Vec3 kNearTargetExtents{1.0f, 2.0f, 1.0f};
+inline constexpr Vec3 kDestinationExtents{50.0f, 100.0f, 50.0f};
+inline constexpr Vec3 kWarpExtents{2.0f, 4.0f, 2.0f};
+// Further than this from where the agent last put its object means someone else moved it.
+inline constexpr float kOutsideMoveTolerance = 1e-3f;
+// A shove shorter than this (a hit, a body pushed by physics) keeps the agent's speed and path; a
+// longer jump is a teleport and places it afresh.
+inline constexpr float kNudgeRange = 1.0f;
+// Search nodes of the mesh queries made outside the crowd.
+inline constexpr int kQueryNodes = 2048;
+
+// DetourCrowd's move request states (DT_CROWDAGENT_TARGET_*; the native backend checks the values).
+enum class Target : unsigned char {
+    None = 0,
+    Failed = 1,
+    Valid = 2,
+    Requesting = 3,
+    WaitingForQueue = 4,
+    WaitingForPath = 5,
+    Velocity = 6,
+};
+inline bool Pending(Target t) {
+    return t == Target::Requesting || t == Target::WaitingForQueue || t == Target::WaitingForPath;
+}
+// No path to follow, so no distance left along one.
+inline bool Aimless(Target t) { return t == Target::None || t == Target::Failed || t == Target::Velocity; }
+
+// DetourCrowd's update flags (DT_CROWD_*).
+inline constexpr unsigned char kAnticipateTurns = 1, kObstacleAvoidance = 2, kSeparation = 4, kOptimizeVisibility = 8,
+                               kOptimizeTopology = 16;
+
+// An agent's dtCrowdAgentParams, field for field.
+struct AgentParams {
+    float radius;
+    float height;
+    float maxAcceleration;
+    float maxSpeed;
+    float collisionQueryRange;
+    float pathOptimizationRange;
+    float separationWeight;
+    unsigned char updateFlags;
+    unsigned char obstacleAvoidanceType;
+    unsigned char queryFilterType;
+};
+
+// The crowd parameters of the agent's fields, at full speed; refreshed every frame, so a changed
+// field (a charging enemy's speed) takes effect at once.
+AgentParams ParamsFor(const NavMeshAgent& agent);
+
+// This frame's top speed: none while stopped or within the stopping distance, and with
+// autoBraking no more than the speed from which the agent's deceleration halts it exactly at the
+// stopping distance. `followingPath`: the crowd has a valid path for it.
+float FrameSpeed(const NavMeshAgent& agent, float maxAcceleration, bool followingPath);
+
+// The distance along the corners the crowd steers by (the next few turns) from `from`, and past
+// the last one, unless it is the path's end, straight on to `target`. Points are packed xyz.
+float PathLength(const float* from, const float* corners, int cornerCount, bool lastIsEnd, const float* target);
+
+// The warnings and the error every backend gives for agents it cannot place.
+void WarnNoMeshNear(World& world, const NavMeshAgent& agent, Vec3 position);
+void WarnCrowdFull(World& world, const NavMeshAgent& agent, int maxAgents);
+void ReportNoMesh(World& world, const std::string& problem, std::size_t agentCount, const NavMeshAgent& first);
+
+}  // namespace crowd
+}  // namespace engine

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The engine's navigation tests on the web navigation backend: compiled to WebAssembly (CMake
+# preset web-nav, build-web/nav/) and run under node. Arguments go to the test program
+# (--gtest_filter=...). Needs the library sources scripts/web fetches into build-web/deps.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+if [ ! -d build-web/deps/src/bullet ]; then
+  echo "web/run-nav-tests.sh: build-web/deps/src is missing; scripts/web fetches the library sources" >&2
+  exit 2
+fi
+. web/emscripten-env.sh
+emcmake cmake --preset web-nav >/dev/null
+cmake --build --preset web-nav --target horde_nav_tests
+exec node build-web/nav/tests/horde_nav_tests.js "$@"
