@@ -5,6 +5,7 @@
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/SceneManager.h"
+#include "engine/audio/AudioCapture.h"
 #include "engine/core/World.h"
 #include "engine/data/AtomicFile.h"
 #include "engine/data/DataFile.h"
@@ -53,6 +54,15 @@ int RunHeadless(const HeadlessOptions& options) {
             return 2;
         }
     }
+    std::unique_ptr<engine::AudioCapture> capture;
+    if (options.captureAudio) {
+        std::string error;
+        if (!engine::CanWriteFileAtomically(*options.captureAudio, error)) {
+            fmt::print(stderr, "horde: --capture-audio: {}\n", error);
+            return 2;
+        }
+        capture = std::make_unique<engine::AudioCapture>(world);
+    }
     if (!world.Scenes().HasScene(options.scene)) {
         fmt::print(stderr, "horde: no scene named '{}' in {}/scenes\n", options.scene, world.Assets().Root());
         return 2;
@@ -77,6 +87,13 @@ int RunHeadless(const HeadlessOptions& options) {
                     if (e.frame == world.FrameNumber() + 1) recording->Add(e);
         }
         world.Frame(kStep);
+    }
+    if (capture) {
+        std::string error;
+        if (!capture->Save(*options.captureAudio, error)) {
+            fmt::print(stderr, "horde: --capture-audio: {}\n", error);
+            return 2;
+        }
     }
     if (recording) {
         std::string error;

@@ -1,22 +1,28 @@
-// Frames per second of the window build at 1280 × 720 with 100 coloured figures in view, drawn
-// and not drawn, in one run. Needs a display: `xvfb-run -a build/bench/horde_client_bench`.
+// Frames per second of the window build at 1280 × 720 with 100 coloured figures in view
+// (client/FigureScene.h), drawn and not drawn, in one run. Needs a display:
+// `xvfb-run -a build/bench/horde_client_bench`.
 // `cpu_ms` is the whole process's CPU time per frame, every renderer thread included.
+//
+// BM_Client_100Figures_Drawn draws with the look the graphics setting's Auto gives (Low on a
+// software renderer); BM_Client_Look/NAME draws the same scene with one look each: Low, High,
+// Low less one of its features, and Low plus one of High's, so each feature's cost is a difference.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "client/Client.h"
+#include "client/FigureScene.h"
 #include "client/SceneRenderer.h"
-#include "engine/assets/AssetDatabase.h"
 #include "engine/core/World.h"
-#include "engine/render/Camera.h"
-#include "engine/render/Light.h"
-#include "engine/render/Renderers.h"
 #include "game/GameTypes.h"
 
 namespace {
@@ -30,45 +36,7 @@ double ProcessCpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// A ground, a sun with shadows, a camera and 100 figures (capsule body, sphere head, box arms).
-void BuildScene(engine::World& world) {
-    auto mesh = [&](const char* name) { return world.Assets().Find<engine::Mesh>(name); };
-    auto& camera = world.CreateObject("Camera");
-    camera.SetTag("MainCamera");
-    camera.AddComponent<engine::Camera>();
-    camera.GetTransform().SetPosition({0.0f, 6.0f, -14.0f});
-    camera.GetTransform().SetEulerAngles({18.0f, 0.0f, 0.0f});
-    auto& sun = world.CreateObject("Sun");
-    auto& light = sun.AddComponent<engine::Light>();
-    light.lightType = engine::LightType::Directional;
-    light.shadows = engine::LightShadows::Soft;
-    sun.GetTransform().SetEulerAngles({50.0f, -30.0f, 0.0f});
-    auto& ground = world.CreateObject("Ground");
-    ground.AddComponent<engine::MeshRenderer>().mesh = mesh("Plane");
-    ground.GetTransform().SetLocalScale({10.0f, 1.0f, 10.0f});
-    for (int i = 0; i < 100; ++i) {
-        auto& figure = world.CreateObject("Figure");
-        figure.GetTransform().SetPosition(
-            {static_cast<float>(i % 10) * 2.2f - 10.0f, 1.0f, static_cast<float>(i / 10) * 2.2f});
-        auto& body = figure.AddComponent<engine::MeshRenderer>();
-        body.mesh = mesh("Capsule");
-        body.color = {0.3f + 0.07f * static_cast<float>(i % 10), 0.4f, 0.8f - 0.06f * static_cast<float>(i / 10), 1.0f};
-        auto& head = world.CreateObject("Head", &figure);
-        head.GetTransform().SetLocalPosition({0.0f, 1.2f, 0.0f});
-        head.GetTransform().SetLocalScale(engine::Vec3(0.6f));
-        head.AddComponent<engine::MeshRenderer>().mesh = mesh("Sphere");
-        for (float side : {-1.0f, 1.0f}) {
-            auto& arm = world.CreateObject("Arm", &figure);
-            arm.GetTransform().SetLocalPosition({side * 0.65f, 0.2f, 0.0f});
-            arm.GetTransform().SetLocalScale({0.25f, 1.1f, 0.25f});
-            auto& r = arm.AddComponent<engine::MeshRenderer>();
-            r.mesh = mesh("Cube");
-            r.color = {0.8f, 0.3f, 0.2f, 1.0f};
-        }
-    }
-}
-
-void Frames(benchmark::State& state, bool drawing) {
+void Frames(benchmark::State& state, bool drawing, std::optional<client::LookFeatures> look = std::nullopt) {
     engine::WorldOptions options;
     options.assetsRoot = HORDE_ASSETS_DIR;
     options.echoLog = false;
@@ -83,8 +51,9 @@ void Frames(benchmark::State& state, bool drawing) {
         state.SkipWithError(error.c_str());
         return;
     }
-    BuildScene(world);
+    client::BuildFigureScene(world);
     client->SetDrawingEnabled(drawing);
+    client->Renderer().OverrideLook(look);
     for (int i = 0; i < 10; ++i) client->Frame(1.0 / 60.0);
     const double cpuBefore = ProcessCpuSeconds();
     for (auto _ : state) client->Frame(1.0 / 60.0);
@@ -104,6 +73,51 @@ void BM_Client_100Figures_NotDrawn(benchmark::State& state) { Frames(state, fals
 
 BENCHMARK(BM_Client_100Figures_Drawn)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_Client_100Figures_NotDrawn)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+struct NamedLook {
+    std::string name;
+    client::LookFeatures look;
+};
+
+std::vector<NamedLook> Looks() {
+    using client::LookFeatures;
+    std::vector<NamedLook> looks = {{"low", LookFeatures::Low()}, {"high", LookFeatures::High()}};
+    LookFeatures none = LookFeatures::Low();
+    none.fill = none.fog = none.gamma = none.textures = none.edges = false;
+    looks.push_back({"none", none});
+    const std::pair<const char*, bool LookFeatures::*> lowFeatures[] = {{"fill", &LookFeatures::fill},
+                                                                        {"fog", &LookFeatures::fog},
+                                                                        {"gamma", &LookFeatures::gamma},
+                                                                        {"textures", &LookFeatures::textures},
+                                                                        {"edges", &LookFeatures::edges}};
+    for (const auto& [name, flag] : lowFeatures) {
+        LookFeatures l = LookFeatures::Low();
+        l.*flag = false;
+        looks.push_back({fmt::format("low-{}", name), l});
+    }
+    const std::pair<const char*, void (*)(LookFeatures&)> highFeatures[] = {
+        {"detail", [](LookFeatures& l) { l.detail = true; }},
+        {"softShadows", [](LookFeatures& l) { l.softShadows = true; }},
+        {"trilinear", [](LookFeatures& l) { l.trilinear = true; }},
+        {"shadow2048", [](LookFeatures& l) { l.shadowSize = 2048; }},
+        {"shadowEveryFrame", [](LookFeatures& l) { l.shadowEveryFrame = true; }}};
+    for (const auto& [name, add] : highFeatures) {
+        LookFeatures l = LookFeatures::Low();
+        add(l);
+        looks.push_back({fmt::format("low+{}", name), l});
+    }
+    return looks;
+}
+
+const bool kLooksRegistered = [] {
+    for (const NamedLook& named : Looks())
+        benchmark::RegisterBenchmark(fmt::format("BM_Client_Look/{}", named.name).c_str(),
+                                     [look = named.look](benchmark::State& state) { Frames(state, true, look); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(3.0);
+    return true;
+}();
 
 }  // namespace
 

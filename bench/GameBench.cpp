@@ -1,9 +1,8 @@
 // The whole game, headless, against the libraries under it.
 //
-// The horde: Map2 at level 10 with 150 zombies and 10 wolves (the manager's counts for that level,
-// so the director adds nobody) spread over the spawn points, all chasing a player who stands still
-// and cannot die. After a settling run they crowd round the player and attack, so a frame holds
-// pursuit, avoidance, contacts, trigger hits, attack animations and the hurt sound.
+// The horde (HordeScene.h): Map2 at level 10 with 150 zombies and 10 wolves chasing a player who
+// runs a circle and cannot die. After a settling run they stream after the player and attack, so a
+// frame holds pursuit, avoidance, contacts, trigger hits, attack animations and the hurt sound.
 //
 // The yardstick: a bare Bullet world holding copies of every body and collider of the game's, and
 // a bare dtCrowd on the game's mesh holding the same agents, stepped side by side with the game:
@@ -14,8 +13,6 @@
 #include <DetourNavMeshQuery.h>
 #include <benchmark/benchmark.h>
 
-#include <fmt/format.h>
-
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -24,6 +21,7 @@
 #include <vector>
 
 #include "Allocations.h"
+#include "HordeScene.h"
 #include "RawRecast.h"
 #include "engine/assets/SceneManager.h"
 #include "engine/core/GameObject.h"
@@ -35,98 +33,17 @@
 #include "engine/physics/BulletBridge.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
-#include "game/GameTypes.h"
 #include "game/flow/GameManager.h"
-#include "game/player/PlayerHealth.h"
 
 namespace {
 
+using bench::GameOptions;
+using bench::Horde;
+using bench::kFrame;
 using engine::Vec3;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kFrame = 1.0 / 60.0;
-constexpr int kZombies = 150;
-constexpr int kWolves = 10;
-
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-engine::WorldOptions GameOptions() {
-    engine::WorldOptions o;
-    o.assetsRoot = HORDE_ASSETS_DIR;
-    o.echoLog = false;
-    game::UseGame(o);
-    return o;
-}
-
-struct Enemy {
-    engine::GameObject* object;
-    engine::Rigidbody* body;
-};
-
-struct Horde {
-    engine::World world{GameOptions()};
-    game::GameManager* manager = nullptr;
-    std::vector<Enemy> enemies;
-    std::string problem;  // empty when the scene is as described above
-
-    Horde() {
-        game::GameManager::instance = {};
-        if (!world.Scenes().LoadSceneNow("Map2")) {
-            problem = "Map2 did not load";
-            return;
-        }
-        world.Frame(kFrame);  // the manager and the player start
-        manager = game::GameManager::instance.Get();
-        auto* health = manager->player->GetComponent<game::PlayerHealth>();
-        if (!health) {
-            problem = "Map2's player has no PlayerHealth";
-            return;
-        }
-        health->SetCurrentHealth(1 << 30);  // ten points a hit, one hit in two seconds: never dies
-        manager->Level = 10;
-        manager->wolfLevel = 10;
-        manager->currentLevel = kZombies;
-        Spawn(*manager->zombie, manager->spawnpoints, kZombies);
-        Spawn(*manager->wolf, manager->wolfSpawnPoints, kWolves);
-        playerHeight = PlayerPosition().y;
-        for (int i = 0; i < 20 * 60; ++i) Frame();  // spread out, catch up with the player, buffers at working size
-        if (world.Navigation().ActiveAgentCount() < kZombies + kWolves)
-            problem = fmt::format("{} of {} agents in the crowd", world.Navigation().ActiveAgentCount(),
-                                  kZombies + kWolves);
-        for (const engine::LogEntry& e : world.Log().Entries())
-            if (e.level == engine::LogLevel::Error) problem = e.text;
-    }
-
-    // Round the spawn points, a few metres apart, so the crowd does not start as one pile.
-    void Spawn(const engine::Template& templ, const std::vector<engine::Ref<engine::GameObject>>& points, int count) {
-        for (int i = 0; i < count; ++i) {
-            const Vec3 at = points[static_cast<std::size_t>(i) % points.size()]->GetTransform().Position();
-            const int ring = i / static_cast<int>(points.size());
-            const float angle = static_cast<float>(ring) * 2.4f;  // golden-angle spiral
-            const float radius = 1.2f * std::sqrt(static_cast<float>(ring));
-            const Vec3 offset{radius * std::cos(angle), 0.0f, radius * std::sin(angle)};
-            // Kept inside the arena's walls, which the outer spawn points stand close to.
-            const Vec3 spot = glm::clamp(at + offset, Vec3{-23.0f, -10.0f, -23.0f}, Vec3{23.0f, 10.0f, 23.0f});
-            engine::Ref<engine::GameObject> o = world.Instantiate(templ, spot, engine::math::kIdentity);
-            enemies.push_back({o.Get(), o->GetComponent<engine::Rigidbody>()});
-        }
-    }
-
-    Vec3 PlayerPosition() { return manager->player->GetTransform().Position(); }
-
-    // The player runs round the middle of the arena at 3 m/s, so the horde chases in a stream
-    // instead of standing in one heap (the crowd parts at most six neighbours per agent).
-    void Frame() {
-        const double angle = static_cast<double>(frame++) * kFrame * kPlayerSpeed / kPlayerCircle;
-        manager->player->GetTransform().SetPosition({static_cast<float>(kPlayerCircle * std::cos(angle)), playerHeight,
-                                                     static_cast<float>(kPlayerCircle * std::sin(angle))});
-        world.Frame(kFrame);
-    }
-    static constexpr double kPlayerCircle = 12.0;  // m
-    static constexpr double kPlayerSpeed = 3.0;    // m/s
-    long frame = 0;
-    float playerHeight = 0.0f;
-};
 
 // Copies of the game's Bullet objects in a world with Bullet's defaults. The shapes are copied
 // too: the game rebuilds a body's shape when a part switches on or off (an attack's weapon), and
@@ -245,7 +162,7 @@ struct RawCrowd {
         crowd->init(s.maxAgents, s.maxAgentRadius, const_cast<dtNavMesh*>(nav.DetourMesh()));
         dtCrowd& game = *nav.Crowd();
         auto& bodies = horde.world.Physics().Internals().bodies;
-        for (const Enemy& e : horde.enemies) {
+        for (const bench::Enemy& e : horde.enemies) {
             // The game's crowd agent is the one standing where the enemy is.
             const Vec3 at = e.object->GetTransform().Position();
             const dtCrowdAgent* twin = nullptr;

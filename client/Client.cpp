@@ -5,8 +5,14 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
+#include "client/Backdrop.h"
+#include "client/FigureScene.h"
 #include "client/Gl.h"
 #include "client/OpenAlOutput.h"
 #include "client/SceneRenderer.h"
@@ -50,9 +56,16 @@ std::unique_ptr<Client> Client::Create(engine::World& world, const WindowSetting
         return nullptr;
     }
     std::unique_ptr<Client> client(new Client(world));
+#ifdef __EMSCRIPTEN__
+    // OpenGL ES 3.0 is WebGL2.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -100,6 +113,7 @@ std::unique_ptr<Client> Client::Create(engine::World& world, const WindowSetting
 Client::Client(engine::World& w) : world(w) {}
 
 Client::~Client() {
+    backdrop.reset();  // its renderer's buffers go while the context is current
     if (loadingNote) world.RemoveSubsystem(*loadingNote);
     if (audioOpened) world.Audio().SetOutput(nullptr);  // voices go back to the null output
     input.reset();
@@ -109,6 +123,8 @@ Client::~Client() {
     if (window) SDL_DestroyWindow(window);
     SDL_Quit();
 }
+
+void Client::SetBackdrop(std::unique_ptr<Backdrop> shown) { backdrop = std::move(shown); }
 
 void Client::SetFullscreen(bool on) {
     if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen = on;
@@ -143,6 +159,7 @@ void Client::Frame(double realDelta, bool present) {
     input->BeginFrame(world, static_cast<float>(realDelta));
     if (beforeFrame) beforeFrame(world);
     world.Frame(realDelta);
+    if (backdrop) backdrop->Step(world, realDelta);
     if (world.Application().quitRequested) quit = true;
 
     fpsClock += realDelta;
@@ -159,7 +176,9 @@ void Client::Frame(double realDelta, bool present) {
 void Client::Draw(const std::string& centreNote) {
     int pw = 0, ph = 0;
     SDL_GL_GetDrawableSize(window, &pw, &ph);
-    scene->Draw(world, pw, ph);
+    std::string error;
+    if (!backdrop || !backdrop->Draw(pw, ph, error)) scene->Draw(world, pw, ph);
+    if (!error.empty()) world.Log().Warning("backdrop: {}", error);
     const std::string overlay = showFps ? fmt::format("{}  {} draws  {} meshes", fpsText, scene->Stats().drawCalls,
                                                       scene->Stats().instances)
                                         : std::string();
@@ -215,14 +234,56 @@ bool Client::SaveScreenshot(const std::string& path, std::string& error) const {
     return true;
 }
 
+namespace {
+
+// The drawing benchmark's count: frames after a warm-up (the first ones compile shaders and fill
+// buffers), then the rate once the time asked for has passed. `frame_ms` is the time inside the
+// frame up to the swap: the World's frame and the drawing commands given. In a browser these are
+// queued for its GPU process, so the rest of each frame's interval is that process drawing them.
+struct DrawBench {
+    double seconds = 0.0;
+    int warmup = 30;
+    long frames = 0;
+    double elapsed = 0.0;
+    double busy = 0.0;
+    // After each frame of `delta` seconds, `frameSeconds` of them before the swap; true once the
+    // figure is printed.
+    bool Count(const Client& client, double delta, double frameSeconds) {
+        if (warmup > 0) {
+            --warmup;
+            return false;
+        }
+        ++frames;
+        elapsed += delta;
+        busy += frameSeconds;
+        if (elapsed < seconds) return false;
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(client.Window(), &w, &h);
+        const RenderStats& stats = client.Renderer().Stats();
+        fmt::print(
+            "{{\"bench\":\"draw\",\"figures\":{},\"width\":{},\"height\":{},\"frames\":{},\"seconds\":{:.2f},"
+            "\"fps\":{:.1f},\"frame_ms\":{:.2f},\"draws\":{},\"meshes\":{}}}\n",
+            kBenchFigures, w, h, frames, elapsed, static_cast<double>(frames) / elapsed,
+            1000.0 * busy / static_cast<double>(frames), stats.drawCalls, stats.instances);
+        std::fflush(stdout);
+        return true;
+    }
+};
+
+}  // namespace
+
 int RunClient(const ClientOptions& options, const std::function<void(engine::WorldOptions&)>& useGame) {
     engine::WorldOptions worldOptions;
     worldOptions.seed = options.seed;
     if (useGame) useGame(worldOptions);
-    engine::World world(worldOptions);
+    auto worldOwner = std::make_unique<engine::World>(worldOptions);
+    engine::World& world = *worldOwner;
 
+    const bool drawBench = options.drawBenchSeconds > 0.0;
+    WindowSettings settings = options.window;
+    if (drawBench) settings.audio = false;  // nothing to hear, and a browser would ask for a tap first
     std::string error;
-    auto client = Client::Create(world, options.window, error);
+    auto client = Client::Create(world, settings, error);
     if (!client) {
         fmt::print(stderr,
                    "horde: {}.\nWithout a display, run the headless game instead:\n"
@@ -231,22 +292,28 @@ int RunClient(const ClientOptions& options, const std::function<void(engine::Wor
         return 2;
     }
     client->SetBeforeFrame(options.beforeFrame);
+    if (!options.backdropScene.empty())
+        client->SetBackdrop(std::make_unique<Backdrop>(options.backdropBehind, options.backdropScene, useGame));
     // Something on screen at once; the scene may take a while to build.
     client->Draw("Loading...");
     client->Present();
 
-    std::string scene = options.scene;
-    if (!world.Scenes().HasScene(scene) && scene == "Menu" && world.Scenes().HasScene("Demo")) {
-        world.Log().Warning("there is no scene 'Menu' yet; opening 'Demo' instead");
-        scene = "Demo";
-    }
-    if (!world.Scenes().HasScene(scene)) {
-        fmt::print(stderr, "horde: no scene named '{}' in {}/scenes\n", scene, world.Assets().Root());
-        return 2;
-    }
-    if (!world.Scenes().LoadSceneNow(scene)) {
-        fmt::print(stderr, "horde: scene '{}' could not be loaded (see the error above)\n", scene);
-        return 2;
+    if (drawBench) {
+        BuildFigureScene(world);
+    } else {
+        std::string scene = options.scene;
+        if (!world.Scenes().HasScene(scene) && scene == "Menu" && world.Scenes().HasScene("Demo")) {
+            world.Log().Warning("there is no scene 'Menu' yet; opening 'Demo' instead");
+            scene = "Demo";
+        }
+        if (!world.Scenes().HasScene(scene)) {
+            fmt::print(stderr, "horde: no scene named '{}' in {}/scenes\n", scene, world.Assets().Root());
+            return 2;
+        }
+        if (!world.Scenes().LoadSceneNow(scene)) {
+            fmt::print(stderr, "horde: scene '{}' could not be loaded (see the error above)\n", scene);
+            return 2;
+        }
     }
 
     if (!options.screenshot.empty()) {
@@ -261,14 +328,50 @@ int RunClient(const ClientOptions& options, const std::function<void(engine::Wor
         return 0;
     }
 
-    Uint64 last = SDL_GetPerformanceCounter();
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    while (!client->QuitRequested()) {
-        const Uint64 now = SDL_GetPerformanceCounter();
-        const double delta = static_cast<double>(now - last) / frequency;
-        last = now;
-        client->Frame(delta);
+    struct Loop {
+        Client& client;
+        DrawBench bench;  // counts only when it has seconds to run
+        Uint64 last = SDL_GetPerformanceCounter();
+        double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+        // One frame of the real time since the last; false once the game asks to quit or the
+        // benchmark has its figure.
+        bool Step() {
+            const Uint64 now = SDL_GetPerformanceCounter();
+            const double delta = static_cast<double>(now - last) / frequency;
+            last = now;
+            if (bench.seconds <= 0.0) {
+                client.Frame(delta);
+                return !client.QuitRequested();
+            }
+            client.Frame(delta, false);
+            const double frameSeconds = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
+            client.Present();
+            return !bench.Count(client, delta, frameSeconds) && !client.QuitRequested();
+        }
+    };
+    const DrawBench bench{options.drawBenchSeconds};
+#ifdef __EMSCRIPTEN__
+    // The browser runs the frames, one per display refresh, and this call never returns. Its stack
+    // does not outlive it: unwinding into the browser (C++ exceptions are on) gives the stack back,
+    // and the frames would reuse it. So the World, the window and the loop live on the heap, for
+    // the page's life.
+    struct Running {
+        std::unique_ptr<engine::World> world;
+        std::unique_ptr<Client> client;
+        Loop loop;
+    };
+    Client& window = *client;
+    auto* running = new Running{std::move(worldOwner), std::move(client), Loop{window, bench}};
+    emscripten_set_main_loop_arg(
+        [](void* state) {
+            if (!static_cast<Running*>(state)->loop.Step()) emscripten_cancel_main_loop();
+        },
+        running, 0, true);
+#else
+    Loop loop{*client, bench};
+    while (loop.Step()) {
     }
+#endif
     return 0;
 }
 

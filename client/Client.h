@@ -19,6 +19,7 @@ struct WorldOptions;
 
 namespace client {
 
+class Backdrop;
 class SceneRenderer;
 class UiRenderer;
 class LoadingNote;
@@ -51,6 +52,9 @@ public:
     void Frame(double realDelta, bool present = true);
     // Runs before each World frame's step, after the device input is fed.
     void SetBeforeFrame(std::function<void(engine::World&)> hook) { beforeFrame = std::move(hook); }
+    // A live backdrop drawn in place of the World's view while it shows the backdrop's scene.
+    void SetBackdrop(std::unique_ptr<Backdrop> shown);
+    const Backdrop* CurrentBackdrop() const { return backdrop.get(); }
     // Draws the current state (no World frame), optionally with a note in the middle.
     void Draw(const std::string& centreNote = {});
     void Present();
@@ -72,6 +76,7 @@ public:
     SDL_Window* Window() const { return window; }
     DeviceInput& Input() { return *input; }
     const SceneRenderer& Renderer() const { return *scene; }
+    SceneRenderer& Renderer() { return *scene; }
 
 private:
     std::function<void(engine::World&)> beforeFrame;
@@ -84,6 +89,7 @@ private:
     std::unique_ptr<UiRenderer> ui;
     std::unique_ptr<DeviceInput> input;
     std::unique_ptr<LoadingNote> loadingNote;  // shows "Loading..." while a scene is built
+    std::unique_ptr<Backdrop> backdrop;
     engine::UiInsets safeArea;
     bool quit = false;
     bool drawing = true;
@@ -103,8 +109,15 @@ struct ClientOptions {
     WindowSettings window;
     std::string screenshot;  // when set: render `frames` frames at 1/60 s, write this PNG, exit
     int frames = 60;
+    // When above 0, the drawing benchmark: the figure scene (client/FigureScene.h) instead of
+    // `scene`, drawn at real time for this many seconds after a warm-up, then one JSON line with
+    // the frames per second on standard output, and the loop stops.
+    double drawBenchSeconds = 0.0;
     // Called before every World frame, after the window's own input: the attract mode's bot.
     std::function<void(engine::World&)> beforeFrame;
+    // The scene `backdropScene` (none when empty) is shown live behind the scene `backdropBehind`.
+    std::string backdropBehind = "Menu";
+    std::string backdropScene;
 };
 
 // Runs the game in a window until it is closed or quits. Returns the process status: 0, 1 when

@@ -4,8 +4,10 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/core/GameObject.h"
@@ -19,6 +21,7 @@
 #include "engine/render/RenderState.h"
 #include "engine/render/Renderers.h"
 #include "engine/render/TrailRenderer.h"
+#include "engine/render/ViewShake.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphics.h"
 #include "engine/ui/UiSystem.h"
@@ -105,18 +108,34 @@ std::unique_ptr<MeshShape> MakeShape(const std::shared_ptr<const engine::Mesh>& 
     shape->center = (mesh->BoundsMin() + mesh->BoundsMax()) * 0.5f;
     shape->radius = glm::length(mesh->BoundsMax() - mesh->BoundsMin()) * 0.5f;
     shape->closed = IsClosed(*mesh);
+    const auto normals = mesh->Normals();
+    shape->box = std::all_of(normals.begin(), normals.end(), [](Vec3 n) {
+        const Vec3 a = glm::abs(n);
+        return std::max({a.x, a.y, a.z}) > 0.999f;
+    });
     return shape;
 }
 
-Billboard MakeBillboard(Vec3 center, Vec3 ax, Vec3 ay, Vec4 color, bool round) {
+// Billboard::round: a glow's value above kGlow is its heat, how white its core burns (0..1).
+constexpr float kSquare = 0.0f, kRound = 1.0f, kGlow = 2.0f;
+
+Billboard MakeBillboard(Vec3 center, Vec3 ax, Vec3 ay, Vec4 color, float shape) {
     Billboard b;
     std::memcpy(b.center, &center, sizeof b.center);
     std::memcpy(b.axisX, &ax, sizeof b.axisX);
     std::memcpy(b.axisY, &ay, sizeof b.axisY);
     std::memcpy(b.color, &color, sizeof b.color);
-    b.round = round ? 1.0f : 0.0f;
+    b.round = shape;
     return b;
 }
+
+// How far the held weapon is thrown back at the top of a kick, and how much of the view's rise
+// it follows on top of staying in place.
+constexpr float kRecoilMetresPerDegree = 0.006f;
+constexpr float kRecoilTilt = 0.35f;
+// A trail piece is split where its far end is more than this many times as far as its near
+// end, so its pixel width holds along its length.
+constexpr float kTrailDepthRatio = 1.5f;
 
 // Where a world-space canvas's reference pixels land: its rectangle centred on its object,
 // `worldSize` metres across, turned to the view.
@@ -127,7 +146,7 @@ struct CanvasPlacement {
         if (rect.size.x <= 0.0f || rect.size.y <= 0.0f || color.w <= 0.0f) return;
         const Vec2 c = rect.Center() - resolution * 0.5f;
         out.push_back(MakeBillboard(origin + right * c.x - up * c.y, right * (rect.size.x * 0.5f),
-                                    up * (rect.size.y * 0.5f), color, false));
+                                    up * (rect.size.y * 0.5f), color, kSquare));
     }
 };
 
@@ -163,6 +182,12 @@ DrawGroup& GroupOf(std::vector<DrawGroup>& list, const MeshShape* mesh) {
 
 }  // namespace
 
+int MaterialLayer(engine::SurfaceMaterial material, bool blended) {
+    using engine::SurfaceMaterial;
+    if (material == SurfaceMaterial::Auto) material = blended ? SurfaceMaterial::Plain : SurfaceMaterial::Noise;
+    return static_cast<int>(material) - static_cast<int>(SurfaceMaterial::Plain);
+}
+
 Vec4 SliderBackColour() { return Vec4(20.0f / 255.0f, 20.0f / 255.0f, 24.0f / 255.0f, 170.0f / 255.0f); }
 
 Vec4 SliderFillColour(const engine::PlayerSettings& settings, float fraction) {
@@ -171,11 +196,20 @@ Vec4 SliderFillColour(const engine::PlayerSettings& settings, float fraction) {
     return colour;
 }
 
-DrawView DrawView::Of(const engine::Camera& camera, int width, int height) {
+DrawView DrawView::Of(const engine::Camera& camera, int width, int height, const engine::ViewShake* shake) {
     const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
     DrawView v{
         &camera, camera.ViewMatrix(), camera.ProjectionMatrix(aspect), Mat4(1.0f), camera.GetTransform().Position(),
         0.0f};
+    if (shake && !shake->Still()) {
+        const Mat4 own = v.view;
+        v.view = glm::mat4_cast(glm::inverse(engine::math::Euler(shake->Angles()))) * own;
+        const Vec3 kick = shake->KickAngles();
+        const Mat4 recoil = glm::translate(Mat4(1.0f), Vec3(0.0f, 0.0f, kick.x * kRecoilMetresPerDegree)) *
+                            glm::mat4_cast(engine::math::Euler(kick * kRecoilTilt));
+        v.heldModel = glm::inverse(v.view) * recoil * own;
+        if (const engine::Transform* parent = camera.GetTransform().Parent()) v.held = &parent->GetGameObject();
+    }
     v.viewProjection = v.projection * v.view;
     v.pixelsPerUnit = v.projection[1][1] * 0.5f * static_cast<float>(height);
     return v;
@@ -206,11 +240,12 @@ void DrawList::Begin(engine::World& world) {
         if (s->reticle) reticles.push_back({s->sprite, s->color});
     main = state.MainCamera();
 
-    sun = {glm::normalize(Vec3(0.35f, -0.8f, 0.45f)), Vec3(1.0f, 0.95f, 0.85f) * 0.9f, true};
+    sun = {glm::normalize(Vec3(0.35f, -0.8f, 0.45f)), Vec3(1.0f, 0.95f, 0.85f) * 0.9f, 0.9f, true};
     for (engine::Light* l : state.Lights()) {
         if (l->lightType != engine::LightType::Directional) continue;
         sun.direction = glm::normalize(l->GetTransform().Forward());
         sun.color = Vec3(l->color) * l->intensity;
+        sun.intensity = l->intensity;
         sun.shadows = l->shadows != engine::LightShadows::None && l->intensity > 0.0f;
         break;
     }
@@ -222,6 +257,30 @@ void DrawList::Begin(engine::World& world) {
                      [](const engine::Camera* a, const engine::Camera* b) { return a->depth < b->depth; });
     rigs.clear();
     for (engine::Camera* c : overlayCameras) rigs.push_back({&c->GetGameObject(), c});
+    const engine::Transform* parent = main ? main->GetTransform().Parent() : nullptr;
+    weapon = main && main->weaponView && parent ? &parent->GetGameObject() : nullptr;
+    if (weapon) rigs.push_back({weapon, main});
+}
+
+std::optional<DrawView> DrawList::HeldView(int width, int height) const {
+    if (!main || !weapon) return std::nullopt;
+    const engine::Transform& root = weapon->GetTransform();
+    const engine::Transform& eye = main->GetTransform();
+    const Vec3 local = eye.LocalPosition();
+    const float hip = main->HipShare(local);
+    DrawView v = DrawView::Of(*main, width, height);
+    v.heldPass = true;
+    v.position = root.TransformPoint(main->WeaponEye(local));
+    v.view = glm::inverse(glm::translate(Mat4(1.0f), v.position) *
+                          glm::mat4_cast(eye.Rotation() * main->WeaponEyeTurn(local)));
+    // Narrower than `minAspect`: the focal lengths shrink so the hip view reaches as far sideways.
+    const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
+    const float widen = 1.0f + (std::max(1.0f, main->weaponMinAspect / std::max(aspect, 1e-3f)) - 1.0f) * hip;
+    v.projection[0][0] /= widen;
+    v.projection[1][1] /= widen;
+    v.viewProjection = v.projection * v.view;
+    v.pixelsPerUnit = v.projection[1][1] * 0.5f * static_cast<float>(height);
+    return v;
 }
 
 const engine::Camera* DrawList::OwnerCamera(engine::GameObject& object) const {
@@ -250,7 +309,7 @@ void DrawList::ChooseLights(engine::World& world, const DrawView& view) {
         if (pointLights.size() == kMaxLights) break;
         const engine::Light& l = *c.light;
         pointLights.push_back({l.GetTransform().Position(), std::max(l.range, 0.01f),
-                               Vec4(Vec3(l.color) * l.intensity, 0.0f), l.GetTransform().Forward()});
+                               Vec4(Vec3(l.color) * l.intensity, 0.0f), l.GetTransform().Forward(), l.intensity});
         pointLights.back().color.w = l.lightType == engine::LightType::Spot
                                          ? std::cos(glm::radians(std::clamp(l.spotAngle, 1.0f, 179.0f) * 0.5f))
                                          : -2.0f;
@@ -262,9 +321,17 @@ void DrawList::Collect(engine::World& world, const DrawView& view) {
     for (std::vector<DrawGroup>* list : {&groups, &lateGroups, &transparentGroups})
         for (DrawGroup& g : *list) g.plain.clear(), g.lit.clear(), g.lights = 0;
     billboards.clear();
-    const engine::Camera* wanted = view.camera == main ? nullptr : view.camera;
+    glows.clear();
+    const engine::Camera* wanted = view.heldPass ? main : view.camera == main ? nullptr : view.camera;
     const Frustum frustum(view.viewProjection);
     auto mine = [&](engine::GameObject& object) { return Films(wanted, object); };
+    // The held weapon's own matrix, or null for what stays in the world.
+    auto heldBy = [&](const engine::GameObject& object) -> const Mat4* {
+        if (!view.held) return nullptr;
+        for (const engine::Transform* t = &object.GetTransform(); t; t = t->Parent())
+            if (&t->GetGameObject() == view.held) return &view.heldModel;
+        return nullptr;
+    };
 
     engine::RenderState& state = world.Render();
     for (engine::MeshRenderer* r : state.MeshRenderers()) {
@@ -272,7 +339,8 @@ void DrawList::Collect(engine::World& world, const DrawView& view) {
         engine::GameObject& object = r->GetGameObject();
         if (!mine(object)) continue;
         const MeshShape* shape = &Shape(r->mesh);
-        const Mat4& model = object.GetTransform().LocalToWorld();
+        const Mat4* held = heldBy(object);
+        const Mat4 model = held ? *held * object.GetTransform().LocalToWorld() : object.GetTransform().LocalToWorld();
         const Vec3 center(model * Vec4(shape->center, 1.0f));
         const float radius = shape->radius * MaxScale(model);
         if (!frustum.Sees(center, radius)) continue;
@@ -284,6 +352,7 @@ void DrawList::Collect(engine::World& world, const DrawView& view) {
         Instance instance;
         std::memcpy(instance.model, glm::value_ptr(model), sizeof instance.model);
         std::memcpy(instance.color, glm::value_ptr(r->color), sizeof instance.color);
+        instance.material = static_cast<float>(MaterialLayer(r->material, transparent));
         unsigned reach = 0;
         for (std::size_t i = 0; i < pointLights.size(); ++i) {
             const float d = radius + pointLights[i].range;
@@ -296,53 +365,101 @@ void DrawList::Collect(engine::World& world, const DrawView& view) {
 
     const Vec3 right = glm::inverse(view.view)[0];
     const Vec3 up = glm::inverse(view.view)[1];
-    auto push = [&](Vec3 center, Vec3 ax, Vec3 ay, Vec4 color, bool round) {
-        billboards.push_back(MakeBillboard(center, ax, ay, color, round));
+    const Vec3 forward = glm::inverse(view.view)[2];
+    auto push = [&](Vec3 center, Vec3 ax, Vec3 ay, Vec4 color, float shape) {
+        (shape >= kGlow ? glows : billboards).push_back(MakeBillboard(center, ax, ay, color, shape));
     };
-    for (engine::ParticleSystem* p : state.ParticleSystems()) {
-        if (!mine(p->GetGameObject())) continue;
-        for (const engine::Particle& particle : p->Particles()) {
+    auto particles = [&](std::span<const engine::Particle> list, const Mat4* held) {
+        for (const engine::Particle& particle : list) {
             const float life = particle.lifetime > 0.0f ? std::clamp(particle.age / particle.lifetime, 0.0f, 1.0f)
                                                         : 1.0f;
-            // Fade out and swell a little over the lifetime: sparks and smoke both read better.
+            // Fade out and swell over the lifetime: sparks and smoke both read better. Chunks
+            // (debris, brass) stay solid until late.
             Vec4 color = particle.color;
-            color.w *= 1.0f - life * life;
-            const float half = particle.size * (0.5f + 0.25f * life);
-            if (!frustum.Sees(particle.position, half)) continue;
-            push(particle.position, right * half, up * half, color, true);
+            const float fading = particle.look == engine::ParticleLook::Chunk ? life * life * life * life : life * life;
+            color.w *= 1.0f - fading;
+            const float half = particle.size * 0.5f * std::max(1.0f + particle.grow * life, 0.0f);
+            const Vec3 at = held ? Vec3(*held * Vec4(particle.position, 1.0f)) : particle.position;
+            if (!frustum.Sees(at, half)) continue;
+            if (particle.look == engine::ParticleLook::Chunk) {
+                // A chunk turns in the view plane as it flies.
+                const float a = particle.spin * particle.age;
+                const Vec3 ax = (right * std::cos(a) + up * std::sin(a)) * half;
+                const Vec3 ay = (up * std::cos(a) - right * std::sin(a)) * half;
+                push(at, ax, ay, color, kSquare);
+            } else {
+                // A glow cools as it ages: its white core fades first.
+                push(at, right * half, up * half, color,
+                     particle.look == engine::ParticleLook::Glow ? kGlow + (1.0f - life) : kRound);
+            }
         }
-    }
+    };
+    for (engine::ParticleSystem* p : state.ParticleSystems())
+        if (mine(p->GetGameObject())) particles(p->Particles(), heldBy(p->GetGameObject()));
+    if (!wanted) particles(state.LooseParticles(), nullptr);
     for (engine::SpriteRenderer* s : state.SpriteRenderers()) {
         engine::GameObject& object = s->GetGameObject();
         if (s->reticle || !mine(object)) continue;  // reticles go over the view, not into the world
         const engine::Transform& t = object.GetTransform();
+        const Mat4* held = heldBy(object);
         const Vec3 scale = t.LossyScale();
         const Vec2 half = s->size * 0.5f * Vec2(scale.x, scale.y);
-        const Vec3 ax = s->billboard ? right : t.TransformDirection(Vec3(1, 0, 0));
-        const Vec3 ay = s->billboard ? up : t.TransformDirection(Vec3(0, 1, 0));
-        push(t.Position(), ax * half.x, ay * half.y, s->color, false);
+        Vec3 ax = s->billboard ? right : t.TransformDirection(Vec3(1, 0, 0));
+        Vec3 ay = s->billboard ? up : t.TransformDirection(Vec3(0, 1, 0));
+        Vec3 at = t.Position();
+        if (held) {
+            at = Vec3(*held * Vec4(at, 1.0f));
+            if (!s->billboard) ax = Vec3(*held * Vec4(ax, 0.0f)), ay = Vec3(*held * Vec4(ay, 0.0f));
+        }
+        push(at, ax * half.x, ay * half.y, s->color, kSquare);
     }
+    const float nearPlane = std::max(view.camera->nearClipPlane, 1e-3f);
     for (engine::TrailRenderer* trail : state.Trails()) {
         if (!mine(trail->GetGameObject())) continue;
         const auto points = trail->Points();
         const double now = world.Time().time;
+        const bool bounded = trail->minPixelWidth > 0.0f || trail->maxPixelWidth > 0.0f;
+        const float minHalf = std::max(trail->minPixelWidth, 0.0f) * 0.5f / view.pixelsPerUnit;
+        const float maxHalf = trail->maxPixelWidth > 0.0f
+                                  ? std::max(trail->maxPixelWidth * 0.5f / view.pixelsPerUnit, minHalf)
+                                  : std::numeric_limits<float>::max();
         for (std::size_t i = 1; i < points.size(); ++i) {
             const Vec3 a = points[i - 1].position, b = points[i].position;
             const float age = trail->time > 0.0f ? static_cast<float>((now - points[i].time) / trail->time) : 1.0f;
             const float fade = std::clamp(1.0f - age, 0.0f, 1.0f);
-            const Vec3 along = (b - a) * 0.5f;
-            Vec3 side = glm::cross(b - a, view.position - (a + b) * 0.5f);
-            if (glm::dot(side, side) < 1e-12f) continue;
-            side = glm::normalize(side) * (trail->width * 0.5f * fade);
             Vec4 color = trail->color;
             color.w *= fade;
-            push((a + b) * 0.5f, along, side, color, false);
+            const float half = trail->width * 0.5f * fade;
+            // A bounded width is held in pixels along the piece: split it where its depth changes
+            // much (a tracer leaving the muzzle runs from under a metre to several).
+            const float depthA = std::max(glm::dot(a - view.position, forward), nearPlane);
+            const float depthB = std::max(glm::dot(b - view.position, forward), nearPlane);
+            int pieces = 1;
+            if (bounded) {
+                const float ratio = std::max(depthA, depthB) / std::min(depthA, depthB);
+                pieces = std::clamp(static_cast<int>(std::ceil(std::log(ratio) / std::log(kTrailDepthRatio))), 1, 16);
+            }
+            for (int k = 0; k < pieces; ++k) {
+                const Vec3 from = glm::mix(a, b, static_cast<float>(k) / static_cast<float>(pieces));
+                const Vec3 to = glm::mix(a, b, static_cast<float>(k + 1) / static_cast<float>(pieces));
+                const Vec3 middle = (from + to) * 0.5f;
+                Vec3 side = glm::cross(to - from, view.position - middle);
+                if (glm::dot(side, side) < 1e-12f) continue;
+                float width = half;
+                if (bounded) {
+                    const float depth = std::max(glm::dot(middle - view.position, forward), nearPlane);
+                    width = std::clamp(half, minHalf * depth, maxHalf * depth);
+                }
+                side = glm::normalize(side) * width;
+                push(middle, (to - from) * 0.5f, side, color, kSquare);
+            }
         }
     }
-    std::sort(billboards.begin(), billboards.end(), [&](const Billboard& x, const Billboard& y) {
+    const auto farToNear = [&](const Billboard& x, const Billboard& y) {
         const Vec3 a(x.center[0], x.center[1], x.center[2]), b(y.center[0], y.center[1], y.center[2]);
         return glm::dot(a - view.position, a - view.position) > glm::dot(b - view.position, b - view.position);
-    });
+    };
+    std::sort(billboards.begin(), billboards.end(), farToNear);
     CollectCanvases(world, view, wanted, right, up);
 }
 
@@ -390,6 +507,7 @@ void DrawList::CollectCasters(engine::World& world, const Mat4& lightViewProject
         Instance instance;
         std::memcpy(instance.model, glm::value_ptr(model), sizeof instance.model);
         std::memset(instance.color, 0, sizeof instance.color);
+        instance.material = 0.0f;
         GroupOf(casterGroups, shape).plain.push_back(instance);
     }
     // Closed meshes first, then open ones (planes, quads), which cast from both sides.
@@ -400,7 +518,7 @@ bool DrawList::AnythingCollected() const {
     for (const std::vector<DrawGroup>* list : {&groups, &lateGroups, &transparentGroups})
         for (const DrawGroup& g : *list)
             if (!g.plain.empty() || !g.lit.empty()) return true;
-    return !billboards.empty() || !canvasQuads.empty();
+    return !billboards.empty() || !glows.empty() || !canvasQuads.empty();
 }
 
 }  // namespace client

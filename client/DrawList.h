@@ -15,6 +15,7 @@
 // Groups come in the order their mesh was first met and instances in render-state order; a
 // round built-in shape small on screen is grouped under its coarse version.
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -28,6 +29,8 @@ class Canvas;
 class GameObject;
 class Mesh;
 struct PlayerSettings;
+class ViewShake;
+enum class SurfaceMaterial;
 class World;
 }  // namespace engine
 
@@ -39,18 +42,26 @@ struct MeshShape {
     engine::Vec3 center{0.0f};                 // of its bounds, in its own space
     float radius = 0.0f;                       // half the bounds' diagonal
     bool closed = false;                       // every edge joins two triangles: the shadow pass may cull
+    bool box = false;                          // every normal along an axis: the shader may darken its edges
     // Fewer segments, for the shadow map and small on screen (built-in round shapes only). Its
     // bounds are the full shape's, so both versions are kept or dropped together.
     std::unique_ptr<MeshShape> coarse;
 };
 
-// One instance as the mesh shader reads it: the model matrix (column-major) and the tint.
+// One instance as the mesh shader reads it: the model matrix (column-major), the tint and the
+// layer of its surface's texture (MaterialLayer).
 struct Instance {
     float model[16];
     float color[4];
+    float material;
 };
 
-// One quad: centre, two half-axes, colour, round (1) or square (0).
+// The texture layer (client/MaterialTextures.h) a renderer of `material` draws with: Auto is the
+// fine noise, or the plain colour on a blended mesh.
+int MaterialLayer(engine::SurfaceMaterial material, bool blended);
+
+// One quad: centre, two half-axes, colour, and its shape: square (0), round (1), or a round glow
+// (2 plus its heat, 0..1: how white its core burns), which is drawn adding light.
 struct Billboard {
     float center[3];
     float axisX[3];
@@ -71,6 +82,7 @@ struct PointLight {
     float range;
     engine::Vec4 color;  // rgb times intensity; w: cosine of the spot's half-angle, -2 for a point
     engine::Vec3 direction;
+    float intensity;  // what `color` was multiplied by
 };
 
 struct DrawView {
@@ -78,15 +90,24 @@ struct DrawView {
     engine::Mat4 view, projection, viewProjection;
     engine::Vec3 position;
     float pixelsPerUnit;  // on-screen radius in pixels of one metre at one metre's distance
+    // What the camera's parent carries (the held weapon) moves with the view, not the world:
+    // while the view is kicked or shaken, whatever lies below `held` is drawn through
+    // `heldModel` × its own matrix, so it stays steady in the view and rises with the kick.
+    // (A weapon's own camera draws it in a pass of its own instead: `heldPass`.)
+    const engine::GameObject* held = nullptr;
+    engine::Mat4 heldModel{1.0f};
+    bool heldPass = false;  // the held weapon's own pass (see DrawList::HeldView)
 
-    // `camera` seen in a framebuffer of `width` × `height` pixels.
-    static DrawView Of(const engine::Camera& camera, int width, int height);
+    // `camera` seen in a framebuffer of `width` × `height` pixels, turned by `shake` when given
+    // (look only: the camera itself, and so every aim, stays where it is).
+    static DrawView Of(const engine::Camera& camera, int width, int height, const engine::ViewShake* shake = nullptr);
 };
 
 // The first live directional light, else a soft default so no scene is black.
 struct Sun {
     engine::Vec3 direction{0.0f, -1.0f, 0.0f};  // unit, the way the light travels
-    engine::Vec3 color{1.0f};
+    engine::Vec3 color{1.0f};                   // times its intensity
+    float intensity = 1.0f;
     bool shadows = false;
 };
 
@@ -117,11 +138,17 @@ public:
     std::span<engine::Camera* const> OverlayCameras() const { return overlayCameras; }  // by depth
     const Sun& FrameSun() const { return sun; }
     const std::vector<ScopeReticle>& Reticles() const { return reticles; }
+    // The held weapon's view, when the main camera is a weapon's (`Camera::weaponView`, with a
+    // parent): seen from the eye, and turned as, the camera gives for where it is,
+    // widened on screens narrower than its `weaponMinAspect` while at the hip. Its Collect takes
+    // only the renderers below the camera's parent, which the main camera's leaves out.
+    std::optional<DrawView> HeldView(int width, int height) const;
 
     // The point lights `view` uses, nearest the viewer first, at most kMaxLights.
     void ChooseLights(engine::World& world, const DrawView& view);
-    // What `view` draws: for the main camera everything not filmed by another camera, for any
-    // other camera only the renderers below its object. Call ChooseLights for the view first.
+    // What `view` draws: for the main camera everything not filmed by another camera (nor held),
+    // for any other camera only the renderers below its object, for the held view only the held
+    // weapon's. Call ChooseLights for the view first.
     void Collect(engine::World& world, const DrawView& view);
     // Every shadow-casting opaque renderer `lightViewProjection` takes in, whichever camera draws
     // it, as its coarse version where it has one; closed meshes' groups first.
@@ -135,6 +162,7 @@ public:
     const std::vector<DrawGroup>& TransparentGroups() const { return transparentGroups; }
     const std::vector<DrawGroup>& CasterGroups() const { return casterGroups; }
     const std::vector<Billboard>& Billboards() const { return billboards; }  // far to near
+    const std::vector<Billboard>& Glows() const { return glows; }            // drawn adding light, after them
     // The world-space canvases the view sees, far to near, each one's shapes in its draw order
     // (parents before children, a slider's back before its fill).
     const std::vector<Billboard>& CanvasQuads() const { return canvasQuads; }
@@ -159,13 +187,14 @@ private:
 
     std::unordered_map<const engine::Mesh*, std::unique_ptr<MeshShape>> shapes;
     engine::Camera* main = nullptr;
+    engine::GameObject* weapon = nullptr;  // the main camera's parent when it is a weapon's; its rig is keyed by `main`
     std::vector<engine::Camera*> overlayCameras;  // live cameras other than the main one, by depth
     std::vector<Rig> rigs;                        // the object below which each of them films
     Sun sun;
     std::vector<ScopeReticle> reticles;
     std::vector<DrawGroup> groups, lateGroups, transparentGroups, casterGroups;
     std::vector<PointLight> pointLights;
-    std::vector<Billboard> billboards;
+    std::vector<Billboard> billboards, glows;
     std::vector<Billboard> canvasQuads, canvasScratch;
 };
 

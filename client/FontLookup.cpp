@@ -1,6 +1,8 @@
 #include "client/FontLookup.h"
 
+#ifndef __EMSCRIPTEN__
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,7 +13,6 @@
 namespace client {
 namespace {
 
-constexpr const char* kFamily = "DejaVu Sans";
 constexpr const char* kFileInDataFolder = "fonts/truetype/dejavu/DejaVuSans.ttf";
 
 bool IsFile(const std::string& path) {
@@ -20,8 +21,13 @@ bool IsFile(const std::string& path) {
 }
 
 // Fontconfig's best match for the family, when it is a TrueType file (what ImGui reads); a
-// private configuration, so nothing global is left behind.
+// private configuration, so nothing global is left behind. The page has no fontconfig: the web
+// build packs the file where the data folders lead.
 std::string Matched() {
+#ifdef __EMSCRIPTEN__
+    return {};
+#else
+    constexpr const char* kFamily = "DejaVu Sans";
     std::unique_ptr<FcConfig, void (*)(FcConfig*)> config(FcInitLoadConfigAndFonts(), FcConfigDestroy);
     if (!config) return {};
     std::unique_ptr<FcPattern, void (*)(FcPattern*)> pattern(FcNameParse(reinterpret_cast<const FcChar8*>(kFamily)),
@@ -40,6 +46,7 @@ std::string Matched() {
         std::strcmp(reinterpret_cast<const char*>(format), "TrueType") != 0)
         return {};
     return reinterpret_cast<const char*>(file);
+#endif
 }
 
 }  // namespace

@@ -1,16 +1,21 @@
 #pragma once
 // The audio device behind the engine's mixer interface, through OpenAL Soft.
 //
-// The AudioSystem decides in game time when voices start, pause and end; this plays them on
-// the device, each at its position relative to the listener, at its pitch times the time scale
-// so a voice ends on the device when it ends in the game.
+// The engine's Mixer makes the mix (every voice at its pitch and place, the buses, the master
+// limiter); OpenAL plays it as one stereo stream at the device's own rate, so what the device
+// plays is what a capture records. A feeder thread keeps the stream a few blocks ahead; the web
+// build, which has no threads, tops it up once a frame instead.
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/AudioOutput.h"
+#include "engine/audio/Mixer.h"
 
 namespace client {
 
@@ -30,36 +35,34 @@ public:
     void SetListener(const engine::ListenerPose& pose) override;
     void SetFrozen(bool frozen) override;
     void SetBusVolumes(const engine::BusVolumes& volumes) override;
+    void FrameDone() override;
 
     std::string DeviceName() const;
+    int SampleRate() const { return mixer ? mixer->SampleRate() : 0; }
 
 private:
-    struct Voice {
-        unsigned source = 0;
-        std::uint32_t generation = 0;
-        bool used = false;
-        bool paused = false;
-        float volume = 1.0f;  // the voice's own, before its bus
-        engine::AudioBus bus = engine::AudioBus::Effects;
-    };
+#ifdef __EMSCRIPTEN__
+    static constexpr int kBlockFrames = 2048;  // a frame late in the browser must not empty the stream
+#else
+    static constexpr int kBlockFrames = 512;
+#endif
+    static constexpr std::size_t kBlocks = 4;
+
     OpenAlOutput() = default;
-    Voice* Find(engine::VoiceId id);
-    const Voice* Find(engine::VoiceId id) const;
-    unsigned Buffer(const engine::AudioClip& clip);
-    void Apply(Voice& voice, const engine::VoiceParams& params);
-    void Release(Voice& voice);
+    void Fill(unsigned buffer);
+    void Feed();  // refills the blocks the device has played, and restarts it after a gap
 
     void* device = nullptr;   // ALCdevice, kept out of this header
     void* context = nullptr;  // ALCcontext
-    std::function<float()> timeScale;
-    std::vector<Voice> voices;  // slot i + 1
-    struct CachedBuffer {
-        unsigned buffer = 0;
-        std::size_t frames = 0;
-    };
-    std::unordered_map<const engine::AudioClip*, CachedBuffer> buffers;
-    bool frozen = false;
-    engine::BusVolumes busVolumes;
+    std::unique_ptr<engine::Mixer> mixer;
+    unsigned source = 0;
+    std::array<unsigned, kBlocks> blocks{};
+    std::vector<float> mix;
+    std::vector<std::int16_t> pcm;
+#ifndef __EMSCRIPTEN__
+    std::thread feeder;
+    std::atomic<bool> feeding{false};
+#endif
 };
 
 }  // namespace client

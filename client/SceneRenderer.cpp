@@ -8,11 +8,14 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "client/Gl.h"
+#include "client/MaterialTextures.h"
 #include "client/Shaders.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/platform/Settings.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/RenderState.h"
 
 namespace client {
 
@@ -37,9 +40,15 @@ namespace {
 constexpr int kMaxLights = DrawList::kMaxLights;
 constexpr float kShadowHalfExtent = 35.0f;
 constexpr float kShadowDepth = 200.0f;
-constexpr float kFogDensity = 0.011f;
+// Half the fog at about 58 m: an arena's far side hazes into the sky, what is near stays clear.
+constexpr float kFogDensity = 0.0145f;
 const Vec3 kHorizonTint{0.78f, 0.83f, 0.88f};
 const Vec3 kGroundColor{0.32f, 0.30f, 0.27f};
+// The fill light in linear colour: the sky's own colour from above, the ground's bounce from below.
+constexpr float kSkyFill = 1.0f;
+constexpr float kGroundFill = 0.9f;
+
+Vec3 Linear(Vec3 c) { return c * c; }
 
 void Uniform(GLuint program, const char* name, Vec3 v) {
     glUniform3f(glGetUniformLocation(program, name), v.x, v.y, v.z);
@@ -52,7 +61,65 @@ void Uniform(GLuint program, const char* name, const Mat4& m) {
 Vec3 SkyZenith(const engine::Camera& camera) { return Vec3(camera.backgroundColor); }
 Vec3 SkyHorizon(const engine::Camera& camera) { return glm::mix(SkyZenith(camera), kHorizonTint, 0.7f); }
 
+// The #defines of the mesh shaders for `look` (client/Shaders.h).
+std::string MeshDefines(const LookFeatures& look) {
+    std::string defines;
+    const std::pair<bool, const char*> flags[] = {{look.fill, "FILL"},
+                                                  {look.fog, "FOG"},
+                                                  {look.gamma, "GAMMA"},
+                                                  {look.textures, "TEXTURES"},
+                                                  {look.detail, "DETAIL"},
+                                                  {look.edges, "EDGES"},
+                                                  {look.softShadows, "SOFT_SHADOWS"}};
+    for (const auto& [on, name] : flags)
+        if (on) defines += std::string("#define ") + name + " 1\n";
+    return defines;
+}
+
+bool IsSoftwareRenderer() {
+#ifdef __EMSCRIPTEN__
+    // The browser hides what draws; phones are what the page is for, so Auto keeps to Low.
+    return true;
+#else
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string name = renderer ? renderer : "";
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "SwiftShader", "Software"})
+        if (name.find(software) != std::string::npos) return true;
+    return false;
+#endif
+}
+
 }  // namespace
+
+LookFeatures LookFeatures::Low() { return {}; }
+
+LookFeatures LookFeatures::High() {
+    LookFeatures look;
+    look.detail = true;
+    look.softShadows = true;
+    look.trilinear = true;
+    look.shadowSize = 2048;
+    look.shadowEveryFrame = true;
+    return look;
+}
+
+std::vector<ProgramSource> SceneRenderer::ProgramSources(const LookFeatures& look) {
+    const std::string defines = MeshDefines(look);
+    return {{"mesh", defines + shaders::kMeshVertex, defines + shaders::kMeshFragment},
+            {"lit mesh", defines + shaders::kMeshVertex, defines + "#define POINT_LIGHTS 1\n" + shaders::kMeshFragment},
+            {"shadow", shaders::kShadowVertex, shaders::kShadowFragment},
+            {"sky", shaders::kSkyVertex, shaders::kSkyFragment},
+            {"billboard", shaders::kBillboardVertex, shaders::kBillboardFragment}};
+}
+
+LookFeatures SceneRenderer::LookFor(engine::GraphicsQuality quality) const {
+    switch (quality) {
+        case engine::GraphicsQuality::Low: return LookFeatures::Low();
+        case engine::GraphicsQuality::High: return LookFeatures::High();
+        case engine::GraphicsQuality::Auto: break;
+    }
+    return software ? LookFeatures::Low() : LookFeatures::High();
+}
 
 std::unique_ptr<SceneRenderer> SceneRenderer::Create(std::string& error) {
     std::unique_ptr<SceneRenderer> renderer(new SceneRenderer());
@@ -61,22 +128,13 @@ std::unique_ptr<SceneRenderer> SceneRenderer::Create(std::string& error) {
 }
 
 bool SceneRenderer::Build(std::string& error) {
-    const std::string withLights = std::string("#define POINT_LIGHTS 1\n") + shaders::kMeshFragment;
-    meshPrograms[0].id = BuildProgram("mesh", shaders::kMeshVertex, shaders::kMeshFragment, error);
-    if (meshPrograms[0].id)
-        meshPrograms[1].id = BuildProgram("lit mesh", shaders::kMeshVertex, withLights.c_str(), error);
-    if (meshPrograms[1].id)
-        shadowProgram = BuildProgram("shadow", shaders::kShadowVertex, shaders::kShadowFragment, error);
-    if (shadowProgram) skyProgram = BuildProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment, error);
-    if (skyProgram)
-        billboardProgram = BuildProgram("billboard", shaders::kBillboardVertex, shaders::kBillboardFragment, error);
-    if (!billboardProgram) return false;
-    for (MeshProgram& m : meshPrograms) {
-        auto at = [&](const char* name) { return glGetUniformLocation(m.id, name); };
-        m.u = {at("uViewProjection"), at("uLightViewProjection"), at("uCameraPosition"), at("uSunDirection"),
-               at("uSunColor"),       at("uSkyAmbient"),          at("uGroundAmbient"),  at("uFogColor"),
-               at("uFogDensity"),     at("uShadowStrength"),      at("uShadowMap"),      at("uLightCount"),
-               at("uLightPosition"),  at("uLightColor"),          at("uLightDirection")};
+    software = IsSoftwareRenderer();
+    const std::vector<ProgramSource> sources = ProgramSources(look);
+    GLuint* others[] = {&shadowProgram, &skyProgram, &billboardProgram};
+    for (std::size_t i = 0; i < std::size(others); ++i) {
+        const ProgramSource& p = sources[2 + i];
+        *others[i] = BuildProgram(p.name.c_str(), p.vertex.c_str(), p.fragment.c_str(), error);
+        if (!*others[i]) return false;
     }
 
     glGenBuffers(1, &instanceBuffer);
@@ -110,29 +168,83 @@ bool SceneRenderer::Build(std::string& error) {
     }
     glBindVertexArray(0);
 
-    glGenTextures(1, &shadowTexture);
-    glBindTexture(GL_TEXTURE_2D, shadowTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    MakeMaterials();
     glGenFramebuffers(1, &shadowFramebuffer);
+    MakeShadowMap(look.shadowSize);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
-    const GLenum none = GL_NONE;
-    glDrawBuffers(1, &none);
-    glReadBuffer(GL_NONE);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!complete) {
         error = "the shadow map framebuffer is incomplete";
         return false;
     }
+    return UseLook(LookFor(engine::GraphicsQuality::Auto), error);
+}
+
+bool SceneRenderer::UseLook(const LookFeatures& next, std::string& error) {
+    const std::vector<ProgramSource> sources = ProgramSources(next);
+    MeshProgram built[2];
+    for (int i = 0; i < 2; ++i) {
+        const ProgramSource& p = sources[static_cast<std::size_t>(i)];
+        built[i].id = BuildProgram(p.name.c_str(), p.vertex.c_str(), p.fragment.c_str(), error);
+        if (!built[i].id) {
+            if (i == 1) glDeleteProgram(built[0].id);
+            return false;
+        }
+        auto at = [&](const char* name) { return glGetUniformLocation(built[i].id, name); };
+        built[i].u = {at("uViewProjection"), at("uLightViewProjection"), at("uCameraPosition"), at("uSunDirection"),
+                      at("uSunColor"),       at("uSkyAmbient"),          at("uGroundAmbient"),  at("uFogColor"),
+                      at("uFogDensity"),     at("uShadowStrength"),      at("uShadowMap"),      at("uLightCount"),
+                      at("uLightPosition"),  at("uLightColor"),          at("uLightDirection"), at("uShadowTexel"),
+                      at("uMaterials"),      at("uTilesPerMetre"),       at("uBoundsCenter"),   at("uBoundsExtent"),
+                      at("uEdges")};
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (meshPrograms[i].id) glDeleteProgram(meshPrograms[i].id);
+        meshPrograms[i] = built[i];
+    }
+    if (next.shadowSize != shadowSize) MakeShadowMap(next.shadowSize);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, materialTexture);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER,
+                    next.trilinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+    look = next;
+    shadowValid = false;
     return true;
+}
+
+void SceneRenderer::MakeShadowMap(int size) {
+    if (shadowTexture) glDeleteTextures(1, &shadowTexture);
+    shadowSize = size;
+    glGenTextures(1, &shadowTexture);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void SceneRenderer::MakeMaterials() {
+    const MaterialImages& images = ProceduralMaterials();
+    glGenTextures(1, &materialTexture);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, materialTexture);
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, MaterialImages::kSize, MaterialImages::kSize, images.layers, 0,
+                 GL_RGBA, GL_UNSIGNED_BYTE, images.rgba.data());
+    glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
 }
 
 SceneRenderer::~SceneRenderer() {
@@ -146,6 +258,7 @@ SceneRenderer::~SceneRenderer() {
     glDeleteVertexArrays(1, &skyVao);
     glDeleteFramebuffers(1, &shadowFramebuffer);
     glDeleteTextures(1, &shadowTexture);
+    glDeleteTextures(1, &materialTexture);
 }
 
 SceneRenderer::GpuMesh& SceneRenderer::Gpu(const MeshShape& shape) {
@@ -186,11 +299,11 @@ std::unique_ptr<SceneRenderer::GpuMesh> SceneRenderer::MakeGpuMesh(const engine:
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu->indices);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.Indices().size() * sizeof(std::uint32_t)),
                  mesh.Indices().data(), GL_STATIC_DRAW);
-    // Per-instance model matrix and tint, from the shared instance buffer.
+    // Per-instance model matrix, tint and texture layer, from the shared instance buffer.
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-    for (GLuint i = 0; i < 5; ++i) {
+    for (GLuint i = 0; i < 6; ++i) {
         glEnableVertexAttribArray(3 + i);
-        glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+        glVertexAttribPointer(3 + i, i < 5 ? 4 : 1, GL_FLOAT, GL_FALSE, sizeof(Instance),
                               reinterpret_cast<void*>(static_cast<std::size_t>(i) * 4 * sizeof(float)));
         glVertexAttribDivisor(3 + i, 1);
     }
@@ -222,7 +335,10 @@ void SceneRenderer::UseLights(unsigned mask) {
         const PointLight& l = pointLights[i];
         std::memcpy(positions + count * 4, glm::value_ptr(l.position), 3 * sizeof(float));
         positions[count * 4 + 3] = l.range;
-        std::memcpy(colors + count * 4, glm::value_ptr(l.color), 4 * sizeof(float));
+        Vec4 color = l.color;
+        if (look.gamma && l.intensity > 0.0f)
+            color = Vec4(Linear(Vec3(l.color) / l.intensity) * l.intensity, l.color.w);
+        std::memcpy(colors + count * 4, glm::value_ptr(color), 4 * sizeof(float));
         std::memcpy(directions + count * 3, glm::value_ptr(l.direction), 3 * sizeof(float));
         ++count;
     }
@@ -238,7 +354,7 @@ void SceneRenderer::DrawShadows(engine::World& world, const Vec3& center) {
     const Vec3 up = std::abs(sunDirection.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
     Mat4 lightView = glm::lookAt(center - sunDirection * (kShadowDepth * 0.5f), center, up);
     // Snap the box to whole texels so shadow edges do not crawl as the camera moves.
-    const float texel = 2.0f * kShadowHalfExtent / kShadowSize;
+    const float texel = 2.0f * kShadowHalfExtent / static_cast<float>(shadowSize);
     const Vec4 origin = lightView * Vec4(0, 0, 0, 1);
     lightView = glm::translate(Mat4(1.0f), Vec3(std::round(origin.x / texel) * texel - origin.x,
                                                 std::round(origin.y / texel) * texel - origin.y, 0.0f)) *
@@ -250,7 +366,7 @@ void SceneRenderer::DrawShadows(engine::World& world, const Vec3& center) {
     // Casters: every shadow-casting opaque renderer near the box, whichever camera draws it.
     list.CollectCasters(world, lightViewProjection);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
-    glViewport(0, 0, kShadowSize, kShadowSize);
+    glViewport(0, 0, shadowSize, shadowSize);
     glClear(GL_DEPTH_BUFFER_BIT);
     // Closed meshes keep only their faces turned from the sun: half the triangles, and the lit
     // faces never compare against their own depth. The light's view is right-handed (glm's
@@ -300,20 +416,42 @@ void SceneRenderer::SetMeshUniforms(const MeshProgram& program, const DrawView& 
     glUniform3fv(u.cameraPosition, 1, glm::value_ptr(view.position));
     const Sun& sun = list.FrameSun();
     glUniform3fv(u.sunDirection, 1, glm::value_ptr(sun.direction));
-    glUniform3fv(u.sunColor, 1, glm::value_ptr(sun.color));
     const Vec3 zenith = SkyZenith(*view.camera);
-    const Vec3 sky = glm::mix(zenith, Vec3(0.7f, 0.75f, 0.8f), 0.5f) * 0.55f;
-    const Vec3 ground = kGroundColor * 0.45f;
-    const Vec3 fog = SkyHorizon(*view.camera);
+    Vec3 sunColor = sun.color, sky, ground, fog = SkyHorizon(*view.camera);
+    if (look.gamma) {
+        if (sun.intensity > 0.0f) sunColor = Linear(sun.color / sun.intensity) * sun.intensity;
+        sky = Linear(glm::mix(zenith, kHorizonTint, 0.65f)) * kSkyFill;
+        ground = Linear(kGroundColor) * kGroundFill;
+        fog = Linear(fog);
+    } else {
+        sky = glm::mix(zenith, Vec3(0.7f, 0.75f, 0.8f), 0.5f) * 0.55f;
+        ground = kGroundColor * 0.45f;
+    }
+    glUniform3fv(u.sunColor, 1, glm::value_ptr(sunColor));
     glUniform3fv(u.skyAmbient, 1, glm::value_ptr(sky));
     glUniform3fv(u.groundAmbient, 1, glm::value_ptr(ground));
     glUniform3fv(u.fogColor, 1, glm::value_ptr(fog));
     glUniform1f(u.fogDensity, kFogDensity);
     glUniform1f(u.shadowStrength, sun.shadows ? 0.85f : 0.0f);
+    glUniform1f(u.shadowTexel, 1.0f / static_cast<float>(shadowSize));
     glUniform1i(u.shadowMap, 0);
+    glUniform1i(u.materials, 1);
+    const std::vector<float>& tiles = ProceduralMaterials().tilesPerMetre;
+    glUniform1fv(u.tilesPerMetre, static_cast<GLsizei>(std::min<std::size_t>(tiles.size(), 8)), tiles.data());
+}
+
+void SceneRenderer::SetShapeUniforms(const MeshProgram& program, const MeshShape& shape) {
+    const engine::Mesh& mesh = *shape.mesh;
+    const Vec3 center = (mesh.BoundsMin() + mesh.BoundsMax()) * 0.5f,
+               extent = (mesh.BoundsMax() - mesh.BoundsMin()) * 0.5f;
+    glUniform3fv(program.u.boundsCenter, 1, glm::value_ptr(center));
+    glUniform3fv(program.u.boundsExtent, 1, glm::value_ptr(extent));
+    glUniform1f(program.u.edges, shape.box ? 1.0f : 0.0f);
 }
 
 void SceneRenderer::DrawMeshes(const DrawView& view, bool transparent) {
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, materialTexture);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadowTexture);
     SetMeshUniforms(meshPrograms[1], view);
@@ -322,12 +460,17 @@ void SceneRenderer::DrawMeshes(const DrawView& view, bool transparent) {
     // Everything out of the lights' reach first, with the program that has none; then each
     // group that some light reaches, with only those lights.
     auto drawAll = [&](const std::vector<DrawGroup>& groups) {
-        for (const DrawGroup& g : groups) DrawInstances(*g.mesh, g.plain);
+        for (const DrawGroup& g : groups) {
+            if (g.plain.empty()) continue;
+            SetShapeUniforms(meshPrograms[0], *g.mesh);
+            DrawInstances(*g.mesh, g.plain);
+        }
         bool switched = false;
         for (const DrawGroup& g : groups) {
             if (g.lit.empty()) continue;
             if (!switched) glUseProgram(meshPrograms[1].id), switched = true;
             UseLights(g.lights);
+            SetShapeUniforms(meshPrograms[1], *g.mesh);
             DrawInstances(*g.mesh, g.lit);
         }
         if (switched) glUseProgram(meshPrograms[0].id);
@@ -345,10 +488,11 @@ void SceneRenderer::DrawMeshes(const DrawView& view, bool transparent) {
     }
 }
 
-void SceneRenderer::DrawBillboards(const DrawView& view, const std::vector<Billboard>& billboards, bool fog) {
+void SceneRenderer::DrawBillboards(const DrawView& view, const std::vector<Billboard>& billboards, bool fog,
+                                   bool adding) {
     if (billboards.empty()) return;
     glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendFunc(GL_SRC_ALPHA, adding ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glUseProgram(billboardProgram);
@@ -369,6 +513,8 @@ void SceneRenderer::DrawBillboards(const DrawView& view, const std::vector<Billb
 
 void SceneRenderer::DrawEffects(const DrawView& view) {
     DrawBillboards(view, list.Billboards(), true);
+    // Glows add light over what is blended behind them, so their order does not matter.
+    DrawBillboards(view, list.Glows(), true, true);
     // World-space canvases last, tested against the scene's depth so a wall hides them; no fog,
     // so a far bar stays readable.
     DrawBillboards(view, list.CanvasQuads(), false);
@@ -376,6 +522,15 @@ void SceneRenderer::DrawEffects(const DrawView& view) {
 
 void SceneRenderer::Draw(engine::World& world, int width, int height) {
     stats = {};
+    const LookFeatures wanted = lookOverride ? *lookOverride : LookFor(world.Settings().Values().graphicsQuality);
+    if (wanted != look && wanted != failedLook) {
+        std::string error;
+        // A look that does not build keeps the one in use, and is not tried again.
+        if (!UseLook(wanted, error)) {
+            failedLook = wanted;
+            world.Log().Error("graphics: {}; the look in use is kept", error);
+        }
+    }
     list.Begin(world);
     engine::Camera* main = list.MainCamera();
     glViewport(0, 0, width, height);
@@ -386,7 +541,7 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
         return;
     }
     const Sun& sun = list.FrameSun();
-    const DrawView mainView = DrawView::Of(*main, width, height);
+    const DrawView mainView = DrawView::Of(*main, width, height, &world.Render().Shake());
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -395,13 +550,13 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
     glFrontFace(GL_CW);  // outward faces wind clockwise on screen in the engine's left-handed axes
 
     if (sun.shadows) {
-        // The map is redrawn every second frame, and at once when the sun turns or the view
-        // jumps: casters' shadows trail by one frame at most, for half the cost. The matrix
+        // On Low the map is redrawn every second frame, and at once when the sun turns or the
+        // view jumps: casters' shadows trail by one frame at most, for half the cost. The matrix
         // always stays the one the map was drawn with.
         const Vec3 forward = main->GetTransform().Forward();
         const Vec3 center = mainView.position + Vec3(forward.x, 0.0f, forward.z) * (kShadowHalfExtent * 0.5f);
-        const bool stale = !shadowValid || ++shadowAge >= 2 || glm::dot(sun.direction, shadowSun) < 0.99999f ||
-                           glm::length(center - shadowCenter) > 2.0f;
+        const bool stale = !shadowValid || look.shadowEveryFrame || ++shadowAge >= 2 ||
+                           glm::dot(sun.direction, shadowSun) < 0.99999f || glm::length(center - shadowCenter) > 2.0f;
         if (stale) {
             DrawShadows(world, center);
             shadowValid = true, shadowAge = 0, shadowSun = sun.direction, shadowCenter = center;
@@ -419,17 +574,19 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
     DrawMeshes(mainView, true);
     DrawEffects(mainView);
 
-    for (engine::Camera* camera : list.OverlayCameras()) {
-        const DrawView view = DrawView::Of(*camera, width, height);
-        Collect(world, view);
-        if (!list.AnythingCollected()) continue;  // a camera with nothing below it (the rig's spare eye)
-        glClear(GL_DEPTH_BUFFER_BIT);
-        DrawMeshes(view, false);
-        DrawMeshes(view, true);
-        DrawEffects(view);
-    }
+    if (const std::optional<DrawView> held = list.HeldView(width, height)) DrawOver(world, *held);
+    for (engine::Camera* camera : list.OverlayCameras()) DrawOver(world, DrawView::Of(*camera, width, height));
     glBindVertexArray(0);
     glUseProgram(0);
+}
+
+void SceneRenderer::DrawOver(engine::World& world, const DrawView& view) {
+    Collect(world, view);
+    if (!list.AnythingCollected()) return;  // a camera with nothing below it (the rig's spare eye)
+    glClear(GL_DEPTH_BUFFER_BIT);
+    DrawMeshes(view, false);
+    DrawMeshes(view, true);
+    DrawEffects(view);
 }
 
 void SceneRenderer::Collect(engine::World& world, const DrawView& view) {

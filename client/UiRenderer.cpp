@@ -10,6 +10,7 @@
 #include <imgui.h>
 
 #include "client/FontLookup.h"
+#include "client/Gl.h"
 #include "client/SceneRenderer.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -68,7 +69,7 @@ std::unique_ptr<UiRenderer> UiRenderer::Create(SDL_Window* window, void* glConte
         else SDL_Log("horde: warning: font %s could not be loaded; using the built-in font", fontFile.c_str());
         ui->font = io.Fonts->AddFontDefault();
     }
-    if (!ImGui_ImplSDL2_InitForOpenGL(window, glContext) || !ImGui_ImplOpenGL3_Init("#version 330 core")) {
+    if (!ImGui_ImplSDL2_InitForOpenGL(window, glContext) || !ImGui_ImplOpenGL3_Init(kImGuiGlslVersion)) {
         error = "Dear ImGui could not start on this window";
         ImGui::DestroyContext();
         return nullptr;

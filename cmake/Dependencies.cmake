@@ -1,4 +1,8 @@
 # Every library comes from Debian's packages (scripts/install-deps); nothing is fetched.
+if(EMSCRIPTEN)
+  include(cmake/WebDependencies.cmake)
+  return()
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(fmt REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
@@ -7,6 +11,7 @@ find_package(CLI11 REQUIRED)
 
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 
+# Only the native navigation backend links Recast and Detour.
 find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation REQUIRED)
 foreach(lib Recast Detour DetourCrowd)
   find_library(${lib}_LIBRARY ${lib} REQUIRED)

@@ -14,6 +14,7 @@
 #include "game/enemies/HeliSounds.h"
 #include "game/enemies/HelicopterController.h"
 #include "game/flow/GameManager.h"
+#include "game/frontend/Backdrop.h"
 #include "game/frontend/FrontendSounds.h"
 #include "game/frontend/HudLayout.h"
 #include "game/frontend/Menus.h"
@@ -26,6 +27,7 @@
 #include "game/hud/HudEvents.h"
 #include "game/hud/HudSounds.h"
 #include "game/hud/RunSummary.h"
+#include "game/models/ModelBank.h"
 #include "game/player/CameraFollow.h"
 #include "game/player/FpsControllerVorn.h"
 #include "game/player/Move.h"
@@ -35,9 +37,11 @@
 #include "game/player/WeaponSelection.h"
 #include "game/props/ExplosiveProps.h"
 #include "game/sounds/SoundBank.h"
+#include "game/sounds/Soundtrack.h"
 #include "game/weapons/BulletScript.h"
 #include "game/weapons/Firearms.h"
 #include "game/weapons/GrenadeScript.h"
+#include "game/weapons/ProjectileMeshes.h"
 #include "game/weapons/ProjectileScript.h"
 #include "game/weapons/WeaponSounds.h"
 
@@ -85,6 +89,9 @@ void RegisterGameTypes(engine::TypeRegistry& registry) {
     registry.Register(GameOverMenu::Reflect());
     registry.Register(HideAndSee::Reflect());
     registry.Register(LookAtCamera::Reflect());
+    registry.Register(BackdropCamera::Reflect());
+    registry.Register(BackdropCrowd::Reflect());
+    registry.Register(BackdropWalker::Reflect());
     registry.Register(Menu::Reflect());
     registry.Register(PointLight::Reflect());
     registry.Register(PortraitNotice::Reflect());
@@ -116,8 +123,11 @@ void InstallGame(engine::World& world) {
     AddGunSounds(world.Assets());
     AddHudSounds(world.Assets());
     sounds::Install(world.Assets());
+    Soundtrack::Install(world);
+    models::Install(world.Assets());
     InstallFrontendSounds(world);
     AddWeaponSounds(world);
+    AddProjectileMeshes(world.Assets());
     world.Animation().RegisterStateBehaviour(PlaySoundScript::kTypeName,
                                              [] { return std::make_unique<PlaySoundScript>(); });
     world.Application().onFocusLost = [&world] { GameManager::PauseOnFocusLoss(world); };

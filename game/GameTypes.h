@@ -10,7 +10,8 @@ struct WorldOptions;
 namespace game {
 
 void RegisterGameTypes(engine::TypeRegistry& registry);
-// Sounds synthesized in code, state-entry hook types: what must exist before a scene loads.
+// Sounds synthesized and meshes built in code, state-entry hook types: what must exist before a
+// scene loads.
 void InstallGame(engine::World& world);
 // Both of the above set on `options`.
 void UseGame(engine::WorldOptions& options);

@@ -102,6 +102,10 @@ std::string LocateAssets(const AssetSearch& search, std::string& error) {
 }
 
 std::string RunningExecutable() {
+#ifdef __EMSCRIPTEN__
+    // The page's file system is laid out as an install: the game in /bin, its data in /share/horde.
+    return "/bin/horde";
+#endif
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     return ec ? std::string() : self.string();

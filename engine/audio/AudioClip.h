@@ -8,7 +8,8 @@
 
 namespace engine {
 
-class AudioClip {
+// Always held by a shared pointer (the only way to make one), so a mixer can keep a clip it plays.
+class AudioClip : public std::enable_shared_from_this<AudioClip> {
 public:
     // Samples interleaved by channel, in [-1, 1]. Throws std::invalid_argument for a rate <= 0,
     // channels other than 1 or 2, a sample count that is not a whole number of frames, or a

@@ -52,6 +52,7 @@ struct VoiceParams {
     double startAt = 0.0;              // seconds into the clip at which Play begins
     bool oneShot = false;              // a PlayOneShot voice (it never loops)
     AudioBus bus = AudioBus::Effects;  // the output multiplies `volume` by the bus's gain
+    bool realTime = false;             // plays on through pauses and slow motion (music, ambience)
     std::string_view source;           // the source object's name, for logs; valid during the call only
 };
 
@@ -78,6 +79,9 @@ public:
     virtual void SetFrozen(bool frozen) = 0;
     // The bus gains, applied to every voice from now on (sounding ones too).
     virtual void SetBusVolumes(const BusVolumes& volumes) = 0;
+    // The frame's changes are all sent. An output that mixes on the game's own thread (the web
+    // build has no other) renders what falls due here.
+    virtual void FrameDone() {}
 };
 
 // Plays nothing and remembers the changes the game made to what is heard, in order.

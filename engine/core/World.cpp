@@ -36,6 +36,11 @@ void World::TearDown() {
 }
 
 void World::AddSubsystem(Subsystem& subsystem) { subsystems.push_back(&subsystem); }
+Subsystem& World::AddSubsystem(std::unique_ptr<Subsystem> owned) {
+    Subsystem& added = *ownedSubsystems.emplace_back(std::move(owned));
+    AddSubsystem(added);
+    return added;
+}
 void World::RemoveSubsystem(Subsystem& subsystem) {
     subsystems.erase(std::remove(subsystems.begin(), subsystems.end(), &subsystem), subsystems.end());
 }

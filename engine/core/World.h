@@ -131,6 +131,8 @@ public:
     // A host's own service driven with the engine's (the client's window).
     void AddSubsystem(Subsystem& subsystem);
     void RemoveSubsystem(Subsystem& subsystem);  // for one that goes before the World (a window)
+    // The game's own service (its soundtrack), kept by the World and dropped before the engine's.
+    Subsystem& AddSubsystem(std::unique_ptr<Subsystem> owned);
 
     std::uint64_t FrameNumber() const { return time.frameCount; }
 
@@ -208,6 +210,7 @@ private:
     std::unique_ptr<engine::Progress> progress;
     std::unique_ptr<engine::Subsystem> settingsLink;  // hands changed settings to the services
     std::vector<Subsystem*> subsystems;
+    std::vector<std::unique_ptr<Subsystem>> ownedSubsystems;  // declared after the services: go first
 
     std::vector<std::shared_ptr<GameObject>> objects;  // creation order
     // Built by a loader, not yet committed. Each knows its slot, so committing or discarding a

@@ -16,8 +16,21 @@ const TypeInfo& Camera::Reflect() {
                                  .Field("nearClipPlane", &Camera::nearClipPlane)
                                  .Field("farClipPlane", &Camera::farClipPlane)
                                  .Field("depth", &Camera::depth)
-                                 .Field("backgroundColor", &Camera::backgroundColor);
+                                 .Field("backgroundColor", &Camera::backgroundColor)
+                                 .Field("weaponView", &Camera::weaponView)
+                                 .Field("hipPosition", &Camera::hipPosition)
+                                 .Field("sightPosition", &Camera::sightPosition)
+                                 .Field("hipEye", &Camera::hipEye)
+                                 .Field("hipTurn", &Camera::hipTurn)
+                                 .Field("weaponMinAspect", &Camera::weaponMinAspect);
     return info;
+}
+
+float Camera::HipShare(Vec3 local) const {
+    const Vec3 way = hipPosition - sightPosition;
+    const float length2 = glm::dot(way, way);
+    if (length2 < 1e-12f) return 1.0f;
+    return std::clamp(glm::dot(local - sightPosition, way) / length2, 0.0f, 1.0f);
 }
 
 Mat4 Camera::ViewMatrix() const {
@@ -32,6 +45,10 @@ Mat4 Camera::ProjectionMatrix(float aspect) const {
     const float farPlane = std::max(farClipPlane, nearPlane * 1.001f);
     return glm::perspectiveLH_NO(glm::radians(std::clamp(fieldOfView, 1.0f, 179.0f)), std::max(aspect, 1e-3f),
                                  nearPlane, farPlane);
+}
+
+Quat Camera::WeaponEyeTurn(Vec3 local) const {
+    return math::Slerp(math::kIdentity, math::Euler(hipTurn), HipShare(local));
 }
 
 void Camera::OnEnable() { World().Render().Add(*this); }

@@ -42,8 +42,32 @@ std::uint32_t RenderState::NextSeed() {
     return seed ? seed : 1u;
 }
 
+void RenderState::ShakeFrom(Vec3 point, float strength, float radius) {
+    const Camera* camera = MainCamera();
+    if (!camera || !(radius > 0.0f)) return;
+    const float near = 1.0f - glm::length(camera->GetTransform().Position() - point) / radius;
+    if (near > 0.0f) shake.Shake(strength * near * near);
+}
+
+void RenderState::Scatter(const ParticleLayer& layer, Vec3 at, Quat rotation) {
+    // Their own random sequence: looks never draw from the World's.
+    EmitLayerParticles(layer, at, rotation, world.FrameNumber(), kMaxLooseParticles, loose, [this] {
+        looseRng ^= looseRng << 13;
+        looseRng ^= looseRng >> 17;
+        looseRng ^= looseRng << 5;
+        return static_cast<float>(looseRng >> 8) / 16777216.0f;
+    });
+}
+
+void RenderState::SceneLoaded(const std::string&) {
+    shake.Clear();
+    loose.clear();
+}
+
 void RenderState::AfterLateUpdate(float dt) {
     const std::uint64_t frame = world.FrameNumber();
+    shake.Advance(dt);
+    AdvanceParticles(loose, dt, frame);
     for (std::size_t i = 0; i < particleSystems.size(); ++i) {
         ParticleSystem* p = particleSystems[i];
         world.Guarded(p, "particles", [p, dt, frame] { p->Advance(dt, frame); });

@@ -7,9 +7,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "engine/core/Subsystem.h"
+#include "engine/math/Math.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/ViewShake.h"
 
 namespace engine {
 
@@ -35,7 +39,21 @@ public:
     std::span<ParticleSystem* const> ParticleSystems() const { return particleSystems; }
     std::span<TrailRenderer* const> Trails() const { return trails; }
 
+    // The drawn view's kick and shake (look only: the World's cameras never move for it).
+    ViewShake& Shake() { return shake; }
+    const ViewShake& Shake() const { return shake; }
+    // A blast at `point`: shakes the view by `strength` (1 the strongest) when the main camera
+    // is there, falling off to nothing `radius` metres away.
+    void ShakeFrom(Vec3 point, float strength, float radius);
+
+    // Particles of no system, for looks the game lets out where it has no system to hold them
+    // (brass from a weapon): drawn in the main view, lived out in game time, never bodies.
+    static constexpr std::size_t kMaxLooseParticles = 512;  // beyond it new ones are dropped
+    void Scatter(const ParticleLayer& layer, Vec3 at, Quat rotation);
+    std::span<const Particle> LooseParticles() const { return loose; }
+
     void AfterLateUpdate(float dt) override;
+    void SceneLoaded(const std::string& name) override;
 
     // For the components.
     void Add(Camera& c) { AddTo(cameras, &c); }
@@ -68,6 +86,9 @@ private:
     std::vector<ParticleSystem*> particleSystems;
     std::vector<TrailRenderer*> trails;
     std::uint64_t seedCounter = 0;
+    ViewShake shake;
+    std::vector<Particle> loose;
+    std::uint32_t looseRng = 0x6C8E9CF5u;
 };
 
 }  // namespace engine

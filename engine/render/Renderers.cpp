@@ -11,7 +11,8 @@ const TypeInfo& MeshRenderer::Reflect() {
                                  .Inherit(Behaviour::Reflect())
                                  .Field("mesh", &MeshRenderer::mesh)
                                  .Field("color", &MeshRenderer::color)
-                                 .Field("castShadows", &MeshRenderer::castShadows);
+                                 .Field("castShadows", &MeshRenderer::castShadows)
+                                 .Field("material", &MeshRenderer::material);
     return info;
 }
 

@@ -16,6 +16,8 @@ const TypeInfo& TrailRenderer::Reflect() {
                                  .Field("color", &TrailRenderer::color)
                                  .Field("minVertexDistance", &TrailRenderer::minVertexDistance)
                                  .Field("emitting", &TrailRenderer::emitting)
+                                 .Field("minPixelWidth", &TrailRenderer::minPixelWidth)
+                                 .Field("maxPixelWidth", &TrailRenderer::maxPixelWidth)
                                  .Operation("Clear", &TrailRenderer::Clear);
     return info;
 }

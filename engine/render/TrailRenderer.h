@@ -23,6 +23,10 @@ public:
     Vec4 color{1.0f};
     float minVertexDistance = 0.1f;  // metres the object moves before a new point
     bool emitting = true;            // off: no new points, the old ones fade
+    // Drawn no thinner or wider than these many pixels, whatever the distance (a tracer reads at
+    // 50 m and never fills the view up close); 0: no bound.
+    float minPixelWidth = 0.0f;
+    float maxPixelWidth = 0.0f;
 
     static constexpr std::size_t kMaxPoints = 256;  // beyond it the oldest go
 

@@ -19,6 +19,7 @@ const engine::TypeInfo& Menu::Reflect() {
                                  .Operation("Battle", &Menu::Battle)
                                  .Operation("Battle2", &Menu::Battle2)
                                  .Operation("Playmode", &Menu::Playmode)
+                                 .Operation("Back", &Menu::Back)
                                  .Operation("Quit", &Menu::Quit);
     return info;
 }
@@ -50,6 +51,12 @@ void Menu::Battle2() { StartArena("Map2"); }
 void Menu::Playmode() {
     Cam1->SetActive(false);
     PlayModeMenu->SetActive(true);
+    Click();
+}
+
+void Menu::Back() {
+    PlayModeMenu->SetActive(false);
+    Cam1->SetActive(true);
     Click();
 }
 

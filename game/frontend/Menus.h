@@ -13,7 +13,8 @@ class AudioSource;
 
 namespace game {
 
-// The "Menu" scene's buttons: open the play-mode panel, start an arena, quit; each clicks.
+// The "Menu" scene's buttons: open the play-mode panel and close it again, start an arena, quit;
+// each clicks.
 class Menu final : public engine::Behaviour {
     ENGINE_REFLECT()
 public:
@@ -25,6 +26,7 @@ public:
     void Battle();   // "Map1", from the menu scene only
     void Battle2();  // "Map2", from the menu scene only
     void Playmode();
+    void Back();  // closes the play-mode panel: the menu as it was before Playmode
     void Quit();
 
 private:

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/assets/Template.h"
 #include "engine/core/FieldCodec.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -86,6 +87,8 @@ const engine::TypeInfo& SettingsMenu::Reflect() {
                                  .Field("blocks", &SettingsMenu::blocks)
                                  .Field("landscape", &SettingsMenu::landscape)
                                  .Field("portrait", &SettingsMenu::portrait)
+                                 .Field("lateRows", &SettingsMenu::lateRows)
+                                 .Field("lateRowsInto", &SettingsMenu::lateRowsInto)
                                  .Operation("Open", &SettingsMenu::Open)
                                  .Operation("Close", &SettingsMenu::Close)
                                  .Operation("NextPage", &SettingsMenu::NextPage)
@@ -102,11 +105,29 @@ void SettingsMenu::CheckBlocks(const SettingsMenu& menu, const std::string&) {
     if (menu.portrait.size() != menu.blocks.size())
         throw engine::InvalidField(
             "portrait", fmt::format("has {} places for {} blocks", menu.portrait.size(), menu.blocks.size()));
+    if (menu.lateRowsInto.size() != menu.lateRows.size())
+        throw engine::InvalidField(
+            "lateRowsInto", fmt::format("has {} places for {} rows", menu.lateRowsInto.size(), menu.lateRows.size()));
+    for (std::size_t i = 0; i < menu.lateRows.size(); ++i)
+        if (!menu.lateRows[i] || !menu.lateRowsInto[i])
+            throw engine::InvalidField(menu.lateRows[i] ? "lateRowsInto" : "lateRows",
+                                       fmt::format("entry {} is null", i));
 }
 
 bool SettingsMenu::IsOpen() const { return Panel->ActiveSelf() || ControlsPanel->ActiveSelf(); }
 
+void SettingsMenu::MakeLateRows() {
+    if (lateRowsMade) return;
+    lateRowsMade = true;
+    for (std::size_t i = 0; i < lateRows.size(); ++i) {
+        if (!lateRows[i] || !lateRowsInto[i]) continue;
+        engine::Ref<engine::GameObject> row = World().Instantiate(*lateRows[i]);
+        if (row) row->GetTransform().SetParent(&lateRowsInto[i]->GetTransform(), false);
+    }
+}
+
 void SettingsMenu::Open() {
+    MakeLateRows();
     ControlsPanel->SetActive(false);
     Panel->SetActive(true);
     ShowPage(0);

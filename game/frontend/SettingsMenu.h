@@ -1,6 +1,7 @@
 #pragma once
 // The settings panel, reachable from the menu and the pause panel: one row per setting, a
 // controls page listing every binding, and what keeps both readable at any window shape.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 namespace engine {
 struct SettingInfo;
 class Slider;
+class Template;
 class SliderDrag;
 class Text;
 }  // namespace engine
@@ -60,6 +62,11 @@ public:
     std::vector<engine::Ref<engine::GameObject>> blocks;
     std::vector<engine::Vec2> landscape;
     std::vector<engine::Vec2> portrait;
+    // Rows made the first time the panel opens, lateRows[i] into lateRowsInto[i], rather than
+    // with the panel: a row added so leaves the scenes' objects as they were, and with them the
+    // state hashes of replays recorded before it (a run that never opens the panel).
+    std::vector<std::shared_ptr<const engine::Template>> lateRows;
+    std::vector<engine::Ref<engine::GameObject>> lateRowsInto;
 
     void Open();
     void Close();
@@ -74,6 +81,7 @@ protected:
 
 private:
     static void CheckBlocks(const SettingsMenu& menu, const std::string& scene);
+    void MakeLateRows();
     void Save();
     void Place();
     void ShowPage(std::size_t index);
@@ -82,6 +90,7 @@ private:
     std::size_t page = 0;
     std::string saveError;  // the last save's failure, shown until a save succeeds
     bool warned = false;
+    bool lateRowsMade = false;
 };
 
 }  // namespace game

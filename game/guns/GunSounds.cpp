@@ -3,6 +3,7 @@
 #include "engine/assets/AssetDatabase.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/Synth.h"
+#include "game/sounds/MixLevels.h"
 
 namespace game {
 
@@ -19,7 +20,7 @@ synth::Samples Shot(float seconds, float cutoffHz, float thumpFromHz, float thum
     synth::Decay(thump, seconds * 0.25f);
     synth::MixInto(shot, thump);
     synth::Saturate(shot, 1.5f);
-    synth::Normalize(shot);
+    synth::Normalize(shot, sounds::kBlastPeak);
     return shot;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/RenderState.h"
 
 namespace game {
 
@@ -18,6 +19,10 @@ bool IsPartOf(const engine::GameObject& candidate, const engine::GameObject& roo
 }
 
 }  // namespace
+
+void Blast::ShakeView(engine::Behaviour& owner, engine::Vec3 center, float strength) {
+    owner.World().Render().ShakeFrom(center, strength, kShakeRadius);
+}
 
 std::span<engine::Collider* const> Blast::Collect(engine::Behaviour& owner, engine::Vec3 center, float radius) {
     pushed.clear();

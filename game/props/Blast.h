@@ -26,6 +26,11 @@ public:
     // True the first time `object` is seen in this blast, so it is hurt once per blast.
     bool FirstHit(const engine::GameObject& object);
 
+    // Shakes the drawn view of a player near `center` (look only), by `strength` (1 the
+    // strongest) right beside it and fading to nothing kShakeRadius metres away.
+    static constexpr float kShakeRadius = 30.0f;
+    static void ShakeView(engine::Behaviour& owner, engine::Vec3 center, float strength = 1.0f);
+
     // The nearest surface below `origin` within `distance` that is not part of `owner`'s object.
     static bool GroundBelow(engine::Behaviour& owner, engine::Vec3 origin, float distance, engine::RaycastHit& hit);
 

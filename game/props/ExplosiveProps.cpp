@@ -76,6 +76,7 @@ engine::Routine ExplosiveBarrelScript::Explode(float delay) {
     engine::Transform& transform = GetTransform();
     SpawnCopy(*this, destroyedBarrelPrefab, transform.Position(), transform.Rotation(), "destroyedBarrelPrefab");
     PropExplosion(*this, {explosionRadius, explosionForce, true});
+    Blast::ShakeView(*this, transform.Position());
     engine::RaycastHit ground;
     if (Blast::GroundBelow(*this, transform.Position(), 50.0f, ground))
         SpawnCopy(*this, explosionPrefab, ground.point, engine::math::LookRotation(ground.normal), "explosionPrefab");
@@ -144,6 +145,7 @@ engine::Routine GasTankScript::Explode() {
     engine::Transform& transform = GetTransform();
     SpawnCopy(*this, destroyedGasTankPrefab, transform.Position(), transform.Rotation(), "destroyedGasTankPrefab");
     PropExplosion(*this, {explosionRadius, explosionForce, false});
+    Blast::ShakeView(*this, transform.Position(), 1.2f);
     SpawnCopy(*this, explosionPrefab, transform.Position(), transform.Rotation(), "explosionPrefab");
     World().Destroy(GetGameObject());
 }

@@ -1,5 +1,7 @@
 #include "game/weapons/BulletScript.h"
 
+#include <utility>
+
 #include "engine/core/FieldCodec.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
@@ -7,6 +9,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/props/ExplosiveProps.h"
+#include "game/weapons/SurfaceSounds.h"
 #include "game/weapons/WeaponHitDispatch.h"
 
 namespace game {
@@ -53,11 +56,20 @@ void BulletScript::OnCollisionEnter(const engine::Collision& collision) {
         StartRoutine(DestroyTimer());
     }
 
-    if (surface.CompareTag("Blood")) Impact(bloodImpactPrefabs, collision);
-    else if (surface.CompareTag("Metal")) Impact(metalImpactPrefabs, collision);
-    else if (surface.CompareTag("Dirt")) Impact(dirtImpactPrefabs, collision);
-    else if (surface.CompareTag("Concrete")) Impact(concreteImpactPrefabs, collision);
-    else if (surface.CompareTag("ExplosiveBarrel") || surface.CompareTag("GasTank")) {
+    const std::vector<TemplateAsset>* effect = surface.CompareTag("Blood")      ? &bloodImpactPrefabs
+                                               : surface.CompareTag("Metal")    ? &metalImpactPrefabs
+                                               : surface.CompareTag("Dirt")     ? &dirtImpactPrefabs
+                                               : surface.CompareTag("Concrete") ? &concreteImpactPrefabs
+                                                                                : nullptr;
+    if (effect) {
+        Impact(*effect, collision);  // the effect brings its own sound
+        return;
+    }
+    // Heard before the hit runs, while what was struck is still as it was.
+    if (!std::exchange(impactHeard, true))
+        PlaySurfaceHit(World(), surface,
+                       collision.contactCount > 0 ? collision.contacts[0].point : GetTransform().Position());
+    if (surface.CompareTag("ExplosiveBarrel") || surface.CompareTag("GasTank")) {
         SetOffProp(surface, false);
         Spend();
     } else if (DispatchWeaponHit(struck, HitWeapon::Bullet, &GetGameObject())) {

@@ -36,6 +36,7 @@ private:
     engine::Vec3 velocityBeforeStep{0.0f};
     bool spent = false;  // struck something that removes it; later contacts change nothing
     bool timerStarted = false;
+    bool impactHeard = false;  // its first contact made the surface's sound; a bounce makes none
 };
 
 }  // namespace game

@@ -14,10 +14,29 @@
 #include "engine/input/Input.h"
 #include "engine/input/VirtualInput.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/RenderState.h"
 
 namespace game {
 
 namespace {
+
+constexpr float kAimedKick = 0.6f;  // share of a shot's view kick left while aiming down the sights
+
+// The brass a shot throws out, for the eye: it arcs out of the port to the right, lands about
+// where a standing player's feet are and rests a moment. The casing's own body, which drops at
+// the feet and makes the sound, is not drawn.
+const engine::ParticleLayer kBrass{.count = 1,
+                                   .lifetime = 2.5f,
+                                   .speed = 3.0f,
+                                   .size = 0.015f,
+                                   .color = {0.92f, 0.72f, 0.32f, 1.0f},
+                                   .angle = 12.0f,
+                                   .gravity = 1.0f,
+                                   .drag = 0.3f,
+                                   .grow = 0.0f,
+                                   .bounce = 0.3f,
+                                   .floor = 1.05f,
+                                   .look = engine::ParticleLook::Chunk};
 
 float Approach(float from, float to, float t) { return from + (to - from) * std::clamp(t, 0.0f, 1.0f); }
 
@@ -374,6 +393,8 @@ void Firearm::FireOneShot() {
         else flash(false);
     }
     SendShot();
+    // Weight for the eye only: the drawn view kicks and springs back; the camera that aims stays.
+    World().Render().Shake().Kick(Traits().viewKick * (isAiming ? kAimedKick : 1.0f));
     if (!Traits().hasCasing) return;
     if (Traits().delayedCasing) StartRoutine(CasingDelay(CasingDelaySeconds()));
     else DropCasing();
@@ -397,7 +418,13 @@ void Firearm::SendBody(const TemplateAsset& templ, const engine::Ref<engine::Tra
                                   fmt::format("template '{}' has no Rigidbody to carry its velocity", templ->Name()));
 }
 
-void Firearm::DropCasing() { SpawnAt(Prefabs.casingPrefab, Spawnpoints.casingSpawnPoint, "casingPrefab"); }
+void Firearm::DropCasing() {
+    SpawnAt(Prefabs.casingPrefab, Spawnpoints.casingSpawnPoint, "casingPrefab");
+    // Out along the port's forward (the weapon's right), up and a little ahead.
+    const engine::Transform& port = *Spawnpoints.casingSpawnPoint;
+    const engine::Vec3 out = port.Forward() + port.Up() * 1.4f + GetTransform().Forward() * 0.4f;
+    World().Render().Scatter(kBrass, port.Position(), engine::math::LookRotation(glm::normalize(out)));
+}
 
 engine::Routine Firearm::CasingDelay(float seconds) {
     co_await engine::Wait(seconds);

@@ -36,6 +36,7 @@ struct FirearmTraits {
     bool silencer = true;
     bool reloadClips = true;        // reload sounds play
     bool singleReloadClip = false;  // `reloadSound` for either reload
+    float viewKick = 0.8f;          // degrees a shot kicks the drawn view up (look only; aiming steadies it)
 
     bool CanCarryScope(int index) const { return (scopes >> index & 1) != 0; }  // index 0 is scope 1
 };

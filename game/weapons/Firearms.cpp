@@ -11,9 +11,13 @@ using Trigger = FirearmTraits::Trigger;
 
 // How each weapon differs from the automatic rifle, whose traits are the defaults.
 constexpr FirearmTraits kAutomaticGun{};
-constexpr FirearmTraits kHandgun{.trigger = Trigger::Press, .scopes = 0b0110};
-constexpr FirearmTraits kGrenadeLauncher{
-    .trigger = Trigger::Press, .reloadControl = false, .hasCasing = false, .silencer = false, .singleReloadClip = true};
+constexpr FirearmTraits kHandgun{.trigger = Trigger::Press, .scopes = 0b0110, .viewKick = 1.4f};
+constexpr FirearmTraits kGrenadeLauncher{.trigger = Trigger::Press,
+                                         .reloadControl = false,
+                                         .hasCasing = false,
+                                         .silencer = false,
+                                         .singleReloadClip = true,
+                                         .viewKick = 3.5f};
 constexpr FirearmTraits kRocketLauncher{.trigger = Trigger::Press,
                                         .reloadControl = false,
                                         .hasCasing = false,
@@ -21,21 +25,28 @@ constexpr FirearmTraits kRocketLauncher{.trigger = Trigger::Press,
                                         .ironSights = false,
                                         .singleAim = true,
                                         .silencer = false,
-                                        .singleReloadClip = true};
+                                        .singleReloadClip = true,
+                                        .viewKick = 4.5f};
 constexpr FirearmTraits kPumpShotgun{.trigger = Trigger::Pointer,
                                      .platformControls = true,
                                      .delayedCasing = true,
                                      .silencer = false,
-                                     .reloadClips = false};
-constexpr FirearmTraits kSniper{
-    .trigger = Trigger::Pointer, .platformControls = true, .scopes = 0, .ironSights = false, .singleAim = true};
+                                     .reloadClips = false,
+                                     .viewKick = 4.0f};
+constexpr FirearmTraits kSniper{.trigger = Trigger::Pointer,
+                                .platformControls = true,
+                                .scopes = 0,
+                                .ironSights = false,
+                                .singleAim = true,
+                                .viewKick = 2.5f};
 constexpr FirearmTraits kBoltActionSniper{.trigger = Trigger::Pointer,
                                           .platformControls = true,
                                           .delayedCasing = true,
                                           .scopes = 0,
                                           .ironSights = false,
                                           .singleAim = true,
-                                          .reloadClips = false};
+                                          .reloadClips = false,
+                                          .viewKick = 3.0f};
 
 }  // namespace
 

@@ -44,6 +44,7 @@ void GrenadeScript::OnCollisionEnter(const engine::Collision&) { impactSound->Pl
 engine::Routine GrenadeScript::ExplosionTimer() {
     co_await engine::Wait(grenadeTimer);
     const engine::Vec3 center = GetTransform().Position();
+    Blast::ShakeView(*this, center);
     engine::RaycastHit ground;
     if (Blast::GroundBelow(*this, center, 50.0f, ground) && explosionPrefab)
         World().Instantiate(*explosionPrefab, ground.point, engine::math::LookRotation(ground.normal));

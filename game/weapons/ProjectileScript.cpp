@@ -79,6 +79,7 @@ void ProjectileScript::OnCollisionEnter(const engine::Collision& collision) {
     const engine::Vec3 point = collision.contactCount > 0 ? collision.contacts[0].point : GetTransform().Position();
     const engine::Vec3 normal = collision.contactCount > 0 ? collision.contacts[0].normal : -GetTransform().Forward();
     if (explosionPrefab) World().Instantiate(*explosionPrefab, point, engine::math::LookRotation(normal));
+    Blast::ShakeView(*this, point);
 
     engine::GameObject& struck = collision.GetGameObject();
     Blast blast;
@@ -101,8 +102,11 @@ engine::Routine ProjectileScript::DestroyTimer() {
 
 engine::Routine ProjectileScript::ExplodeSelf() {
     co_await engine::Wait(explodeAfter);
-    if (!hasCollided && explosionPrefab)
-        World().Instantiate(*explosionPrefab, GetTransform().Position(), GetTransform().Rotation());
+    if (!hasCollided) {
+        if (explosionPrefab)
+            World().Instantiate(*explosionPrefab, GetTransform().Position(), GetTransform().Rotation());
+        Blast::ShakeView(*this, GetTransform().Position());
+    }
     GoInert();
     co_await engine::Wait(destroyDelay);
     World().Destroy(GetGameObject());

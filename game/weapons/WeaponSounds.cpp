@@ -1,11 +1,13 @@
 #include "game/weapons/WeaponSounds.h"
 
 #include <string>
+#include <tuple>
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/Synth.h"
 #include "engine/core/World.h"
+#include "game/sounds/MixLevels.h"
 
 namespace game {
 
@@ -23,7 +25,7 @@ Samples Shot(float seconds, float cutoff, float thumpHz, std::uint32_t seed, boo
     synth::MixInto(crack, synth::Sweep(Wave::Sine, thumpHz, thumpHz * 0.3f, seconds * 0.8f, silenced ? 0.3f : 0.8f));
     synth::Decay(crack, seconds * 0.3f);
     if (!silenced) synth::Saturate(crack, 2.0f);
-    synth::Normalize(crack, silenced ? 0.5f : 0.9f);
+    synth::Normalize(crack, silenced ? sounds::kSilencedPeak : sounds::kBlastPeak);
     return crack;
 }
 
@@ -57,7 +59,7 @@ Samples Explosion(float seconds, std::uint32_t seed) {
     synth::Decay(boom, seconds * 0.25f);
     synth::MixInto(boom, synth::Sweep(Wave::Sine, 90.0f, 25.0f, seconds, 0.9f));
     synth::Saturate(boom, 3.0f);
-    synth::Normalize(boom);
+    synth::Normalize(boom, sounds::kBlastPeak);
     return boom;
 }
 
@@ -68,6 +70,89 @@ Samples Impact(float cutoff, float ringHz, float seconds, std::uint32_t seed) {
     if (ringHz > 0.0f) {
         Samples ring = synth::Tone(Wave::Sine, ringHz, seconds, 0.5f);
         synth::Decay(ring, seconds * 0.3f);
+        synth::MixInto(hit, ring);
+    }
+    synth::Normalize(hit, 0.7f);
+    return hit;
+}
+
+// What a bullet sounds like on what it strikes: each surface its own kind of sound, so a hit on
+// an enemy, a barrel, a wall or the ground is told apart without looking.
+
+// Flesh: a dull wet thump, all low, over in a tenth of a second.
+Samples FleshHit(std::uint32_t seed) {
+    Samples hit = synth::NoiseBurst(0.14f, seed);
+    synth::LowPass(hit, 450.0f);
+    synth::LowPass(hit, 700.0f);
+    synth::Decay(hit, 0.025f);
+    Samples body = synth::Sweep(Wave::Sine, 120.0f, 65.0f, 0.12f, 0.8f);
+    synth::Decay(body, 0.03f);
+    synth::MixInto(hit, body, 0.8f);
+    Samples squelch = synth::NoiseBurst(0.05f, seed + 1, 0.4f);
+    synth::HighPass(squelch, 900.0f);
+    synth::LowPass(squelch, 1600.0f);
+    synth::Decay(squelch, 0.012f);
+    synth::MixInto(hit, squelch, 1.0f, 0.008f);
+    synth::Normalize(hit, 0.7f);
+    return hit;
+}
+
+// Metal: a click and a bright ring of partials no instrument would tune, fading over a third of
+// a second.
+Samples MetalHit(std::uint32_t seed) {
+    Samples hit = synth::NoiseBurst(0.004f, seed);
+    synth::HighPass(hit, 3000.0f);
+    for (auto [hz, level, halfLife] : {std::tuple{1870.0f, 0.5f, 0.07f}, std::tuple{2990.0f, 0.35f, 0.05f},
+                                       std::tuple{4420.0f, 0.25f, 0.03f}, std::tuple{1240.0f, 0.2f, 0.09f}}) {
+        Samples ring = synth::Tone(Wave::Sine, hz, 0.4f, level);
+        synth::Decay(ring, halfLife);
+        synth::MixInto(hit, ring);
+    }
+    synth::Normalize(hit, 0.65f);
+    return hit;
+}
+
+// Stone: a hard, bright crack, then grit falling.
+Samples StoneHit(std::uint32_t seed) {
+    Samples hit = synth::NoiseBurst(0.05f, seed);
+    synth::HighPass(hit, 1500.0f);
+    synth::LowPass(hit, 6500.0f);
+    synth::Decay(hit, 0.006f);
+    Samples body = synth::NoiseBurst(0.08f, seed + 1);
+    synth::HighPass(body, 350.0f);
+    synth::LowPass(body, 1500.0f);
+    synth::Decay(body, 0.015f);
+    synth::MixInto(hit, body, 0.7f);
+    for (float at : {0.035f, 0.06f, 0.09f, 0.125f}) {
+        Samples grit = synth::NoiseBurst(0.01f, seed + 2 + static_cast<std::uint32_t>(at * 1000.0f), 0.25f);
+        synth::HighPass(grit, 2500.0f);
+        synth::Decay(grit, 0.002f);
+        synth::MixInto(hit, grit, 1.0f, at);
+    }
+    synth::Normalize(hit, 0.7f);
+    return hit;
+}
+
+// Ground: a soft thud and a spray of dirt.
+Samples GroundHit(std::uint32_t seed) {
+    Samples hit = synth::NoiseBurst(0.2f, seed);
+    synth::LowPass(hit, 320.0f);
+    synth::Decay(hit, 0.03f);
+    Samples spray = synth::NoiseBurst(0.2f, seed + 1, 0.35f);
+    synth::HighPass(spray, 2200.0f);
+    synth::Shape(spray, {.attack = 0.01f, .decay = 0.15f, .sustain = 0.0f});
+    synth::MixInto(hit, spray, 1.0f, 0.01f);
+    synth::Normalize(hit, 0.65f);
+    return hit;
+}
+
+// Wood: a hollow knock.
+Samples WoodHit(std::uint32_t seed) {
+    Samples hit = synth::NoiseBurst(0.01f, seed);
+    synth::LowPass(hit, 3000.0f);
+    for (auto [hz, level, halfLife] : {std::tuple{430.0f, 0.6f, 0.025f}, std::tuple{990.0f, 0.3f, 0.012f}}) {
+        Samples ring = synth::Tone(Wave::Triangle, hz, 0.15f, level);
+        synth::Decay(ring, halfLife);
         synth::MixInto(hit, ring);
     }
     synth::Normalize(hit, 0.7f);
@@ -94,13 +179,13 @@ void AddWeaponSounds(engine::World& world) {
     {
         Samples thoomp = synth::Sweep(Wave::Sine, 180.0f, 60.0f, 0.3f, 0.9f);
         synth::MixInto(thoomp, Shot(0.25f, 1200.0f, 120.0f, 20, true), 0.6f);
-        synth::Normalize(thoomp);
+        synth::Normalize(thoomp, sounds::kBlastPeak);
         add("GrenadeLauncherShoot", std::move(thoomp));
         Samples whoosh = synth::NoiseBurst(1.0f, 21);
         synth::LowPass(whoosh, 1500.0f);
         synth::Shape(whoosh, {0.02f, 0.3f, 0.4f, 0.5f});
         synth::MixInto(whoosh, Shot(0.3f, 2500.0f, 100.0f, 22, false), 0.8f);
-        synth::Normalize(whoosh);
+        synth::Normalize(whoosh, sounds::kBlastPeak);
         add("RocketLauncherShoot", std::move(whoosh));
     }
     add("ReloadAmmoLeft", Reload(false, 30));
@@ -114,10 +199,11 @@ void AddWeaponSounds(engine::World& world) {
     add("GrenadeBounce", Impact(900.0f, 420.0f, 0.12f, 50));
     add("Explosion", Explosion(1.8f, 51));
     add("GasTankExplosion", Explosion(2.4f, 52));
-    add("ImpactBlood", Impact(700.0f, 0.0f, 0.1f, 53));
-    add("ImpactMetal", Impact(8000.0f, 1800.0f, 0.25f, 54));
-    add("ImpactDirt", Impact(1200.0f, 0.0f, 0.15f, 55));
-    add("ImpactConcrete", Impact(3500.0f, 0.0f, 0.12f, 56));
+    add("ImpactBlood", FleshHit(53));
+    add("ImpactMetal", MetalHit(54));
+    add("ImpactDirt", GroundHit(55));
+    add("ImpactConcrete", StoneHit(56));
+    add("ImpactWood", WoodHit(59));
     {
         Samples flame = synth::NoiseBurst(2.0f, 57, 0.8f);
         synth::LowPass(flame, 800.0f);

@@ -1,5 +1,6 @@
 // The device path of the sound output, with OpenAL Soft's wave writer standing in for a sound
-// card: a clip played through it reaches the written mix. Needs no display.
+// card: a clip played through it reaches the written mix, and a pile of loud ones comes out
+// limited, under -1 dBFS and unclipped. Needs no display.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "client/OpenAlOutput.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/Synth.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -40,11 +42,9 @@ std::vector<std::int16_t> WaveSamples(const std::string& path) {
     return {};
 }
 
-TEST(AudioDevice, ClipPlayedThroughOpenAlReachesTheWrittenMix) {
-    const std::filesystem::path dir = std::filesystem::path(HORDE_TEST_OUTPUT) / "wave-device";
-    std::filesystem::create_directories(dir);
+TEST(AudioDevice, ClipPlayedThroughOpenAlReachesTheWrittenMixUnderTheCeiling) {
+    const test::TempDir dir("wave-device");
     const std::string wave = (dir / "mix.wav").string(), conf = (dir / "alsoft.conf").string();
-    std::filesystem::remove(wave);
     std::ofstream(conf) << "[general]\ndrivers = wave\nchannels = stereo\nsample-type = int16\nfrequency = 44100\n"
                         << "[wave]\nfile = " << wave << "\n";
     // Read when the library opens its first device, which no earlier code in this program does.
@@ -59,9 +59,18 @@ TEST(AudioDevice, ClipPlayedThroughOpenAlReachesTheWrittenMix) {
         engine::VoiceParams params;
         const engine::VoiceId voice = device->Play(*clip, params);
         ASSERT_TRUE(voice);
-        // The writer mixes in real time.
-        for (int i = 0; i < 100 && device->IsPlaying(voice); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // The writer mixes in real time; the game ends a voice when its length has passed, here the test does.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        device->End(voice);
+        // Eight full-scale voices at once: four times full scale before the limiter.
+        const auto loud = engine::AudioClip::FromSamples(
+            "Loud", engine::synth::Tone(engine::synth::Wave::Square, 220.0f, 0.3f, 1.0f), engine::synth::kSampleRate,
+            1);
+        std::vector<engine::VoiceId> voices;
+        for (int i = 0; i < 8; ++i) voices.push_back(device->Play(*loud, params));
+        ASSERT_TRUE(voices.back());
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        for (engine::VoiceId v : voices) device->End(v);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }  // closing the device finishes the file
     const std::vector<std::int16_t> samples = WaveSamples(wave);
@@ -71,8 +80,9 @@ TEST(AudioDevice, ClipPlayedThroughOpenAlReachesTheWrittenMix) {
     for (std::int16_t s : samples)
         sum += static_cast<double>(s) * s, peak = std::max(peak, std::abs(static_cast<int>(s)));
     const double rms = std::sqrt(sum / static_cast<double>(samples.size()));
-    EXPECT_GT(peak, 3000) << "the tone reaches the mix";
-    EXPECT_GT(rms, 300.0);
+    EXPECT_GT(rms, 300.0) << "the tone reaches the mix";
+    EXPECT_GT(peak, 20000) << "the loud voices reach the mix";
+    EXPECT_LT(peak, 29204) << "the master limiter keeps the mix under -1 dBFS";
 }
 
 }  // namespace

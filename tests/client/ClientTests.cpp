@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include "client/Backdrop.h"
 #include "client/Client.h"
 #include "client/DrawList.h"
 #include "client/FontLookup.h"
@@ -23,6 +25,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/platform/Settings.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/RenderState.h"
 #include "engine/render/Renderers.h"
 #include "engine/ui/Button.h"
@@ -180,6 +183,32 @@ TEST(CommandLine, ScreenshotShowsSkyGroundAndControls) {
     EXPECT_GT(stick.r + stick.g + stick.b, beside.r + beside.g + beside.b + 60);
     const Rgb fire = Mean(rgba, w, h, 0.86f, 0.76f, 0.90f, 0.80f);
     EXPECT_GT(fire.r + fire.g + fire.b, beside.r + beside.g + beside.b + 60);
+}
+
+// The drawing benchmark draws its figures at the size asked, for the time asked, and says so in
+// one JSON line (the browser benchmark reads the same line from the page's console). It reads none
+// of the player's files: a broken settings file in HOME goes unnoticed.
+TEST(CommandLine, DrawBenchPrintsItsFrameRateAsOneLine) {
+    test::TempDir dir("bench");
+    std::filesystem::create_directories(dir / "home/.local/share/horde");
+    std::ofstream(dir / "home/.local/share/horde/settings.json") << "not settings";
+    const std::string command = "env -u XDG_DATA_HOME -u HORDE_DATA_DIR HOME=" + (dir / "home").string() + " " +
+                                HORDE_EXECUTABLE + " --draw-bench 0.5 --width 320 --height 180 --no-vsync >" +
+                                (dir / "out").string() + " 2>" + (dir / "err").string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(test::ReadFile(dir / "err").find("settings"), std::string::npos) << test::ReadFile(dir / "err");
+    const std::string line = test::ReadFile(dir / "out");
+    ASSERT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+    EXPECT_EQ(line.rfind("{\"bench\":\"draw\",\"figures\":100,\"width\":320,\"height\":180,\"frames\":", 0), 0u)
+        << line;
+    const std::size_t seconds = line.find("\"seconds\":"), fps = line.find("\"fps\":");
+    ASSERT_NE(seconds, std::string::npos);
+    ASSERT_NE(fps, std::string::npos);
+    EXPECT_GE(std::stod(line.substr(seconds + 10)), 0.5);
+    EXPECT_GT(std::stod(line.substr(fps + 6)), 1.0);
+    // Every figure's body, head and arms and the ground; twice on a frame that redraws the shadow map.
+    EXPECT_TRUE(line.find("\"meshes\":401}") != std::string::npos || line.find("\"meshes\":802}") != std::string::npos)
+        << line;
 }
 
 TEST_F(Window, ObjectPlacedInViewShowsItsColourLit) {
@@ -759,6 +788,159 @@ TEST_F(ArenaHud, GameOverShowsTheSummaryOverThePanel) {
         const Rgb with = Mean(over, w, h, x0, y0, x1, y1), without = Mean(panelOnly, w, h, x0, y0, x1, y1);
         EXPECT_GT(with.r + with.g + with.b, without.r + without.g + without.b + 40);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Each held weapon at the hip, in a window of each shape: the weapon alone (its hands left out,
+// by drawing its parts' bare meshes) lies whole in the lower right quarter of the picture and
+// covers 1% to 8% of it (1.5% for the handgun at 2400x1080, 5.6% for the rifle at 1280x720 as
+// made); the hands drawn with it add to that. Pictures land in the test output folder.
+TEST(HeldWeapons, EachLiesWholeInTheLowerRightAtEveryScreenShape) {
+    struct Weapon {
+        const char* path;   // below Player/Arms
+        const char* shown;  // the slot to show
+    };
+    const Weapon weapons[] = {{"Primary/Rifle", "Primary"},           {"Primary/Shotgun", "Primary"},
+                              {"Primary/Sniper", "Primary"},          {"Primary/BoltAction", "Primary"},
+                              {"Primary/GrenadeLauncher", "Primary"}, {"Primary/RocketLauncher", "Primary"},
+                              {"Secondary/Handgun", "Secondary"}};
+    const engine::Vec2 sizes[] = {{1280, 720}, {2400, 1080}, {800, 600}};
+    for (const engine::Vec2 size : sizes) {
+        test::HeadlessWorld world;
+        client::WindowSettings settings;
+        settings.width = static_cast<int>(size.x);
+        settings.height = static_cast<int>(size.y);
+        settings.vsync = false;
+        settings.audio = false;
+        std::string error;
+        auto client = client::Client::Create(world, settings, error);
+        ASSERT_TRUE(client) << error;
+        ASSERT_TRUE(world.Scenes().LoadSceneNow("Map2"));
+        for (int i = 0; i < 2; ++i) client->Frame(1.0 / 60.0, false);
+        // Only the sky behind: every root but the player and the sun off, and the player's HUD.
+        engine::GameObject* player = world.Find("Player");
+        ASSERT_TRUE(player);
+        std::vector<engine::GameObject*> roots;
+        for (const auto& object : world.Objects())
+            if (!object->GetTransform().Parent() && object.get() != player && object->Name() != "Sun")
+                roots.push_back(object.get());
+        for (engine::GameObject* root : roots) root->SetActive(false);
+        const auto below = [&](const std::string& path) -> engine::GameObject& {
+            engine::Transform* t = player->GetTransform().Find(path);
+            EXPECT_TRUE(t) << path;
+            return t->GetGameObject();
+        };
+        below("HUD").SetActive(false);
+        for (const Weapon& weapon : weapons) {
+            const std::string name = fmt::format("{}-{}x{}", std::strrchr(weapon.path, '/') + 1, size.x, size.y);
+            SCOPED_TRACE(name);
+            for (const char* slot : {"Primary", "Secondary"})
+                below(std::string("Arms/") + slot).SetActive(std::strcmp(slot, weapon.shown) == 0);
+            engine::GameObject* root = &below(std::string("Arms/") + weapon.path);
+            for (engine::Transform* child : below(std::string("Arms/") + weapon.shown).GetTransform().Children())
+                child->GetGameObject().SetActive(&child->GetGameObject() == root);
+            root->GetTransform().Find("Hud")->GetGameObject().SetActive(false);
+            engine::GameObject& model = root->GetTransform().Find("Model")->GetGameObject();
+            // The parts the hands are on, and their bare twins.
+            std::vector<std::pair<engine::MeshRenderer*, std::shared_ptr<const engine::Mesh>>> held;
+            std::vector<engine::MeshRenderer*> renderers;
+            model.GetComponentsInChildren(renderers);
+            for (engine::MeshRenderer* r : renderers) {
+                const std::string mesh = r->mesh->Name();
+                if (mesh.size() > 4 && mesh.substr(mesh.size() - 4) == "Held") held.push_back({r, r->mesh});
+            }
+            ASSERT_FALSE(held.empty()) << "a hand holds the weapon";
+            std::vector<std::uint8_t> empty, bare, hands;
+            int w = 0, h = 0;
+            model.SetActive(false);
+            client->Draw();
+            client->ReadPixels(empty, w, h);
+            ASSERT_EQ(w, static_cast<int>(size.x));
+            model.SetActive(true);
+            client->Draw();
+            client->ReadPixels(hands, w, h);
+            EXPECT_TRUE(client->SaveScreenshot(fmt::format("{}/held-{}.png", HORDE_TEST_OUTPUT, name), error)) << error;
+            for (auto& [r, mesh] : held) {
+                const std::string bareName = mesh->Name().substr(0, mesh->Name().size() - 4);
+                r->mesh = world.Assets().Find<engine::Mesh>(bareName);
+                ASSERT_TRUE(r->mesh) << bareName;
+            }
+            client->Draw();
+            client->ReadPixels(bare, w, h);
+            for (auto& [r, mesh] : held) r->mesh = mesh;
+
+            // The weapon's pixels: where the bare weapon changed the sky.
+            const auto differs = [&](const std::vector<std::uint8_t>& a, std::size_t i) {
+                return std::abs(int(a[i]) - int(empty[i])) + std::abs(int(a[i + 1]) - int(empty[i + 1])) +
+                           std::abs(int(a[i + 2]) - int(empty[i + 2])) >
+                       24;
+            };
+            int count = 0, handPixels = 0, x0 = w, y0 = h, x1 = -1, y1 = -1;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 4;
+                    if (differs(hands, i) && !differs(bare, i)) ++handPixels;
+                    if (!differs(bare, i)) continue;
+                    ++count;
+                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+            ASSERT_GT(count, 0) << "the weapon is drawn";
+            // Whole, inside the lower right quarter, clear of the screen's edges by 2%.
+            EXPECT_GE(x0, w / 2);
+            EXPECT_GE(y0, h / 2);
+            EXPECT_LT(x1, w - w / 50);
+            EXPECT_LT(y1, h - h / 50);
+            const double share = 100.0 * count / (static_cast<double>(w) * h);
+            EXPECT_GT(share, 1.0) << "large enough to read";
+            EXPECT_LT(share, 8.0) << "and leaves the view";
+            EXPECT_GT(handPixels, count / 4) << "hands hold it";
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The menu's live backdrop: an arena drawn behind the menu, its camera drifting and its walkers
+// moving from frame to frame; the menu's own objects and buttons as they were; gone with the menu.
+TEST(MenuBackdrop, TheMenuShowsALiveArenaUntilItIsLeft) {
+    test::HeadlessWorld world;
+    client::WindowSettings settings;
+    settings.vsync = false;
+    settings.audio = false;
+    std::string error;
+    auto client = client::Client::Create(world, settings, error);
+    ASSERT_TRUE(client) << error;
+    client->SetBackdrop(std::make_unique<client::Backdrop>("Menu", "MenuBackdrop", game::UseGame));
+    ASSERT_TRUE(world.Scenes().LoadSceneNow("Menu"));
+    const std::size_t menuObjects = world.ObjectCount();
+    for (int i = 0; i < 30; ++i) client->Frame(1.0 / 60.0, false);
+    ASSERT_NE(client->CurrentBackdrop()->Shown(), nullptr);
+    EXPECT_EQ(world.ObjectCount(), menuObjects) << "the menu's own scene is left as it is";
+    EXPECT_EQ(world.Log().Count(engine::LogLevel::Warning), 0);
+    std::vector<std::uint8_t> before, after;
+    int w = 0, h = 0;
+    client->ReadPixels(before, w, h);
+    const Rgb ground = Mean(before, w, h, 0.6f, 0.75f, 0.95f, 0.95f);
+    EXPECT_GT(ground.g, ground.b + 30) << "the arena's grass where the menu's own view is a plain ground";
+    for (int i = 0; i < 60; ++i) client->Frame(1.0 / 60.0, false);
+    client->ReadPixels(after, w, h);
+    EXPECT_TRUE(client->SaveScreenshot(std::string(HORDE_TEST_OUTPUT) + "/menu-backdrop.png", error)) << error;
+    int moved = 0;
+    for (std::size_t i = 0; i < before.size(); i += 4) moved += std::abs(int(before[i + 1]) - int(after[i + 1])) > 8;
+    EXPECT_GT(moved, w * h / 50) << "a second later the view has moved";
+
+    world.Find("Canvas/MainPanel/Play")->GetComponent<engine::Button>()->Click();
+    for (int i = 0; i < 3; ++i) client->Frame(1.0 / 60.0, false);
+    EXPECT_TRUE(client->SaveScreenshot(std::string(HORDE_TEST_OUTPUT) + "/menu-arenas.png", error)) << error;
+    world.Find("Canvas/PlayModePanel/Map2")->GetComponent<engine::Button>()->Click();
+    client->Frame(1.0 / 60.0, false);
+    EXPECT_EQ(world.Scenes().ActiveSceneName(), "Map2");
+    EXPECT_EQ(client->CurrentBackdrop()->Shown(), nullptr) << "let go with the menu";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderState.h"
 #include "engine/render/Renderers.h"
 #include "engine/render/TrailRenderer.h"
 #include "game/enemies/EnemyHealth.h"
@@ -115,6 +116,27 @@ TEST_F(DrawListTest, MeshesGroupPerMeshByKindAndWhatTheViewMissesIsLeftOut) {
     EXPECT_EQ(Filled(list.Groups()), (std::vector<std::string>{"Sphere:1", "Sphere (coarse):1"}));
 }
 
+// Each instance carries its surface's texture layer: the one its material names, the fine noise
+// for Auto, none on a blended mesh; box-shaped meshes are told apart for the edge darkening.
+TEST_F(DrawListTest, InstancesCarryTheirSurfacesTextureLayer) {
+    using engine::SurfaceMaterial;
+    Renderer("Plain", "Cube", {0, 0, 5}).material = SurfaceMaterial::Plain;
+    Renderer("Auto", "Cube", {1, 0, 5});
+    Renderer("Brick", "Cube", {2, 0, 5}).material = SurfaceMaterial::Brick;
+    Renderer("Glass", "Cube", {0, 1, 5}, {1, 1, 1, 0.5f});
+    Collect();
+    const DrawGroup& cubes = list.Groups()[0];
+    ASSERT_EQ(cubes.plain.size(), 3u);
+    EXPECT_EQ(cubes.plain[0].material, 0.0f);
+    EXPECT_EQ(cubes.plain[1].material, static_cast<float>(client::MaterialLayer(SurfaceMaterial::Noise, false)));
+    EXPECT_EQ(cubes.plain[2].material, static_cast<float>(client::MaterialLayer(SurfaceMaterial::Brick, false)));
+    EXPECT_NE(cubes.plain[1].material, cubes.plain[2].material);
+    ASSERT_EQ(list.TransparentGroups()[0].plain.size(), 1u);
+    EXPECT_EQ(list.TransparentGroups()[0].plain[0].material, 0.0f) << "a blended Auto mesh draws plain";
+    EXPECT_TRUE(list.Shape(world.Assets().Find<engine::Mesh>("Cube")).box);
+    EXPECT_FALSE(list.Shape(world.Assets().Find<engine::Mesh>("Sphere")).box);
+}
+
 TEST_F(DrawListTest, PointLightsNearestFirstReachOnlyTheInstancesWithinTheirRange) {
     auto& lamp = world.CreateObject("Lamp");
     lamp.GetTransform().SetPosition({0, 0, 5});
@@ -210,6 +232,62 @@ TEST_F(DrawListTest, AnOverlayCameraDrawsOnlyWhatItsObjectHoldsAndTheMainViewLea
     EXPECT_FALSE(list.AnythingCollected());
 }
 
+// A held weapon: the main camera on it films the world, the weapon's own pass only the weapon,
+// from the eye the camera gives at the hip and from the camera itself on the sights.
+TEST_F(DrawListTest, AWeaponCamerasWeaponIsDrawnApartFromItsHipEyeAndFromTheCameraOnTheSights) {
+    camera->GetGameObject().SetActive(false);  // the weapon's camera is the view
+    auto& weapon = world.CreateObject("Weapon");
+    weapon.GetTransform().SetPosition({10, 1, 0});
+    weapon.GetTransform().SetEulerAngles({0, 90, 0});
+    auto& eye = world.CreateObject("GunCamera", &weapon);
+    eye.SetTag("MainCamera");
+    auto& gunCamera = eye.AddComponent<engine::Camera>();
+    gunCamera.weaponView = true;
+    gunCamera.hipEye = {-0.4f, 0.1f, -0.9f};
+    gunCamera.hipTurn = {0, 10, 0};
+    eye.GetTransform().SetLocalPosition(gunCamera.hipPosition);
+    auto& model = world.CreateObject("Model", &weapon);
+    Renderer("Receiver", "Cube", {10, 1, 0.2f}, Vec4(1.0f), &model);
+    Renderer("Crate", "Cylinder", {16, 1, 0});
+
+    const DrawView main = Collect();
+    EXPECT_EQ(list.MainCamera(), &gunCamera);
+    EXPECT_EQ(Filled(list.Groups()), (std::vector<std::string>{"Cylinder:1"})) << "the world, not the weapon";
+    std::optional<DrawView> held = list.HeldView(1280, 720);
+    ASSERT_TRUE(held);
+    list.ChooseLights(world, *held);
+    list.Collect(world, *held);
+    EXPECT_EQ(Filled(list.Groups()), (std::vector<std::string>{"Cube:1"})) << "the weapon alone";
+    const engine::Transform& root = weapon.GetTransform();
+    EXPECT_LT(glm::length(held->position - root.TransformPoint(gunCamera.hipEye)), 1e-5f) << "from the hip eye";
+    const Vec3 looking = glm::inverse(held->view)[2];
+    EXPECT_NEAR(glm::degrees(std::acos(glm::dot(looking, gunCamera.GetTransform().Forward()))), 10.0f, 0.01f);
+    EXPECT_EQ(held->projection, main.projection) << "16:9 is not widened";
+    const std::optional<DrawView> narrow = list.HeldView(800, 600);
+    EXPECT_NEAR(narrow->projection[0][0], main.projection[0][0], 1e-5f) << "4:3 keeps the sideways reach of 16:9";
+    EXPECT_LT(narrow->projection[1][1], DrawView::Of(gunCamera, 800, 600).projection[1][1]) << "seeing more upright";
+
+    // Half way to the sights, half way there; on them, the camera itself, unwidened.
+    eye.GetTransform().SetLocalPosition((gunCamera.hipPosition + gunCamera.sightPosition) * 0.5f);
+    list.Begin(world);
+    held = list.HeldView(800, 600);
+    const Vec3 halfway = (gunCamera.hipPosition + gunCamera.sightPosition) * 0.5f +
+                         (gunCamera.hipEye - gunCamera.hipPosition) * 0.5f;
+    EXPECT_LT(glm::length(held->position - root.TransformPoint(halfway)), 1e-5f);
+    eye.GetTransform().SetLocalPosition(gunCamera.sightPosition);
+    list.Begin(world);
+    held = list.HeldView(800, 600);
+    EXPECT_LT(glm::length(held->position - gunCamera.GetTransform().Position()), 1e-5f);
+    EXPECT_LT(glm::length(Vec3(held->view[2]) - Vec3(gunCamera.ViewMatrix()[2])), 1e-5f) << "the camera's turn";
+    EXPECT_EQ(held->projection, DrawView::Of(gunCamera, 800, 600).projection);
+
+    gunCamera.weaponView = false;
+    list.Begin(world);
+    EXPECT_FALSE(list.HeldView(1280, 720)) << "any other camera's parent is the world's";
+    Collect();
+    EXPECT_EQ(Filled(list.Groups()), (std::vector<std::string>{"Cylinder:1", "Cube:1"})) << "both in the one pass";
+}
+
 TEST_F(DrawListTest, ShadowCastersAreCoarseClosedFirstAndLeaveOutWhatCastsNone) {
     Renderer("Ground", "Plane", {0, 0, 0});
     Renderer("Ball", "Sphere", {0, 1, 0});
@@ -277,6 +355,81 @@ TEST_F(DrawListTest, EnemyBarsShowOnceHurtUntilDeathAndOnlyInView) {
     EXPECT_TRUE(zombie) << "the body lies a while";
     ASSERT_EQ(list.CanvasQuads().size(), 2u) << "only the helicopter's bar is left";
     EXPECT_LT(glm::length(at(list.CanvasQuads()[0].center) - heliBar), 0.5f);
+}
+
+}  // namespace
+
+namespace {
+
+// A tracer's pieces are held between its pixel bounds whatever their distance: split where it
+// runs from near to far, 1.5 to 3 pixels wide at 0.5 m and at 100 m alike.
+TEST_F(DrawListTest, ATracerStaysWithinItsPixelWidthNearAndFar) {
+    auto tracer = [&](const char* name, Vec3 from) {
+        auto& o = world.CreateObject(name);
+        o.GetTransform().SetPosition(from);
+        auto& trail = o.AddComponent<engine::TrailRenderer>();
+        trail.time = 10.0f;
+        trail.width = 0.01f;
+        trail.minPixelWidth = 1.5f;
+        trail.maxPixelWidth = 3.0f;
+        return &o;
+    };
+    GameObject* near = tracer("Near", {0.2f, -0.1f, 0.5f});
+    GameObject* far = tracer("Far", {-5.0f, 0.0f, 100.0f});
+    world.Step();
+    near->GetTransform().SetPosition({0.2f, -0.1f, 8.0f});
+    far->GetTransform().SetPosition({5.0f, 0.0f, 100.0f});
+    world.Step();
+    const DrawView view = Collect();
+    const auto& pieces = list.Billboards();
+    ASSERT_GT(pieces.size(), 2u) << "the near one is split along its depth";
+    for (const client::Billboard& b : pieces) {
+        const float depth = b.center[2];
+        const float pixels = 2.0f * glm::length(Vec3(b.axisY[0], b.axisY[1], b.axisY[2])) * view.pixelsPerUnit / depth;
+        EXPECT_GE(pixels, 1.5f - 1e-3f) << "at " << depth << " m";
+        EXPECT_LE(pixels, 3.0f + 1e-3f) << "at " << depth << " m";
+    }
+}
+
+// Under a kick the world drops in the drawn view while the held weapon (what the camera's parent
+// carries) stays nearly where it was, rising a little with the kick; the camera itself is untouched.
+TEST_F(DrawListTest, AKickTurnsTheDrawnViewAndTheHeldWeaponStaysSteady) {
+    camera->GetGameObject().SetActive(false);
+    auto& rig = world.CreateObject("Rig");
+    auto& eye = world.CreateObject("View", &rig);
+    eye.SetTag("MainCamera");
+    auto& view = eye.AddComponent<engine::Camera>();
+    const engine::MeshRenderer& gun = Renderer("Gun", "Cube", {0.15f, -0.13f, 0.4f}, Vec4(1.0f), &rig);
+    const engine::MeshRenderer& crate = Renderer("Crate", "Cube", {0.0f, 0.0f, 8.0f});
+    const engine::Mat4 aim = view.ViewMatrix();
+    world.Render().Shake().Kick(3.0f);
+    world.Step(3);
+    ASSERT_FALSE(world.Render().Shake().Still());
+
+    list.Begin(world);
+    const DrawView drawn = DrawView::Of(view, 1280, 720, &world.Render().Shake());
+    const DrawView steady = DrawView::Of(view, 1280, 720);
+    list.ChooseLights(world, drawn);
+    list.Collect(world, drawn);
+    EXPECT_EQ(view.ViewMatrix(), aim) << "the World's camera did not turn";
+    EXPECT_EQ(drawn.held, &rig);
+    auto screenY = [](const DrawView& v, const float* model) {
+        const engine::Vec4 clip = v.viewProjection * engine::Vec4(model[12], model[13], model[14], 1.0f);
+        return clip.y / clip.w;
+    };
+    const float* drawnGun = nullptr;
+    const float* drawnCrate = nullptr;
+    for (const DrawGroup& g : list.Groups())
+        for (const client::Instance& instance : g.plain) {
+            const Vec3 at(instance.model[12], instance.model[13], instance.model[14]);
+            (at.z > 4.0f ? drawnCrate : drawnGun) = instance.model;
+        }
+    ASSERT_TRUE(drawnGun && drawnCrate);
+    const float crateDrop = screenY(steady, &crate.GetTransform().LocalToWorld()[0][0]) - screenY(drawn, drawnCrate);
+    const float gunRise = screenY(drawn, drawnGun) - screenY(steady, &gun.GetTransform().LocalToWorld()[0][0]);
+    EXPECT_GT(crateDrop, 0.05f) << "the world drops as the view kicks up";
+    EXPECT_GT(gunRise, 0.0f) << "the weapon rises a little with the kick";
+    EXPECT_LT(gunRise, crateDrop * 0.6f) << "but stays with the view, not the world";
 }
 
 }  // namespace

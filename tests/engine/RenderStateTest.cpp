@@ -324,3 +324,96 @@ TEST(RenderState, TrailRecordsPointsAsItsObjectMovesAndForgetsOldOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A burst with two layers from a template, as the explosions carry them; broken layers are
+// refused with the line.
+TEST(RenderState, LayersComeOutWithEachBurstAndDebrisBouncesOnItsFloor) {
+    const test::TempDir folder("layers");
+    const auto& root = folder.Path();
+    std::filesystem::create_directories(root / "templates");
+    std::ofstream(root / "templates" / "Blast.json") << R"({"name": "Blast", "components": [
+        {"type": "ParticleSystem", "loop": false, "duration": 0.1, "emissionRate": 0, "burstCount": 5,
+         "startLifetime": 0.5, "maxParticles": 40, "glow": true, "layers": [
+           {"count": 6, "lifetime": 2, "speed": 1, "size": 1, "color": [0.2, 0.2, 0.2, 0.7], "gravity": -0.1,
+            "drag": 1, "grow": 2},
+           {"count": 8, "lifetime": 2, "speed": 8, "size": 0.1, "angle": 60, "gravity": 1, "bounce": 0.4,
+            "floor": 0.5, "look": "Chunk"}]}]})";
+    std::ofstream(root / "templates" / "BadKey.json") << R"({"name": "BadKey", "components": [
+        {"type": "ParticleSystem", "layers": [
+          {"count": 3,
+           "colour": [1, 1, 1, 1]}]}]})";
+    std::ofstream(root / "templates" / "BadLook.json") << R"({"name": "BadLook", "components": [
+        {"type": "ParticleSystem", "layers": [{"look": "Sparkle"}]}]})";
+    HeadlessWorld world(test::Options(root.string()));
+    // Facing up, as an explosion on the ground does.
+    auto blast = world.Instantiate("Blast", {0.0f, 2.0f, 0.0f}, engine::math::LookRotation({0.0f, 1.0f, 0.0f}));
+    ASSERT_TRUE(blast) << world.Log().Entries().back().text;
+    const ParticleSystem& ps = *blast->GetComponent<ParticleSystem>();
+    std::map<engine::ParticleLook, int> looks;
+    for (const engine::Particle& p : ps.Particles()) ++looks[p.look];
+    EXPECT_EQ(looks[engine::ParticleLook::Glow], 5) << "the system's own, glowing";
+    EXPECT_EQ(looks[engine::ParticleLook::Puff], 6);
+    EXPECT_EQ(looks[engine::ParticleLook::Chunk], 8);
+    for (const engine::Particle& p : ps.Particles())
+        if (p.look == engine::ParticleLook::Chunk) {
+            EXPECT_GT(p.velocity.y, 0.0f) << "within 60 degrees of up";
+            EXPECT_LE(glm::length(p.velocity), 8.0f + 1e-3f);
+            EXPECT_GE(glm::length(p.velocity), 4.0f - 1e-3f);
+            EXPECT_FLOAT_EQ(p.floor, 1.5f);
+        }
+    bool bounced = false;
+    for (int frame = 0; frame < 90; ++frame) {
+        world.Step();
+        for (const engine::Particle& p : ps.Particles())
+            if (p.look == engine::ParticleLook::Chunk) {
+                EXPECT_GE(p.position.y, 1.5f) << "never under the floor";
+                if (p.position.y < 1.6f && p.velocity.y > 0.0f) bounced = true;
+            }
+    }
+    EXPECT_TRUE(bounced) << "debris comes back up off the floor";
+    world.Step(60);
+    EXPECT_EQ(ps.ParticleCount(), 0) << "all gone within their lifetimes";
+
+    EXPECT_FALSE(world.Instantiate("BadKey", {}, engine::math::kIdentity));
+    EXPECT_TRUE(world.Log().Contains(engine::LogLevel::Error, "BadKey.json:4"));
+    EXPECT_TRUE(world.Log().Contains(engine::LogLevel::Error, "unknown field \"colour\" of a particle layer"))
+        << world.Log().Entries().back().text;
+    EXPECT_FALSE(world.Instantiate("BadLook", {}, engine::math::kIdentity));
+    EXPECT_TRUE(world.Log().Contains(engine::LogLevel::Error, "unknown name \"Sparkle\""))
+        << world.Log().Entries().back().text;
+}
+
+// A kick springs back within a few tenths of a second; a blast shakes less the farther it is
+// from the main camera, and not at all past the radius; loading a scene calms the view.
+TEST(RenderState, KicksSpringBackAndBlastsShakeByTheirDistance) {
+    HeadlessWorld world;
+    auto& eye = world.CreateObject("Eye");
+    eye.SetTag("MainCamera");
+    eye.AddComponent<engine::Camera>();
+    engine::RenderState& render = world.Render();
+    render.Shake().Kick(3.0f);
+    world.Step(3);
+    EXPECT_NEAR(-render.Shake().KickAngles().x, 3.0f, 0.6f) << "up by about the kick at its peak";
+    world.Step(30);
+    EXPECT_TRUE(render.Shake().Still());
+
+    std::vector<float> amounts;
+    for (float distance : {2.0f, 12.0f, 24.0f, 40.0f}) {
+        render.Shake().Clear();
+        render.ShakeFrom({0.0f, 0.0f, distance}, 1.0f, 30.0f);
+        amounts.push_back(render.Shake().Amount());
+    }
+    EXPECT_GT(amounts[0], amounts[1]);
+    EXPECT_GT(amounts[1], amounts[2]);
+    EXPECT_GT(amounts[2], 0.0f);
+    EXPECT_EQ(amounts[3], 0.0f) << "past the radius, nothing";
+    render.ShakeFrom({0.0f, 0.0f, 1.0f}, 1.0f, 30.0f);
+    world.Step();
+    EXPECT_NE(render.Shake().Angles(), Vec3(0.0f));
+    world.Step(60);
+    EXPECT_TRUE(render.Shake().Still()) << "a shake dies away within a second or so";
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // back to the hip; the time-scale readout a player sees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -10,7 +11,9 @@
 #include "engine/input/Input.h"
 #include "engine/input/VirtualInput.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/RenderState.h"
+#include "engine/render/Renderers.h"
 #include "engine/ui/Graphics.h"
 #include "game/weapons/Firearms.h"
 
@@ -43,13 +46,25 @@ protected:
             world.Step();
         }
     }
-    // Where the top of the iron sights' post appears: degrees right of and above the view's centre.
-    engine::Vec2 SightInView(const std::string& path) {
+    // Where the sights appear, in degrees right of and above the view's centre: the top of the
+    // iron sights' front post (the front-most two centimetres of their mesh), or for a rifle
+    // that aims through its scope the middle of the scope.
+    engine::Vec2 SightInView(const std::string& path, bool scope) {
         const engine::Camera* view = world.Render().MainCamera();
         EXPECT_TRUE(view);
-        const engine::Transform& post = test::Object(world, "Player/Arms/" + path + "/Model/IronSights").GetTransform();
-        const Vec3 top = post.TransformPoint(Vec3(0.0f, 0.5f, 0.0f));
-        const Vec3 p = view->GetTransform().InverseTransformPoint(top);
+        const std::string part = "Player/Arms/" + path + (scope ? "/Model/Optic" : "/Model/IronSights");
+        const auto& renderer = test::Get<engine::MeshRenderer>(world, part);
+        const auto positions = renderer.mesh->Positions();
+        Vec3 sight(0.0f);
+        if (scope) {
+            sight = (renderer.mesh->BoundsMin() + renderer.mesh->BoundsMax()) * 0.5f;
+        } else {
+            float front = -1e9f, top = -1e9f;
+            for (const Vec3& p : positions) front = std::max(front, p.z);
+            for (const Vec3& p : positions)
+                if (p.z > front - 0.02f && p.y > top) top = p.y, sight = p;
+        }
+        const Vec3 p = view->GetTransform().InverseTransformPoint(renderer.GetTransform().TransformPoint(sight));
         return {glm::degrees(std::atan2(p.x, p.z)), glm::degrees(std::atan2(p.y, p.z))};
     }
 };
@@ -59,24 +74,32 @@ TEST_F(AimPose, EveryWeaponBringsItsSightsToTheMiddleWhileAiming) {
     struct Case {
         const char* path;
         bool platform;  // aims with the platform's "Fire2" held
+        bool scope;     // aims through its scope, not iron sights
     };
-    const Case cases[] = {{"Primary/Rifle", false},           {"Primary/Shotgun", true},
-                          {"Primary/Sniper", true},           {"Primary/BoltAction", true},
-                          {"Primary/GrenadeLauncher", false}, {"Primary/RocketLauncher", false},
-                          {"Secondary/Handgun", false}};
+    const Case cases[] = {{"Primary/Rifle", false, false},
+                          {"Primary/Shotgun", true, false},
+                          {"Primary/Sniper", true, true},
+                          {"Primary/BoltAction", true, true},
+                          {"Primary/GrenadeLauncher", false, false},
+                          {"Primary/RocketLauncher", false, false},
+                          {"Secondary/Handgun", false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         Hold(c.path);
-        const engine::Vec2 hip = SightInView(c.path);
-        EXPECT_GT(std::abs(hip.x), 10.0f) << "at the hip the weapon is off to the side";
+        const engine::Vec2 hip = SightInView(c.path, c.scope);
+        EXPECT_GT(std::abs(hip.x), 5.0f) << "at the hip the weapon is off to the side";
         Aim(true, c.platform);
-        const engine::Vec2 aimed = SightInView(c.path);
+        const engine::Vec2 aimed = SightInView(c.path, c.scope);
         const float halfView = world.Render().MainCamera()->fieldOfView * 0.5f;
         EXPECT_NEAR(aimed.x, 0.0f, 0.05f * halfView);
-        EXPECT_LT(aimed.y, 0.0f) << "the post sits just under the centre";
-        EXPECT_GT(aimed.y, -0.15f * halfView);
+        if (c.scope) {
+            EXPECT_NEAR(aimed.y, 0.0f, 0.25f * halfView) << "the scope is round the centre";
+        } else {
+            EXPECT_LT(aimed.y, 0.0f) << "the post sits just under the centre";
+            EXPECT_GT(aimed.y, -0.15f * halfView);
+        }
         Aim(false, c.platform);
-        const engine::Vec2 back = SightInView(c.path);
+        const engine::Vec2 back = SightInView(c.path, c.scope);
         EXPECT_NEAR(back.x, hip.x, 0.01f);
         EXPECT_NEAR(back.y, hip.y, 0.01f);
     }

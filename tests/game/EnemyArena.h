@@ -202,9 +202,10 @@ public:
             n += ev.kind == engine::NullAudioOutput::Kind::Play && ev.clip == clip;
         return n;
     }
-    int AllPlays() {
+    int AllPlays() {  // by the sources: the soundtrack's beds are the World's own
         int n = 0;
-        for (const auto& ev : world.Audio().Events()) n += ev.kind == engine::NullAudioOutput::Kind::Play;
+        for (const auto& ev : world.Audio().Events())
+            n += ev.kind == engine::NullAudioOutput::Kind::Play && ev.source != engine::AudioSystem::kOwnVoices;
         return n;
     }
     int Errors() {

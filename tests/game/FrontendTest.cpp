@@ -12,6 +12,8 @@
 #include "engine/input/InputScript.h"
 #include "engine/input/VirtualInput.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphics.h"
+#include "engine/ui/UiSystem.h"
 #include "game/GameTest.h"
 #include "game/frontend/FrontendSounds.h"
 #include "game/frontend/Menus.h"
@@ -35,8 +37,9 @@ std::string MenuWithStandInArenas(const fs::path& root) {
     fs::create_directories(root / "templates");
     fs::copy_file(fs::path(HORDE_ASSETS_DIR) / "scenes/Menu.json", root / "scenes/Menu.json",
                   fs::copy_options::overwrite_existing);
-    fs::copy_file(fs::path(HORDE_ASSETS_DIR) / "templates/SettingsPanel.json", root / "templates/SettingsPanel.json",
-                  fs::copy_options::overwrite_existing);
+    for (const char* panel : {"SettingsPanel.json", "GraphicsQualityRow.json"})
+        fs::copy_file(fs::path(HORDE_ASSETS_DIR) / "templates" / panel, root / "templates" / panel,
+                      fs::copy_options::overwrite_existing);
     for (const char* arena : {"Map1.json", "Map2.json"})
         fs::copy_file(fs::path(HORDE_TEST_FIXTURES) / "extras/scenes/Map2.json", root / "scenes" / arena,
                       fs::copy_options::overwrite_existing);
@@ -84,6 +87,43 @@ TEST(Menu, PlaymodeOpensThePanelAndEveryOperationClicks) {
     EXPECT_TRUE(world.Application().quitRequested);
     world.Step();
     EXPECT_EQ(world.Clicks(), 2);
+}
+
+// Fingers on the menu at 1280x720: "Play" opens the arena panel, whose cards say what each arena
+// holds; its "Back" closes it again, and the main panel takes taps as before.
+TEST(Menu, TheArenaPanelsBackButtonReturnsToTheMainPanel) {
+    MenuScene world;
+    world.Ui().SetScreenSize(1280.0f, 720.0f);
+    world.Step();
+    engine::PointerTarget& screen = *world.VirtualInput().Pointers();
+    const auto tap = [&](const char* path) {
+        engine::ScreenRect rect;
+        EXPECT_TRUE(world.Ui().GetScreenRect(test::Object(world, path), rect)) << path;
+        const engine::Vec2 at = rect.Center();
+        EXPECT_EQ(world.Ui().ControlAt(at), test::Object(world, path).GetComponent<engine::UiControl>())
+            << path << " takes the finger";
+        screen.PointerDown(1, at.x, at.y);
+        world.Step();
+        screen.PointerUp(1, at.x, at.y);
+        world.Step();
+    };
+    engine::GameObject& panel = test::Object(world, "Canvas/PlayModePanel");
+    engine::GameObject& cam1 = test::Object(world, "Cam1");
+    tap("Canvas/MainPanel/Play");
+    ASSERT_TRUE(panel.ActiveSelf());
+    EXPECT_EQ(test::Get<engine::Text>(world, "Canvas/PlayModePanel/Map1/Holds").text, "Zombies and bosses");
+    EXPECT_EQ(test::Get<engine::Text>(world, "Canvas/PlayModePanel/Map2/Holds").text,
+              "Zombies, wolves, bosses and the rhino");
+
+    tap("Canvas/PlayModePanel/Back");
+    EXPECT_FALSE(panel.ActiveSelf()) << "back to the main panel";
+    EXPECT_TRUE(cam1.ActiveSelf()) << "as it was before Play";
+    EXPECT_EQ(world.Scenes().ActiveSceneName(), "Menu");
+    EXPECT_EQ(world.Clicks(), 2);
+    tap("Canvas/MainPanel/Play");
+    EXPECT_TRUE(panel.ActiveSelf()) << "and the main panel works again";
+    tap("Canvas/PlayModePanel/Map2");
+    EXPECT_EQ(world.Scenes().ActiveSceneName(), "Map2");
 }
 
 TEST(Menu, BattleLeavesOnlyFromTheMenuSceneAndAlwaysClicks) {

@@ -232,6 +232,11 @@ TEST(SettingsPanel, ChangesFromThePausePanelAreAppliedAndKept) {
         world.Step();
         EXPECT_NE(ReadFile(dir / "settings.json").find("\"effectsVolume\": 0.4"), std::string::npos);
         EXPECT_EQ(test::Get<engine::Text>(world, "SettingsPanel/Page/Look/EffectsVolume/Value").GetText(), "40%");
+        run.Click("SettingsPanel/Page/Look/GraphicsQuality/Button");
+        world.Step();
+        EXPECT_EQ(world.Settings().Values().graphicsQuality, engine::GraphicsQuality::Low) << "Auto steps to Low";
+        EXPECT_EQ(test::Get<engine::Text>(world, "SettingsPanel/Page/Look/GraphicsQuality/Button/Label").GetText(),
+                  "Low");
 
         run.Click("SettingsPanel/Page/Buttons/Next");
         world.Step();
@@ -262,6 +267,27 @@ TEST(SettingsPanel, ChangesFromThePausePanelAreAppliedAndKept) {
     EXPECT_NEAR(next.world->Settings().Values().effectsVolume, 0.4f, 0.03f);
     EXPECT_EQ(next.world->Settings().Values().palette, engine::Palette::ColourBlind);
     EXPECT_TRUE(next.world->Settings().Values().leftHanded);
+    EXPECT_EQ(next.world->Settings().Values().graphicsQuality, engine::GraphicsQuality::Low);
+}
+
+// The graphics row is made when the panel first opens, not with the scene: a run that never
+// opens it has the objects (and so the state hash) it had before the row was added.
+TEST(SettingsPanel, TheGraphicsRowIsMadeOnceWhenThePanelFirstOpens) {
+    test::HeadlessWorld world;
+    ASSERT_TRUE(world.Scenes().LoadSceneNow("Map2"));
+    world.Step();
+    EXPECT_EQ(world.Find("SettingsPanel/Page/Look/GraphicsQuality"), nullptr);
+    const std::size_t before = world.ObjectCount();
+    auto& menu = test::Get<game::SettingsMenu>(world, "SettingsPanel");
+    menu.Open();
+    world.Step();
+    EXPECT_EQ(world.ObjectCount(), before + 4) << "the row, its label, its button and the button's label";
+    EXPECT_EQ(test::Get<engine::Text>(world, "SettingsPanel/Page/Look/GraphicsQuality/Button/Label").GetText(), "Auto");
+    menu.Close();
+    menu.Open();
+    world.Step();
+    EXPECT_EQ(world.ObjectCount(), before + 4) << "made once";
+    EXPECT_EQ(world.Log().Count(engine::LogLevel::Warning), 0);
 }
 
 // A flag's value shows marked as this run's, and a change to another setting saves the stored one.
