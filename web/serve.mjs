@@ -213,7 +213,11 @@ async function main() {
     }
     console.log('Open it in a browser; Ctrl+C stops the server.');
   });
-  const stop = () => server.close(() => process.exit(0));
+  // close() alone waits for every keep-alive connection a browser holds open, which can be forever.
+  const stop = () => {
+    server.close(() => process.exit(0));
+    server.closeAllConnections();
+  };
   process.on('SIGINT', stop);
   process.on('SIGTERM', stop);
 }

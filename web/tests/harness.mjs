@@ -37,6 +37,8 @@ export async function startServer(site, port = 0) {
         if (child.exitCode !== null) return resolve();
         child.once('exit', resolve);
         child.kill('SIGTERM');
+        // A server that does not go within a few seconds is ended, so a case never waits on it.
+        setTimeout(() => child.exitCode === null && child.kill('SIGKILL'), 5000).unref();
       }),
   };
 }

@@ -20,6 +20,8 @@ import { cases } from './cases.mjs';
 import { Case, CaseFailure, startOtherOrigin, startServer } from './harness.mjs';
 
 const usage = 'usage: node web/tests/run.mjs --site DIR [--chromium PATH] [--only TEXT] [--shots DIR]';
+// Far above any case's own time on a loaded 2-core machine (the longest takes ~25 s there).
+const kCaseLimitSeconds = 240;
 
 function parseArguments(argv) {
   const options = { site: null, chromium: process.env.HORDE_CHROMIUM || null, only: null, shots: null };
@@ -93,10 +95,17 @@ async function main() {
       const context = await browser.createBrowserContext();
       const c = new Case(runner, name, context);
       let failure = null;
+      let timer = null;
       try {
-        await run(c);
+        // A case that hangs fails, rather than holding the whole run (and CI) until it is killed.
+        const limit = new Promise((_, reject) => {
+          timer = setTimeout(() => reject(new CaseFailure(`not finished within ${kCaseLimitSeconds} s`)), kCaseLimitSeconds * 1000);
+        });
+        await Promise.race([run(c), limit]);
       } catch (error) {
         failure = error instanceof CaseFailure ? error.message : error.stack || String(error);
+      } finally {
+        clearTimeout(timer);
       }
       const unexpected = c.consoleErrors.filter((text) => !c.expectedErrors.some((p) => p.test(text)));
       if (!failure && unexpected.length) failure = `console error: ${unexpected.slice(0, 3).join(' | ')}`;
