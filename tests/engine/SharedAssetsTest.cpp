@@ -12,6 +12,8 @@
 #include "engine/assets/AssetDatabase.h"
 #include "engine/assets/SceneManager.h"
 #include "engine/assets/Template.h"
+#include "game/autoplay/GameStateHash.h"
+#include "game/flow/GameManager.h"
 #include "support/TempDir.h"
 #include "support/TestWorld.h"
 
@@ -164,6 +166,32 @@ TEST(SharedAssets, ASharedEntryHoldsOnlyWhereTheAskingWorldWouldAcceptIt) {
     ASSERT_NE(controller, nullptr);
     EXPECT_NE(controller, first.Assets().Find<engine::AnimatorController>("Walk"));
     EXPECT_EQ(controller->layers.front().states.front().clip, clip);
+}
+
+// A World built from what another shared plays exactly as one that read every file itself.
+TEST(SharedAssets, AnArenaFromTheStorePlaysFrameForFrameAsOneReadFromFiles) {
+    const auto store = std::make_shared<engine::SharedAssets>();
+    auto play = [&store] {
+        engine::WorldOptions options = test::Options();
+        options.seed = 3;
+        options.sharedAssets = store;
+        game::GameManager::instance = {};
+        test::HeadlessWorld world(std::move(options));
+        std::vector<std::uint64_t> hashes;
+        if (!world.Scenes().LoadSceneNow("Map2")) return hashes;
+        for (int frame = 0; frame < 600; ++frame) {
+            world.Frame(1.0 / 60.0);
+            hashes.push_back(game::GameStateHash(world));
+        }
+        game::GameManager::instance = {};
+        return hashes;
+    };
+    const std::vector<std::uint64_t> cold = play();
+    const std::size_t shared = store->Size();
+    const std::vector<std::uint64_t> warm = play();
+    ASSERT_EQ(cold.size(), 600u);
+    EXPECT_GT(shared, 50u);  // the arena's scene, templates, clips, controllers and sounds
+    EXPECT_EQ(warm, cold);
 }
 
 }  // namespace
