@@ -2,6 +2,7 @@
 
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/audio/AudioClip.h"
@@ -159,12 +160,12 @@ Samples WoodHit(std::uint32_t seed) {
     return hit;
 }
 
-}  // namespace
+using Clips = std::vector<std::shared_ptr<const engine::AudioClip>>;
 
-void AddWeaponSounds(engine::World& world) {
-    engine::AssetDatabase& assets = world.Assets();
+Clips MakeWeaponSounds() {
+    Clips clips;
     auto add = [&](const std::string& name, Samples samples) {
-        assets.Add<engine::AudioClip>(name, synth::ToClip(name, std::move(samples)));
+        clips.push_back(synth::ToClip(name, std::move(samples)));
     };
 
     add("RifleShoot", Shot(0.35f, 5000.0f, 160.0f, 11, false));
@@ -212,6 +213,21 @@ void AddWeaponSounds(engine::World& world) {
         add("GasTankFlame", std::move(flame));
     }
     add("GasTankBump", Impact(500.0f, 180.0f, 0.2f, 58));
+    return clips;
+}
+
+}  // namespace
+
+void AddWeaponSounds(engine::World& world) {
+    engine::AssetDatabase& assets = world.Assets();
+    // Synthesized from code alone, so one synthesis (most of a World's start) serves every World.
+    const std::string key = "synthesized sounds:weapons";
+    auto clips = assets.FindShared<Clips>(key);
+    if (!clips) {
+        clips = std::make_shared<const Clips>(MakeWeaponSounds());
+        assets.Share(key, clips, {});
+    }
+    for (const auto& clip : *clips) assets.Add<engine::AudioClip>(clip->Name(), clip);
 }
 
 }  // namespace game

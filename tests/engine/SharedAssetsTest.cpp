@@ -95,10 +95,11 @@ TEST(SharedAssets, ARefusedLoadLeavesNothingInTheStore) {
     files.Write("scenes/Unparsable.json", R"({"objects": [)");
     const auto store = std::make_shared<engine::SharedAssets>();
     test::HeadlessWorld world(files.Options(store));
+    const std::size_t made = store->Size();  // what the game makes in code as the World starts
     EXPECT_FALSE(world.Scenes().LoadSceneNow("Refused"));  // Walker and its clip loaded, then Broken failed
     EXPECT_FALSE(world.Scenes().LoadSceneNow("Unparsable"));
     EXPECT_FALSE(world.Instantiate("Broken", {}, {}));
-    EXPECT_EQ(store->Size(), 0u);
+    EXPECT_EQ(store->Size(), made);
 
     // The same files in a load that is accepted are shared.
     EXPECT_TRUE(world.Scenes().LoadSceneNow("Arena"));
@@ -139,12 +140,13 @@ TEST(SharedAssets, TwoAssetRootsKeepTheirOwnFilesOfOneName) {
     const auto store = std::make_shared<engine::SharedAssets>();
     test::HeadlessWorld a(one.Options(store));
     test::HeadlessWorld b(other.Options(store));
+    const std::size_t made = store->Size();
     ASSERT_TRUE(a.Scenes().LoadSceneNow("Arena"));
     ASSERT_TRUE(b.Scenes().LoadSceneNow("Arena"));
     EXPECT_EQ(WalkerLabel(a), "one");
     EXPECT_EQ(WalkerLabel(b), "other");
     EXPECT_EQ(b.Assets().FilesRead(), 4u);
-    EXPECT_EQ(store->Size(), 8u);
+    EXPECT_EQ(store->Size(), made + 8);
 }
 
 // What a shared entry stands for is checked against the World asking: its own file size limit,
