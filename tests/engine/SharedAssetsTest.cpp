@@ -95,7 +95,7 @@ TEST(SharedAssets, ARefusedLoadLeavesNothingInTheStore) {
     files.Write("scenes/Unparsable.json", R"({"objects": [)");
     const auto store = std::make_shared<engine::SharedAssets>();
     test::HeadlessWorld world(files.Options(store));
-    const std::size_t made = store->Size();  // what the game makes in code as the World starts
+    const std::size_t made = store->Size();                // what the game makes in code as the World starts
     EXPECT_FALSE(world.Scenes().LoadSceneNow("Refused"));  // Walker and its clip loaded, then Broken failed
     EXPECT_FALSE(world.Scenes().LoadSceneNow("Unparsable"));
     EXPECT_FALSE(world.Instantiate("Broken", {}, {}));
