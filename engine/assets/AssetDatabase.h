@@ -75,7 +75,6 @@ public:
     // Offers an asset to the shared store: it arrives there once the outermost LoadScope open now
     // is accepted (at once when none is), and never if that load is refused.
     void Share(std::string key, std::shared_ptr<const void> asset, std::vector<FileStamp> files);
-    SharedAssets& Shared() { return *shared; }
 
     // One load (a scene, a template's copy, a Find): what it offers the shared store is kept
     // back until it is accepted, and dropped if it is not. Scopes nest; the outermost publishes.

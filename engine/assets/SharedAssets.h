@@ -29,9 +29,10 @@ struct FileStamp {
     std::uint64_t hash = 0;                  // of the bytes read
     bool settled = false;                    // written long enough before the read to trust the stamp alone
 
-    // Stamps `path` as read into `bytes`; `before` is its stat taken before the read, so a write
-    // during the read leaves the stamp unsettled. False when the file cannot be stat'ed.
+    // The file's stat (no hash, not settled); false when it cannot be stat'ed.
     static bool Stat(const std::string& path, FileStamp& stamp);
+    // The stamp of a file read into `bytes`, from its stat `before` the read: unsettled when the
+    // file changed during the read or was written too recently.
     static FileStamp Of(const FileStamp& before, const std::string& bytes);
     bool SameFile(const FileStamp& other) const;
 };

@@ -67,7 +67,7 @@ void Install(engine::AssetDatabase& assets) {
                 std::shared_ptr<const engine::Mesh> wanted;
                 for (const auto& mesh : *made) {
                     if (mesh->Name() == name) wanted = mesh;
-                    else assets.Add<engine::Mesh>(mesh->Name(), mesh);  // its siblings: made once per World
+                    else assets.Add<engine::Mesh>(mesh->Name(), mesh);  // its siblings: into this World at once
                 }
                 if (wanted) return wanted;
                 error = "no mesh named '" + name + "' among the game's models";

@@ -259,7 +259,7 @@ void Install(engine::AssetDatabase& assets) {
                 Clip wanted;
                 for (const Clip& clip : *made) {
                     if (clip->Name() == name) wanted = clip;
-                    else assets.Add<engine::AudioClip>(clip->Name(), clip);  // siblings: made once per World
+                    else assets.Add<engine::AudioClip>(clip->Name(), clip);  // siblings: into this World at once
                 }
                 return wanted;
             }
