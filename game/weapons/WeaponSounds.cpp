@@ -160,10 +160,8 @@ Samples WoodHit(std::uint32_t seed) {
     return hit;
 }
 
-using Clips = std::vector<std::shared_ptr<const engine::AudioClip>>;
-
-Clips MakeWeaponSounds() {
-    Clips clips;
+synth::Clips MakeWeaponSounds() {
+    synth::Clips clips;
     auto add = [&](const std::string& name, Samples samples) {
         clips.push_back(synth::ToClip(name, std::move(samples)));
     };
@@ -218,16 +216,7 @@ Clips MakeWeaponSounds() {
 
 }  // namespace
 
-void AddWeaponSounds(engine::World& world) {
-    engine::AssetDatabase& assets = world.Assets();
-    // Synthesized from code alone, so one synthesis (most of a World's start) serves every World.
-    const std::string key = "synthesized sounds:weapons";
-    auto clips = assets.FindShared<Clips>(key);
-    if (!clips) {
-        clips = std::make_shared<const Clips>(MakeWeaponSounds());
-        assets.Share(key, clips, {});
-    }
-    for (const auto& clip : *clips) assets.Add<engine::AudioClip>(clip->Name(), clip);
-}
+// Most of a World's start was this synthesis: it runs once per process.
+void AddWeaponSounds(engine::World& world) { synth::AddShared(world.Assets(), "weapons", MakeWeaponSounds); }
 
 }  // namespace game
