@@ -60,8 +60,11 @@ AnimationSystem::AnimationSystem(World& world) : world(world) {
     AssetDatabase& assets = world.Assets();
     assets.RegisterKind<AnimationClip>("clip", [&assets](const std::string& name, std::string& error) {
         const std::string path = assets.PathOf("clips", name, ".json");
+        const std::string key = "clip:" + path;
+        if (auto shared = assets.FindShared<AnimationClip>(key)) return shared;
         std::string text;
-        if (!assets.ReadFile(path, text, error)) {
+        FileStamp stamp;
+        if (!assets.ReadFile(path, text, error, &stamp)) {
             error = fmt::format("no clip named '{}' ({})", name, error);
             return std::shared_ptr<const AnimationClip>();
         }
@@ -72,13 +75,18 @@ AnimationSystem::AnimationSystem(World& world) : world(world) {
         }
         ClipLoadResult loaded = LoadClip(name, path, parsed.value);
         error = loaded.error;
-        return std::shared_ptr<const AnimationClip>(std::move(loaded.clip));
+        std::shared_ptr<const AnimationClip> clip = std::move(loaded.clip);
+        if (clip) assets.Share(key, clip, {std::move(stamp)});
+        return clip;
     });
     assets.RegisterKind<AnimatorController>(
         "animator controller", [this, &assets](const std::string& name, std::string& error) {
             const std::string path = assets.PathOf("animators", name, ".json");
+            const std::string key = "animator controller:" + path;
+            if (auto shared = assets.FindShared<AnimatorController>(key); shared && HoldsHere(*shared)) return shared;
             std::string text;
-            if (!assets.ReadFile(path, text, error)) {
+            FileStamp stamp;
+            if (!assets.ReadFile(path, text, error, &stamp)) {
                 error = fmt::format("no animator controller named '{}' ({})", name, error);
                 return std::shared_ptr<const AnimatorController>();
             }
@@ -89,13 +97,34 @@ AnimationSystem::AnimationSystem(World& world) : world(world) {
             }
             ControllerLoadResult loaded = LoadController(name, path, parsed.value, assets, *this);
             error = loaded.error;
-            return std::shared_ptr<const AnimatorController>(std::move(loaded.controller));
+            std::shared_ptr<const AnimatorController> controller = std::move(loaded.controller);
+            if (controller) assets.Share(key, controller, {std::move(stamp)});
+            return controller;
         });
     animators.reserve(64);
     animations.reserve(64);
 }
 
 AnimationSystem::~AnimationSystem() = default;
+
+// A controller from the shared store was checked against another World: it holds here only if
+// each of its states' clips is the clip this World finds by that name (not one added in code
+// under it), and each state behaviour is one this World registers, with settings it accepts.
+bool AnimationSystem::HoldsHere(const AnimatorController& controller) {
+    for (const AnimatorLayer& layer : controller.layers)
+        for (const AnimatorState& state : layer.states) {
+            if (state.clip && world.Assets().Find<AnimationClip>(state.clip->Name()) != state.clip) return false;
+            for (const StateHookSpec& hook : state.behaviours) {
+                if (!HasStateBehaviour(hook.type)) return false;
+                try {
+                    CreateStateBehaviour(hook);
+                } catch (const DataError&) {
+                    return false;
+                }
+            }
+        }
+    return true;
+}
 
 void AnimationSystem::RegisterStateBehaviour(std::string name, StateBehaviourFactory factory) {
     for (auto& [existing, f] : hookTypes)

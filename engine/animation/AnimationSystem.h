@@ -17,6 +17,7 @@ namespace engine {
 class Animation;
 class Animator;
 class World;
+class AnimatorController;
 struct StateHookSpec;
 
 class AnimationSystem final : public Subsystem {
@@ -41,6 +42,8 @@ public:
     std::size_t LiveCount() const;
 
 private:
+    bool HoldsHere(const AnimatorController& controller);
+
     World& world;
     std::vector<std::pair<std::string, StateBehaviourFactory>> hookTypes;
     std::vector<Animator*> animators;  // enable order; null slots are compacted after the step

@@ -23,7 +23,8 @@ bool IsSafeName(const std::string& name) {
 
 }  // namespace
 
-AssetDatabase::AssetDatabase(World& world, std::string root) : world(world), root(std::move(root)) {
+AssetDatabase::AssetDatabase(World& world, std::string root, std::shared_ptr<SharedAssets> store)
+    : world(world), root(std::move(root)), shared(store ? std::move(store) : SharedAssets::Process()) {
     RegisterKind(typeid(Template), "template",
                  [this](const std::string& name, std::string& error) { return LoadTemplate(name, error); });
 }
@@ -55,8 +56,37 @@ bool AssetDatabase::Exists(const std::string& folder, const std::string& name, c
     return IsSafeName(name) && std::filesystem::is_regular_file(PathOf(folder, name, extension), ec);
 }
 
-bool AssetDatabase::ReadFile(const std::string& path, std::string& text, std::string& error) const {
-    return ReadDataFile(path, text, error, maxFileBytes);
+bool AssetDatabase::ReadFile(const std::string& path, std::string& text, std::string& error, FileStamp* stamp) const {
+    ++filesRead;
+    FileStamp before;
+    const bool stamped = stamp && FileStamp::Stat(path, before);
+    if (!ReadDataFile(path, text, error, maxFileBytes)) return false;
+    if (stamp) *stamp = stamped ? FileStamp::Of(before, text) : FileStamp{};
+    return true;
+}
+
+void AssetDatabase::Share(std::string key, std::shared_ptr<const void> asset, std::vector<FileStamp> files) {
+    // A file that could not be stamped cannot be checked later: keep it to this World.
+    for (const FileStamp& file : files)
+        if (file.path.empty()) return;
+    SharedAssets::Entry entry{std::move(asset), std::move(files)};
+    if (openScopes == 0) shared->Put(key, std::move(entry));
+    else pending.emplace_back(std::move(key), std::move(entry));
+}
+
+AssetDatabase::LoadScope::LoadScope(AssetDatabase& assets) : assets(assets), pendingBefore(assets.pending.size()) {
+    ++assets.openScopes;
+}
+
+AssetDatabase::LoadScope::~LoadScope() {
+    --assets.openScopes;
+    if (!accepted) {
+        assets.pending.resize(pendingBefore);
+        return;
+    }
+    if (assets.openScopes > 0) return;
+    for (auto& [key, entry] : assets.pending) assets.shared->Put(key, std::move(entry));
+    assets.pending.clear();
 }
 
 void AssetDatabase::RegisterKind(std::type_index kind, std::string kindName, Loader loader) {
@@ -86,7 +116,11 @@ std::shared_ptr<const void> AssetDatabase::Find(std::type_index kind, const std:
     if (!IsSafeName(name)) why = fmt::format("'{}' is not a valid {} name", name, k.name);
     else if (!k.loader) why = fmt::format("no {} named '{}'", k.name, name);
     if (why.empty()) {
-        if (auto loaded = k.loader(name, why)) return k.cache[name] = std::move(loaded);
+        LoadScope scope(*this);
+        if (auto loaded = k.loader(name, why)) {
+            scope.Accept();
+            return k.cache[name] = std::move(loaded);
+        }
         if (why.empty()) why = fmt::format("no {} named '{}'", k.name, name);
     }
     if (error) *error = why;
@@ -99,19 +133,24 @@ std::shared_ptr<const Template> AssetDatabase::FindTemplate(const std::string& n
 
 std::shared_ptr<const void> AssetDatabase::LoadTemplate(const std::string& name, std::string& error) {
     const std::string path = PathOf("templates", name, ".json");
+    const std::string key = "template:" + path;
     Kind& k = kinds[typeid(Template)];
-    std::string text;
-    if (!ReadFile(path, text, error)) {
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) error = fmt::format("no template named '{}' ({})", name, error);
-        return nullptr;
+    auto templ = FindShared<Template>(key);
+    FileStamp stamp;
+    if (!templ) {
+        std::string text;
+        if (!ReadFile(path, text, error, &stamp)) {
+            std::error_code ec;
+            if (!std::filesystem::exists(path, ec)) error = fmt::format("no template named '{}' ({})", name, error);
+            return nullptr;
+        }
+        JsonParseResult parsed = ParseJson(text);
+        if (!parsed.ok) {
+            error = fmt::format("{}:{}: {}", path, parsed.errorLine, parsed.error);
+            return nullptr;
+        }
+        templ = std::make_shared<const Template>(name, path, std::move(parsed.value));
     }
-    JsonParseResult parsed = ParseJson(text);
-    if (!parsed.ok) {
-        error = fmt::format("{}:{}: {}", path, parsed.errorLine, parsed.error);
-        return nullptr;
-    }
-    auto templ = std::make_shared<const Template>(name, path, std::move(parsed.value));
     // Build once now so a broken template fails where it is named, not at its first copy. Cached
     // first: a template that names itself (or one naming it back) finds this entry.
     if (k.loading.count(name)) return templ;
@@ -125,6 +164,8 @@ std::shared_ptr<const void> AssetDatabase::LoadTemplate(const std::string& name,
         return nullptr;
     }
     for (GameObject* r : trial.roots) WorldInternal::DiscardStaged(world, *r);
+    // Only what this World read is offered; what came from the store is there already.
+    if (!stamp.path.empty()) Share(key, templ, {std::move(stamp)});
     return templ;
 }
 

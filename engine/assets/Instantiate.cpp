@@ -9,22 +9,26 @@
 namespace engine {
 
 Ref<GameObject> World::Instantiate(const Template& templ) {
+    AssetDatabase::LoadScope scope(*assets);
     BuildResult built = BuildTemplate(*this, templ);
     if (!built.ok()) {
         log.Error("Instantiate '{}': {}", templ.Name(), built.error);
         return {};
     }
+    scope.Accept();
     GameObject& root = *built.roots.front();
     Commit(root);
     return Ref<GameObject>(&root);
 }
 
 Ref<GameObject> World::Instantiate(const Template& templ, Vec3 position, Quat rotation) {
+    AssetDatabase::LoadScope scope(*assets);
     BuildResult built = BuildTemplate(*this, templ);
     if (!built.ok()) {
         log.Error("Instantiate '{}': {}", templ.Name(), built.error);
         return {};
     }
+    scope.Accept();
     GameObject& root = *built.roots.front();
     root.transform->SetPosition(position);
     root.transform->SetRotation(rotation);

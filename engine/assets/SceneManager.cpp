@@ -70,30 +70,40 @@ bool SceneManager::LoadSceneNow(const std::string& name) {
         world.Log().Error("LoadScene: no scene named '{}'; staying in '{}'", name, activeName);
         return false;
     }
-    const std::string path = world.Assets().PathOf("scenes", name, ".json");
-    std::string text, error;
-    if (!world.Assets().ReadFile(path, text, error)) {
-        world.Log().Error("LoadScene '{}': {}", name, error);
-        return false;
+    AssetDatabase& assets = world.Assets();
+    AssetDatabase::LoadScope scope(assets);  // what the load reads is shared only if it is accepted
+    const std::string path = assets.PathOf("scenes", name, ".json");
+    const std::string key = "scene:" + path;
+    auto document = assets.FindShared<JsonValue>(key);
+    if (!document) {
+        std::string text, error;
+        FileStamp stamp;
+        if (!assets.ReadFile(path, text, error, &stamp)) {
+            world.Log().Error("LoadScene '{}': {}", name, error);
+            return false;
+        }
+        JsonParseResult parsed = ParseJson(text);
+        if (!parsed.ok) {
+            world.Log().Error("LoadScene '{}': {}:{}: {}", name, path, parsed.errorLine, parsed.error);
+            return false;
+        }
+        document = std::make_shared<const JsonValue>(std::move(parsed.value));
+        assets.Share(key, document, {std::move(stamp)});
     }
-    JsonParseResult parsed = ParseJson(text);
-    if (!parsed.ok) {
-        world.Log().Error("LoadScene '{}': {}:{}: {}", name, path, parsed.errorLine, parsed.error);
-        return false;
-    }
-    if (std::string problem = CheckSettings(path, parsed.value); !problem.empty()) {
+    if (std::string problem = CheckSettings(path, *document); !problem.empty()) {
         world.Log().Error("LoadScene '{}': {}", name, problem);
         return false;
     }
     // Build the new scene before touching the old one, so a broken file leaves the game as it was.
-    BuildResult built = BuildScene(world, path, parsed.value);
+    BuildResult built = BuildScene(world, path, *document);
     if (!built.ok()) {
         world.Log().Error("LoadScene '{}': {}", name, built.error);
         return false;
     }
+    scope.Accept();
     WorldInternal::DestroyAllForSceneLoad(world);
     activeName = name;
-    const JsonValue* s = parsed.value.Find("settings");
+    const JsonValue* s = document->Find("settings");
     settings = s ? std::optional<JsonValue>(*s) : std::nullopt;
     WorldInternal::Commit(world, built.roots);
     WarnUnsetReferences(world, name, built);

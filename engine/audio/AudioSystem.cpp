@@ -18,13 +18,18 @@ AudioSystem::AudioSystem(World& w) : world(w) {
     assets.RegisterKind<AudioClip>(
         "sound", [&assets](const std::string& name, std::string& error) -> std::shared_ptr<const AudioClip> {
             const std::string path = assets.PathOf("sounds", name, ".wav");
+            const std::string key = "sound:" + path;
+            if (auto shared = assets.FindShared<AudioClip>(key)) return shared;
             std::string bytes;
-            if (!assets.ReadFile(path, bytes, error)) {
+            FileStamp stamp;
+            if (!assets.ReadFile(path, bytes, error, &stamp)) {
                 error = fmt::format("no sound named '{}' ({})", name, error);
                 return nullptr;
             }
-            return AudioClip::FromWav(name, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, path,
-                                      error);
+            auto clip = AudioClip::FromWav(name, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                                           path, error);
+            if (clip) assets.Share(key, clip, {std::move(stamp)});
+            return clip;
         });
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/assets/AssetDatabase.h"
 #include "engine/audio/AudioClip.h"
 
 namespace engine::synth {
@@ -155,6 +156,16 @@ Samples Repeat(const Samples& samples, int times, float gapSeconds, int rate) {
 std::shared_ptr<const AudioClip> ToClip(std::string name, Samples samples, int rate) {
     for (float& s : samples) s = std::isfinite(s) ? std::clamp(s, -1.0f, 1.0f) : 0.0f;
     return AudioClip::FromSamples(std::move(name), std::move(samples), rate, 1);
+}
+
+void AddShared(AssetDatabase& assets, const std::string& set, const std::function<Clips()>& make) {
+    const std::string key = "synthesized sounds:" + set;
+    auto clips = assets.FindShared<Clips>(key);
+    if (!clips) {
+        clips = std::make_shared<const Clips>(make());
+        assets.Share(key, clips, {});
+    }
+    for (const auto& clip : *clips) assets.Add<AudioClip>(clip->Name(), clip);
 }
 
 }  // namespace engine::synth

@@ -12,13 +12,15 @@
 //   synth::Normalize(shot);
 //   assets.Add<AudioClip>("Shot", synth::ToClip("Shot", std::move(shot)));
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace engine {
+class AssetDatabase;
 class AudioClip;
-}
+}  // namespace engine
 
 namespace engine::synth {
 
@@ -72,5 +74,11 @@ Samples Repeat(const Samples& samples, int times, float gapSeconds, int rate = k
 
 // A mono clip; samples are clamped into [-1, 1].
 std::shared_ptr<const AudioClip> ToClip(std::string name, Samples samples, int rate = kSampleRate);
+
+using Clips = std::vector<std::shared_ptr<const AudioClip>>;
+// Adds the clips `make` synthesizes to `assets`, each under its own name. They depend on the code
+// alone, so `make` runs once per process and every later World takes the same clips from the
+// shared store, where `set` names them.
+void AddShared(AssetDatabase& assets, const std::string& set, const std::function<Clips()>& make);
 
 }  // namespace engine::synth

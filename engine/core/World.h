@@ -31,6 +31,7 @@ class Progress;
 class RenderState;
 class SceneManager;
 class Settings;
+class SharedAssets;
 class Subsystem;
 class Template;
 class TypeRegistry;
@@ -50,6 +51,9 @@ struct WorldOptions {
     std::function<void(World&)> install;
     // Bounds on what one scene load or template copy may build.
     engine::LoadLimits loadLimits;
+    // Where immutable assets are shared with other Worlds (engine/assets/SharedAssets.h); null for
+    // the process's store. A test that counts reads gives its own.
+    std::shared_ptr<SharedAssets> sharedAssets;
     // The player's folders (engine/platform/PlayerFiles.h resolves them). None by default: headless runs,
     // tests and the bot read and write nothing unless given a folder.
     PlayerFolders playerFolders;

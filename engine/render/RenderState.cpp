@@ -16,12 +16,17 @@ RenderState::RenderState(World& w) : world(w) {
     assets.RegisterKind<Mesh>("mesh",
                               [&assets](const std::string& name, std::string& error) -> std::shared_ptr<const Mesh> {
                                   const std::string path = assets.PathOf("meshes", name, ".json");
+                                  const std::string key = "mesh:" + path;
+                                  if (auto shared = assets.FindShared<Mesh>(key)) return shared;
                                   std::string text;
-                                  if (!assets.ReadFile(path, text, error)) {
+                                  FileStamp stamp;
+                                  if (!assets.ReadFile(path, text, error, &stamp)) {
                                       error = fmt::format("no mesh named '{}' ({})", name, error);
                                       return nullptr;
                                   }
-                                  return Mesh::FromJson(name, text, path, error);
+                                  auto mesh = Mesh::FromJson(name, text, path, error);
+                                  if (mesh) assets.Share(key, mesh, {std::move(stamp)});
+                                  return mesh;
                               });
     AddPrimitiveMeshes(assets);
 }

@@ -76,7 +76,7 @@ World::World(WorldOptions opts) : options(std::move(opts)), random(options.seed)
     types = std::make_unique<TypeRegistry>();
     RegisterEngineTypes(*types);
     if (options.registerTypes) options.registerTypes(*types);
-    assets = std::make_unique<AssetDatabase>(*this, options.assetsRoot);
+    assets = std::make_unique<AssetDatabase>(*this, options.assetsRoot, options.sharedAssets);
     scenes = std::make_unique<SceneManager>(*this);
     input = std::make_unique<engine::Input>();
     virtualInput = std::make_unique<engine::VirtualInput>();

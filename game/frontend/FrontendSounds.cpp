@@ -40,10 +40,10 @@ synth::Samples Swoosh() {
 }  // namespace
 
 void InstallFrontendSounds(engine::World& world) {
-    engine::AssetDatabase& assets = world.Assets();
-    assets.Add<engine::AudioClip>(kClickSound, synth::ToClip(kClickSound, Click()));
-    assets.Add<engine::AudioClip>(kFootstepSound, synth::ToClip(kFootstepSound, Footstep()));
-    assets.Add<engine::AudioClip>(kSwooshSound, synth::ToClip(kSwooshSound, Swoosh()));
+    synth::AddShared(world.Assets(), "menus", [] {
+        return synth::Clips{synth::ToClip(kClickSound, Click()), synth::ToClip(kFootstepSound, Footstep()),
+                            synth::ToClip(kSwooshSound, Swoosh())};
+    });
 }
 
 }  // namespace game

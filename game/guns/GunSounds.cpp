@@ -27,9 +27,10 @@ synth::Samples Shot(float seconds, float cutoffHz, float thumpFromHz, float thum
 }  // namespace
 
 void AddGunSounds(engine::AssetDatabase& assets) {
-    assets.Add<engine::AudioClip>("TurretShot", synth::ToClip("TurretShot", Shot(0.25f, 3200.0f, 180.0f, 60.0f, 41)));
-    assets.Add<engine::AudioClip>("HeavyMachingunShot",
-                                  synth::ToClip("HeavyMachingunShot", Shot(0.35f, 1800.0f, 120.0f, 40.0f, 43)));
+    synth::AddShared(assets, "guns", [] {
+        return synth::Clips{synth::ToClip("TurretShot", Shot(0.25f, 3200.0f, 180.0f, 60.0f, 41)),
+                            synth::ToClip("HeavyMachingunShot", Shot(0.35f, 1800.0f, 120.0f, 40.0f, 43))};
+    });
 }
 
 }  // namespace game

@@ -35,8 +35,9 @@ synth::Samples KillChime() {
 }  // namespace
 
 void AddHudSounds(engine::AssetDatabase& assets) {
-    assets.Add<engine::AudioClip>(kHitMarkerSound, synth::ToClip(kHitMarkerSound, HitTick()));
-    assets.Add<engine::AudioClip>(kKillMarkerSound, synth::ToClip(kKillMarkerSound, KillChime()));
+    synth::AddShared(assets, "hud", [] {
+        return synth::Clips{synth::ToClip(kHitMarkerSound, HitTick()), synth::ToClip(kKillMarkerSound, KillChime())};
+    });
 }
 
 }  // namespace game

@@ -34,6 +34,16 @@ FamilyMaker FamilyOf(const std::string& name) {
     return nullptr;
 }
 
+namespace {
+
+const char* PrefixOf(FamilyMaker make) {
+    for (const Family& f : kFamilies)
+        if (f.make == make) return f.prefix;
+    return "";
+}
+
+}  // namespace
+
 Meshes AllMeshes() {
     Meshes all;
     for (const Family& f : kFamilies)
@@ -47,10 +57,17 @@ void Install(engine::AssetDatabase& assets) {
     assets.RegisterKind(
         kind, "mesh", [&assets, fallback](const std::string& name, std::string& error) -> std::shared_ptr<const void> {
             if (const FamilyMaker family = FamilyOf(name)) {
+                // Made from code alone, so one build serves every World in the process.
+                const std::string key = "model meshes:" + std::string(PrefixOf(family));
+                auto made = assets.FindShared<Meshes>(key);
+                if (!made) {
+                    made = std::make_shared<const Meshes>(family());
+                    assets.Share(key, made, {});
+                }
                 std::shared_ptr<const engine::Mesh> wanted;
-                for (auto& mesh : family()) {
+                for (const auto& mesh : *made) {
                     if (mesh->Name() == name) wanted = mesh;
-                    else assets.Add<engine::Mesh>(mesh->Name(), mesh);  // its siblings: made once per World
+                    else assets.Add<engine::Mesh>(mesh->Name(), mesh);  // its siblings: into this World at once
                 }
                 if (wanted) return wanted;
                 error = "no mesh named '" + name + "' among the game's models";

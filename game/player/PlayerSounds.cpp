@@ -49,10 +49,11 @@ synth::Samples Hurt() {
 }  // namespace
 
 void AddPlayerSounds(engine::World& world) {
-    auto& assets = world.Assets();
-    assets.Add<engine::AudioClip>(kPlayerHurtClip, synth::ToClip(kPlayerHurtClip, Hurt()));
-    assets.Add<engine::AudioClip>(kPlayerWalkClip, synth::ToClip(kPlayerWalkClip, Steps(1.0f, 11, 0.6f)));
-    assets.Add<engine::AudioClip>(kPlayerRunClip, synth::ToClip(kPlayerRunClip, Steps(0.6f, 31, 0.8f)));
+    synth::AddShared(world.Assets(), "player", [] {
+        return synth::Clips{synth::ToClip(kPlayerHurtClip, Hurt()),
+                            synth::ToClip(kPlayerWalkClip, Steps(1.0f, 11, 0.6f)),
+                            synth::ToClip(kPlayerRunClip, Steps(0.6f, 31, 0.8f))};
+    });
 }
 
 }  // namespace game

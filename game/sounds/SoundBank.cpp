@@ -225,6 +225,17 @@ FamilyMaker FamilyOf(const std::string& name) {
     return nullptr;
 }
 
+namespace {
+
+// The family's first clip name: what the shared store knows the family by.
+const char* FirstNameOf(FamilyMaker family) {
+    for (const Entry& e : kNames)
+        if (e.family == family) return e.name;
+    return "";
+}
+
+}  // namespace
+
 Family AllSounds() {
     Family all;
     for (FamilyMaker family : kFamilies)
@@ -238,10 +249,17 @@ void Install(engine::AssetDatabase& assets) {
     assets.RegisterKind(
         kind, "sound", [&assets, fallback](const std::string& name, std::string& error) -> std::shared_ptr<const void> {
             if (const FamilyMaker family = FamilyOf(name)) {
+                // Made from code alone, so one synthesis serves every World in the process.
+                const std::string key = "synthesized sounds:" + std::string(FirstNameOf(family));
+                auto made = assets.FindShared<Family>(key);
+                if (!made) {
+                    made = std::make_shared<const Family>(family());
+                    assets.Share(key, made, {});
+                }
                 Clip wanted;
-                for (Clip& clip : family()) {
+                for (const Clip& clip : *made) {
                     if (clip->Name() == name) wanted = clip;
-                    else assets.Add<engine::AudioClip>(clip->Name(), clip);  // siblings: made once per World
+                    else assets.Add<engine::AudioClip>(clip->Name(), clip);  // siblings: into this World at once
                 }
                 return wanted;
             }

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/audio/AudioClip.h"
@@ -159,12 +160,10 @@ Samples WoodHit(std::uint32_t seed) {
     return hit;
 }
 
-}  // namespace
-
-void AddWeaponSounds(engine::World& world) {
-    engine::AssetDatabase& assets = world.Assets();
+synth::Clips MakeWeaponSounds() {
+    synth::Clips clips;
     auto add = [&](const std::string& name, Samples samples) {
-        assets.Add<engine::AudioClip>(name, synth::ToClip(name, std::move(samples)));
+        clips.push_back(synth::ToClip(name, std::move(samples)));
     };
 
     add("RifleShoot", Shot(0.35f, 5000.0f, 160.0f, 11, false));
@@ -212,6 +211,12 @@ void AddWeaponSounds(engine::World& world) {
         add("GasTankFlame", std::move(flame));
     }
     add("GasTankBump", Impact(500.0f, 180.0f, 0.2f, 58));
+    return clips;
 }
+
+}  // namespace
+
+// Most of a World's start was this synthesis: it runs once per process.
+void AddWeaponSounds(engine::World& world) { synth::AddShared(world.Assets(), "weapons", MakeWeaponSounds); }
 
 }  // namespace game

@@ -1,0 +1,107 @@
+#include "engine/assets/SharedAssets.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+
+#include "engine/data/DataFile.h"
+
+namespace engine {
+namespace {
+
+// A write this close before the read may share the stamp of a later one: file systems keep times
+// to a clock tick (a few milliseconds on Linux, two seconds on FAT).
+constexpr std::int64_t kSettleNanoseconds = 2'000'000'000;
+
+std::int64_t Nanoseconds(const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+std::int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Whether the file is still what `stamp` recorded; an unsettled stamp costs a read and a hash.
+bool StillHolds(FileStamp& stamp, std::size_t& reads) {
+    FileStamp now;
+    if (!FileStamp::Stat(stamp.path, now) || !stamp.SameFile(now)) return false;
+    if (stamp.settled) return true;
+    std::string bytes, error;
+    ++reads;
+    if (!ReadDataFile(stamp.path, bytes, error) || ContentHash(bytes) != stamp.hash) return false;
+    FileStamp after;
+    if (FileStamp::Stat(stamp.path, after) && stamp.SameFile(after)) stamp.settled = FileStamp::Of(now, bytes).settled;
+    return true;
+}
+
+}  // namespace
+
+std::uint64_t ContentHash(const std::string& bytes) {
+    std::uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
+    for (const char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+bool FileStamp::Stat(const std::string& path, FileStamp& stamp) {
+    struct stat s {};
+    if (::stat(path.c_str(), &s) != 0) return false;
+    stamp.path = path;
+    stamp.device = static_cast<std::uint64_t>(s.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(s.st_ino);
+    stamp.size = static_cast<std::uint64_t>(s.st_size);
+    stamp.modified = Nanoseconds(s.st_mtim);
+    stamp.changed = Nanoseconds(s.st_ctim);
+    return true;
+}
+
+FileStamp FileStamp::Of(const FileStamp& before, const std::string& bytes) {
+    FileStamp stamp = before;
+    stamp.hash = ContentHash(bytes);
+    FileStamp after;
+    const bool unchanged = Stat(before.path, after) && before.SameFile(after) && after.size == bytes.size();
+    stamp.settled = unchanged && Now() - after.modified > kSettleNanoseconds;
+    return stamp;
+}
+
+bool FileStamp::SameFile(const FileStamp& other) const {
+    return path == other.path && device == other.device && inode == other.inode && size == other.size &&
+           modified == other.modified && changed == other.changed;
+}
+
+const std::shared_ptr<SharedAssets>& SharedAssets::Process() {
+    static const auto store = std::make_shared<SharedAssets>();
+    return store;
+}
+
+std::shared_ptr<const void> SharedAssets::Find(const std::string& key, std::size_t maxBytes, std::size_t& reads) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto it = entries.find(key);
+    if (it == entries.end()) return nullptr;
+    for (const FileStamp& file : it->second.files)
+        if (file.size > maxBytes) return nullptr;
+    for (FileStamp& file : it->second.files)
+        if (!StillHolds(file, reads)) {
+            entries.erase(it);
+            return nullptr;
+        }
+    return it->second.asset;
+}
+
+void SharedAssets::Put(const std::string& key, Entry entry) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    entries[key] = std::move(entry);
+}
+
+std::size_t SharedAssets::Size() const {
+    const std::lock_guard<std::mutex> lock(mutex);
+    return entries.size();
+}
+
+bool SharedAssets::Contains(const std::string& key) const {
+    const std::lock_guard<std::mutex> lock(mutex);
+    return entries.count(key) != 0;
+}
+
+}  // namespace engine
