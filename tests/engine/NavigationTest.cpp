@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "engine/assets/SceneManager.h"
+#include "engine/nav/CrowdRules.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/Navigation.h"
 #include "support/NavArena.h"
@@ -88,6 +90,40 @@ TEST(Navigation, AgentGoesAroundTheWallFacingItsMotionAndStopsAtItsStoppingDista
         EXPECT_GT(frames, 60 * 4);
         scene.world.Step(60);  // at rest it stays at rest
         EXPECT_LT(Flat(agent.GetTransform().Position(), end), 0.05f);
+    }
+}
+
+TEST(Navigation, AvoidanceIsFullNearTheFocusOrInASmallCrowdCoarseFurtherOffAndNoneWhenStopped) {
+    using engine::crowd::Avoidance;
+    const float range = engine::crowd::kFullAvoidanceRange;
+    const int big = engine::crowd::kFullAvoidanceCrowd + 1;
+    const struct {
+        const char* what;
+        Vec3 at;
+        float frameSpeed;
+        int crowdSize;
+        bool hasFocus;
+        Avoidance expected;
+    } cases[] = {
+        {"near, moving", {3, 0, 4}, 3.5f, big, true, Avoidance::Full},
+        {"at the range, height not counted", {range, 20, 0}, 3.5f, big, true, Avoidance::Full},
+        {"past the range", {range, 0, 0.5f}, 3.5f, big, true, Avoidance::Coarse},
+        {"far in a small crowd", {40, 0, 0}, 3.5f, big - 1, true, Avoidance::Full},
+        {"far, no focus", {40, 0, 0}, 3.5f, big, false, Avoidance::Full},
+        {"stopped", {1, 0, 0}, 0.0f, 1, false, Avoidance::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<Vec3> focus = c.hasFocus ? std::optional<Vec3>(Vec3{0, 0, 0}) : std::nullopt;
+        const Avoidance a = engine::crowd::AvoidanceFor(c.at, c.frameSpeed, c.crowdSize, focus);
+        EXPECT_EQ(a, c.expected);
+        engine::crowd::AgentParams p{};
+        p.updateFlags = engine::crowd::kSeparation | engine::crowd::kObstacleAvoidance;
+        engine::crowd::ApplyAvoidance(p, a);
+        EXPECT_EQ((p.updateFlags & engine::crowd::kObstacleAvoidance) != 0, a != Avoidance::None);
+        EXPECT_NE(p.updateFlags & engine::crowd::kSeparation, 0);
+        EXPECT_EQ(p.obstacleAvoidanceType,
+                  a == Avoidance::Coarse ? engine::crowd::kCoarseAvoidanceSlot : engine::crowd::kFullAvoidanceSlot);
     }
 }
 
