@@ -380,6 +380,7 @@ void BM_HordeFrameAgainstLibraries(benchmark::State& state) {
     state.counters["full_raw_manifolds"] = fullPhysics.dispatcher.getNumManifolds();
     CountManifolds(state, "mf", internals.dispatcher);
     CountManifolds(state, "raw_mf", physics.dispatcher);
+    CountManifolds(state, "full_raw_mf", fullPhysics.dispatcher);
     state.counters["objects"] = internals.dynamics.getNumCollisionObjects();
     state.counters["contacts"] = static_cast<double>(internals.events.ContactCount());
     state.counters["steps_per_frame"] = static_cast<double>(steps) / frames;
