@@ -388,7 +388,10 @@ void BM_HordeFrameAgainstLibraries(benchmark::State& state) {
 BENCHMARK(BM_HordeFrameAgainstLibraries)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
 // The horde, then a player who stops where it stands and does nothing for 30 s: how many enemies
-// have it within their attack's reach at the end, and how deep two of them overlap.
+// have it within their attack's reach at the end, and how deep two of them overlap. How the pack
+// heaps round a standing player swings widely with small differences, so the player stops at five
+// points of its circle (the argument: seconds run on past the settling) and the runs are compared
+// by their mean.
 void BM_StandingPlayerAttackers(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -397,6 +400,7 @@ void BM_StandingPlayerAttackers(benchmark::State& state) {
             state.SkipWithError(horde.problem.c_str());
             return;
         }
+        for (int i = 0; i < state.range(0) * 60; ++i) horde.Frame();
         state.ResumeTiming();
         float deepest = 0.0f;
         for (int i = 0; i < 30 * 60; ++i) {
@@ -408,7 +412,7 @@ void BM_StandingPlayerAttackers(benchmark::State& state) {
         state.counters["final_overlap_cm"] = DeepestEnemyOverlap(horde.enemies) * 100.0f;
     }
 }
-BENCHMARK(BM_StandingPlayerAttackers)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_StandingPlayerAttackers)->ArgName("later_s")->DenseRange(0, 8, 2)->Unit(benchmark::kSecond)->Iterations(1);
 
 // Game seconds per real second from the first frame of a fresh Map2: the director's own waves.
 void BM_GameSpeedFromStart(benchmark::State& state) {

@@ -42,9 +42,9 @@ public:
     // Agents currently on the mesh (in the crowd).
     virtual int ActiveAgentCount() const = 0;
 
-    // Where the player is, set every frame by the game: agents near it avoid each other with the
-    // crowd's full care, those further off more coarsely (CrowdRules.h). Without a focus, all
-    // with full care. A scene load clears it.
+    // Where the player is, set every frame by the game: in a large crowd, agents near it avoid each
+    // other with the crowd's full care and those further off more coarsely (CrowdRules.h). Without
+    // a focus, all with full care. A scene load clears it.
     void SetFocus(Vec3 point) { focus = point; }
     void ClearFocus() { focus.reset(); }
     const std::optional<Vec3>& Focus() const { return focus; }
