@@ -146,6 +146,47 @@ TEST_F(NavigationTest, ACrowdSharingADestinationArrivesWithoutOverlapping) {
     }
 }
 
+TEST(Navigation, ALargeCrowdFarFromTheFocusAvoidsCoarselyAndStillGetsRoundTheWallUnhurt) {
+    // More agents than get full care everywhere, crossing the arena in formation round the wall;
+    // with the focus far off every one avoids with the coarse pattern.
+    const struct {
+        const char* what;
+        std::optional<Vec3> focus;
+    } cases[] = {{"full care", std::nullopt}, {"coarse", Vec3{0, 0, 80}}};
+    const int rows = 11, columns = (engine::crowd::kFullAvoidanceCrowd + rows) / rows;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NavScene scene;
+        scene.Build();
+        std::vector<std::pair<NavMeshAgent*, Vec3>> crowd;
+        for (int col = 0; col < columns; ++col)
+            for (int row = 0; row < rows; ++row) {
+                const Vec3 offset{1.5f * static_cast<float>(col), 0, 2.0f * static_cast<float>(row) - 10.0f};
+                NavMeshAgent& a = scene.Spawn(Vec3{-13, 0, 0} + offset);
+                crowd.emplace_back(&a, Vec3{7, 0, 0} + offset);
+            }
+        ASSERT_GT(static_cast<int>(crowd.size()), engine::crowd::kFullAvoidanceCrowd);
+        for (auto& [agent, goal] : crowd) ASSERT_TRUE(agent->SetDestination(goal));
+        float closest = 10.0f;
+        for (int frame = 0; frame < 40 * 60; ++frame) {
+            if (c.focus) scene.world.Navigation().SetFocus(*c.focus);
+            scene.world.Step();
+            if (frame % 10) continue;
+            for (std::size_t i = 0; i < crowd.size(); ++i) {
+                const Vec3 p = crowd[i].first->GetTransform().Position();
+                ASSERT_FALSE(InsideWall(p)) << "agent " << i;
+                for (std::size_t j = 0; j < i; ++j)
+                    closest = std::min(closest, Flat(p, crowd[j].first->GetTransform().Position()));
+            }
+        }
+        // Late ones may find their spot walled in by the early ones standing on theirs.
+        int arrived = 0;
+        for (auto& [agent, goal] : crowd) arrived += Flat(agent->GetTransform().Position(), goal) < 1.0f;
+        EXPECT_GE(arrived, static_cast<int>(crowd.size()) * 3 / 4);
+        EXPECT_GT(closest, 0.5f);  // radius 0.5 each: pressed together at worst, never through each other
+    }
+}
+
 TEST_F(NavigationTest, RetargetingEveryFrameFollowsAMovingTargetAroundTheWall) {
     Build();
     NavMeshAgent& agent = Spawn(kStart);
