@@ -7,14 +7,20 @@
 // The yardstick: a bare Bullet world holding copies of every body and collider of the game's, and
 // a bare dtCrowd on the game's mesh holding the same agents, stepped side by side with the game:
 // each frame every agent is sent toward the player, the crowd updates, the bodies take their
-// agents' poses, and Bullet takes as many steps as the game did.
+// agents' poses, and Bullet takes as many steps as the game did. It runs at the game's settings
+// (coarser avoidance away from the player, none for agents standing still, no Bullet pairs between
+// two crowd-steered enemies) and a second time at the libraries' defaults.
+#include <DetourCommon.h>
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -27,12 +33,14 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/nav/CrowdRules.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/Navigation.h"
 #include "engine/nav/recast/RecastNavigation.h"
 #include "engine/physics/BulletBridge.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "game/enemies/EnemyAttack.h"
 #include "game/flow/GameManager.h"
 
 namespace {
@@ -99,14 +107,29 @@ struct RawPhysics {
         return shapes.back().get();
     }
 
-    explicit RawPhysics(btDiscreteDynamicsWorld& from) {
+    // The group of the enemies' objects when `apartEnemies`: a mask without it keeps them from
+    // meeting each other, as the game's filter does.
+    static constexpr int kEnemyGroup = 1 << 6;
+
+    static bool EnemyOwned(const btCollisionObject* o) {
+        const engine::Rigidbody* owner = o->getUserIndex() == static_cast<int>(engine::ProxyKind::Body)
+                                             ? static_cast<const engine::BodyProxy*>(o->getUserPointer())->rigidbody
+                                             : static_cast<const engine::ColliderProxy*>(o->getUserPointer())->attached;
+        return owner && owner->externallyDriven;
+    }
+
+    RawPhysics(btDiscreteDynamicsWorld& from, bool apartEnemies) {
         dynamics.setGravity(from.getGravity());
         dynamics.setForceUpdateAllAabbs(false);
         const btCollisionObjectArray& all = from.getCollisionObjectArray();
         for (int i = 0; i < all.size(); ++i) {
             const btCollisionObject* o = all[i];
             const btBroadphaseProxy* handle = o->getBroadphaseHandle();
-            const int group = handle->m_collisionFilterGroup, mask = handle->m_collisionFilterMask;
+            int group = handle->m_collisionFilterGroup, mask = handle->m_collisionFilterMask;
+            if (apartEnemies && EnemyOwned(o)) {
+                group = kEnemyGroup;
+                mask &= ~kEnemyGroup;
+            }
             if (const btRigidBody* rb = btRigidBody::upcast(o)) {
                 const btScalar mass = rb->getInvMass() > 0 ? 1 / rb->getInvMass() : 0;
                 btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, Copy(rb->getCollisionShape()),
@@ -155,11 +178,18 @@ struct RawCrowd {
     dtCrowd* crowd = dtAllocCrowd();
     std::vector<Member> members;
 
-    RawCrowd(Horde& horde, RawPhysics& physics) {
+    bool gameAvoidance;  // the game's avoidance by distance, else the library's default for all
+
+    RawCrowd(Horde& horde, RawPhysics& physics, bool gameAvoidance) : gameAvoidance(gameAvoidance) {
         // The Recast backend's own crowd, against DetourCrowd itself.
         auto& nav = dynamic_cast<engine::RecastNavigation&>(horde.world.Navigation());
         const engine::NavSettings& s = nav.Settings();
         crowd->init(s.maxAgents, s.maxAgentRadius, const_cast<dtNavMesh*>(nav.DetourMesh()));
+        dtObstacleAvoidanceParams coarse = *crowd->getObstacleAvoidanceParams(0);
+        coarse.adaptiveDivs = engine::crowd::kCoarseAvoidance.divisions;
+        coarse.adaptiveRings = engine::crowd::kCoarseAvoidance.rings;
+        coarse.adaptiveDepth = engine::crowd::kCoarseAvoidance.depth;
+        crowd->setObstacleAvoidanceParams(engine::crowd::kCoarseAvoidanceSlot, &coarse);
         dtCrowd& game = *nav.Crowd();
         auto& bodies = horde.world.Physics().Internals().bodies;
         for (const bench::Enemy& e : horde.enemies) {
@@ -199,6 +229,16 @@ struct RawCrowd {
             // Per agent, as every enemy asks on its own.
             query->findNearestPoly(&target.x, extents, crowd->getFilter(0), &ref, onMesh);
             crowd->requestMoveTarget(m.agent, ref, onMesh);
+            if (gameAvoidance) {
+                dtCrowdAgent* a = crowd->getEditableAgent(m.agent);
+                engine::crowd::AgentParams p{};
+                p.updateFlags = a->params.updateFlags;
+                engine::crowd::ApplyAvoidance(
+                    p, engine::crowd::AvoidanceFor(Vec3{a->npos[0], a->npos[1], a->npos[2]}, a->params.maxSpeed,
+                                                   static_cast<int>(members.size()), target));
+                a->params.updateFlags = p.updateFlags;
+                a->params.obstacleAvoidanceType = p.obstacleAvoidanceType;
+            }
         }
         crowd->update(dt, nullptr);
         for (const Member& m : members) {
@@ -215,6 +255,70 @@ struct RawCrowd {
     }
 };
 
+// A world's contact manifolds by the kinds of their two objects: s static, k kinematic body (an
+// enemy the crowd drives), d dynamic body, t trigger volume; `touching` counts those with contacts.
+void CountManifolds(benchmark::State& state, const char* prefix, btCollisionDispatcher& dispatcher) {
+    auto kind = [](const btCollisionObject* o) {
+        if (!o->hasContactResponse()) return 't';
+        if (o->isKinematicObject()) return 'k';  // Bullet marks them static too
+        return o->isStaticObject() ? 's' : 'd';
+    };
+    std::map<std::string, int> byKind;
+    int touching = 0;
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+        const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        char key[3] = {kind(m->getBody0()), kind(m->getBody1()), 0};
+        if (key[0] > key[1]) std::swap(key[0], key[1]);
+        ++byKind[key];
+        touching += m->getNumContacts() > 0;
+    }
+    for (const auto& [key, count] : byKind) state.counters[fmt::format("{}_{}", prefix, key)] = count;
+    state.counters[fmt::format("{}_touching", prefix)] = touching;
+}
+
+// The deepest overlap of two living enemies' body colliders (vertical capsules, the wolf's sphere):
+// the sum of their radii less the horizontal distance between them, in metres; 0 when none overlap.
+float DeepestEnemyOverlap(const std::vector<bench::Enemy>& enemies) {
+    struct Disc {
+        Vec3 at;
+        float radius;
+    };
+    std::vector<Disc> discs;
+    for (const bench::Enemy& e : enemies) {
+        if (!e.object || e.object->IsDestroyRequested()) continue;
+        const auto* agent = e.object->GetComponent<engine::NavMeshAgent>();
+        if (!agent || !agent->Enabled()) continue;
+        float radius = 0.0f;
+        for (const auto& component : e.object->Components())
+            if (const auto* c = dynamic_cast<const engine::Collider*>(component.get());
+                c && !c->isTrigger && c->Enabled()) {
+                if (const auto* capsule = dynamic_cast<const engine::CapsuleCollider*>(c)) radius = capsule->radius;
+                else if (const auto* sphere = dynamic_cast<const engine::SphereCollider*>(c)) radius = sphere->radius;
+            }
+        if (radius > 0.0f) discs.push_back({e.object->GetTransform().Position(), radius});
+    }
+    float deepest = 0.0f;
+    for (std::size_t i = 0; i < discs.size(); ++i)
+        for (std::size_t j = i + 1; j < discs.size(); ++j) {
+            const Vec3 d = discs[i].at - discs[j].at;
+            deepest = std::max(deepest, discs[i].radius + discs[j].radius - std::sqrt(d.x * d.x + d.z * d.z));
+        }
+    return deepest;
+}
+
+// Living enemies whose attack has the player within its reach.
+int AttackersInReach(const std::vector<bench::Enemy>& enemies, Vec3 player) {
+    int count = 0;
+    for (const bench::Enemy& e : enemies) {
+        if (!e.object || e.object->IsDestroyRequested()) continue;
+        float range = -1.0f;
+        if (const auto* a = e.object->GetComponent<game::EnemyAttack>()) range = a->range;
+        else if (const auto* w = e.object->GetComponent<game::WolfAttack>()) range = w->range;
+        count += glm::length(e.object->GetTransform().Position() - player) < range;
+    }
+    return count;
+}
+
 // A full game frame of the horde against the library work for the same bodies and agents.
 void BM_HordeFrameAgainstLibraries(benchmark::State& state) {
     Horde horde;
@@ -222,10 +326,14 @@ void BM_HordeFrameAgainstLibraries(benchmark::State& state) {
         state.SkipWithError(horde.problem.c_str());
         return;
     }
-    RawPhysics physics(horde.world.Physics().Internals().dynamics);
-    RawCrowd raw(horde, physics);
+    RawPhysics physics(horde.world.Physics().Internals().dynamics, true);
+    RawCrowd raw(horde, physics, true);
+    RawPhysics fullPhysics(horde.world.Physics().Internals().dynamics, false);
+    RawCrowd full(horde, fullPhysics, false);
     const float fixedStep = horde.world.Time().fixedDeltaTime;
-    double game = 0.0, libraries = 0.0;
+    double game = 0.0, libraries = 0.0, fullLibraries = 0.0;
+    float deepestOverlap = 0.0f;
+    double overlapSum = 0.0;
     long steps = 0;
     const std::size_t allocationsBefore = bench::AllocationCount();
     std::size_t rawAllocations = 0;
@@ -240,15 +348,27 @@ void BM_HordeFrameAgainstLibraries(benchmark::State& state) {
         raw.Update(horde.PlayerPosition(), static_cast<float>(kFrame), physics.dynamics);
         for (int i = 0; i < frameSteps; ++i) physics.dynamics.stepSimulation(fixedStep, 0, fixedStep);
         const auto t3 = Clock::now();
+        full.Update(horde.PlayerPosition(), static_cast<float>(kFrame), fullPhysics.dynamics);
+        for (int i = 0; i < frameSteps; ++i) fullPhysics.dynamics.stepSimulation(fixedStep, 0, fixedStep);
+        const auto t4 = Clock::now();
+        const float overlap = DeepestEnemyOverlap(horde.enemies);
         rawAllocations += bench::AllocationCount() - rawBefore;
         game += Seconds(t1 - t0);
         libraries += Seconds(t3 - t2);
+        fullLibraries += Seconds(t4 - t3);
         steps += frameSteps;
+        deepestOverlap = std::max(deepestOverlap, overlap);
+        overlapSum += overlap;
     }
     const auto frames = static_cast<double>(state.iterations());
     state.counters["game_us"] = game / frames * 1e6;
     state.counters["libraries_us"] = libraries / frames * 1e6;
+    state.counters["full_libraries_us"] = fullLibraries / frames * 1e6;
     state.counters["ratio"] = libraries > 0 ? game / libraries : 0.0;
+    // Our horde at its settings against the libraries at their defaults.
+    state.counters["ratio_to_full"] = fullLibraries > 0 ? game / fullLibraries : 0.0;
+    state.counters["deepest_overlap_cm"] = deepestOverlap * 100.0f;
+    state.counters["mean_deepest_overlap_cm"] = overlapSum / frames * 100.0;
     state.counters["x_real_time"] = game > 0 ? frames * kFrame / game : 0.0;
     state.counters["allocs_per_frame"] =
         static_cast<double>(bench::AllocationCount() - allocationsBefore - rawAllocations) / frames;
@@ -257,11 +377,42 @@ void BM_HordeFrameAgainstLibraries(benchmark::State& state) {
     auto& internals = horde.world.Physics().Internals();
     state.counters["manifolds"] = internals.dispatcher.getNumManifolds();
     state.counters["raw_manifolds"] = physics.dispatcher.getNumManifolds();
+    state.counters["full_raw_manifolds"] = fullPhysics.dispatcher.getNumManifolds();
+    CountManifolds(state, "mf", internals.dispatcher);
+    CountManifolds(state, "raw_mf", physics.dispatcher);
+    CountManifolds(state, "full_raw_mf", fullPhysics.dispatcher);
     state.counters["objects"] = internals.dynamics.getNumCollisionObjects();
     state.counters["contacts"] = static_cast<double>(internals.events.ContactCount());
     state.counters["steps_per_frame"] = static_cast<double>(steps) / frames;
 }
 BENCHMARK(BM_HordeFrameAgainstLibraries)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+
+// The horde, then a player who stops where it stands and does nothing for 30 s: how many enemies
+// have it within their attack's reach at the end, and how deep two of them overlap. How the pack
+// heaps round a standing player swings widely with small differences, so the player stops at five
+// points of its circle (the argument: seconds run on past the settling) and the runs are compared
+// by their mean.
+void BM_StandingPlayerAttackers(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Horde horde;
+        if (!horde.problem.empty()) {
+            state.SkipWithError(horde.problem.c_str());
+            return;
+        }
+        for (int i = 0; i < state.range(0) * 60; ++i) horde.Frame();
+        state.ResumeTiming();
+        float deepest = 0.0f;
+        for (int i = 0; i < 30 * 60; ++i) {
+            horde.world.Frame(kFrame);
+            deepest = std::max(deepest, DeepestEnemyOverlap(horde.enemies));
+        }
+        state.counters["attackers_in_reach"] = AttackersInReach(horde.enemies, horde.PlayerPosition());
+        state.counters["deepest_overlap_cm"] = deepest * 100.0f;
+        state.counters["final_overlap_cm"] = DeepestEnemyOverlap(horde.enemies) * 100.0f;
+    }
+}
+BENCHMARK(BM_StandingPlayerAttackers)->ArgName("later_s")->DenseRange(0, 8, 2)->Unit(benchmark::kSecond)->Iterations(1);
 
 // Game seconds per real second from the first frame of a fresh Map2: the director's own waves.
 void BM_GameSpeedFromStart(benchmark::State& state) {

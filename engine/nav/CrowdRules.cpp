@@ -36,6 +36,19 @@ float FrameSpeed(const NavMeshAgent& a, float maxAcceleration, bool followingPat
     return maxSpeed;
 }
 
+Avoidance AvoidanceFor(Vec3 position, float frameSpeed, int crowdSize, const std::optional<Vec3>& focus) {
+    if (frameSpeed <= 0.0f) return Avoidance::None;
+    if (!focus || crowdSize <= kFullAvoidanceCrowd) return Avoidance::Full;
+    const Vec3 d = position - *focus;
+    return d.x * d.x + d.z * d.z <= kFullAvoidanceRange * kFullAvoidanceRange ? Avoidance::Full : Avoidance::Coarse;
+}
+
+void ApplyAvoidance(AgentParams& p, Avoidance avoidance) {
+    if (avoidance == Avoidance::None) p.updateFlags &= static_cast<unsigned char>(~kObstacleAvoidance);
+    else p.updateFlags |= kObstacleAvoidance;
+    p.obstacleAvoidanceType = avoidance == Avoidance::Coarse ? kCoarseAvoidanceSlot : kFullAvoidanceSlot;
+}
+
 namespace {
 
 // As Detour's dtVdist, term for term, so both backends sum the same floats.

@@ -3,6 +3,7 @@
 // crowd parameters, the frame's speed rule, the path length left and the warnings. The backends
 // differ only in how they reach DetourCrowd (linked natively, a second WebAssembly module on the web).
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "engine/math/Math.h"
@@ -78,6 +79,36 @@ float FrameSpeed(const NavMeshAgent& agent, float maxAcceleration, bool followin
 // The distance along the corners the crowd steers by (the next few turns) from `from`, and past
 // the last one, unless it is the path's end, straight on to `target`. Points are packed xyz.
 float PathLength(const float* from, const float* corners, int cornerCount, bool lastIsEnd, const float* target);
+
+// --- Obstacle avoidance by distance from the focus ---------------------------------------------
+// DetourCrowd's avoidance tries candidate velocities for every agent on every update, each against
+// all its neighbours: at the library's defaults (7 divisions, 2 rings, depth 5) 75 of them, the
+// largest single cost of a horde's frame. Near the player that care shows; further off, in a crowd
+// large enough for the cost to count, a coarse pattern steers alike within a frame or two. An agent
+// with no speed to choose (stopped, at its stopping distance) gains nothing from any: the library
+// would pick zero from every sample. Separation and collision resolution run for all either way.
+enum class Avoidance : unsigned char { Full, Coarse, None };
+
+// The crowd's avoidance parameter slots (dtCrowd::setObstacleAvoidanceParams): slot 0 keeps the
+// library's defaults, the coarse slot differs only in its sampling pattern.
+inline constexpr unsigned char kFullAvoidanceSlot = 0;
+inline constexpr unsigned char kCoarseAvoidanceSlot = 1;
+struct AvoidancePattern {
+    unsigned char divisions;  // adaptiveDivs
+    unsigned char rings;      // adaptiveRings
+    unsigned char depth;      // adaptiveDepth
+};
+inline constexpr AvoidancePattern kCoarseAvoidance{5, 2, 1};  // 10 samples an agent instead of 75
+// Metres from the focus within which agents avoid with full care.
+inline constexpr float kFullAvoidanceRange = 10.0f;
+// A crowd of up to this many agents avoids with full care everywhere: the cost is small there.
+inline constexpr int kFullAvoidanceCrowd = 40;
+
+// The agent's avoidance this frame, from where it stands, its top speed this frame, the number of
+// agents in the crowd and the focus (the player); without a focus every moving agent gets full care.
+Avoidance AvoidanceFor(Vec3 position, float frameSpeed, int crowdSize, const std::optional<Vec3>& focus);
+// Writes it into the frame's parameters (the update flag and the slot).
+void ApplyAvoidance(AgentParams& params, Avoidance avoidance);
 
 // The warnings and the error every backend gives for agents it cannot place.
 void WarnNoMeshNear(World& world, const NavMeshAgent& agent, Vec3 position);

@@ -15,6 +15,7 @@ Navigation::Navigation(World& world) : world(world), meshProblem("no navigation 
 
 void Navigation::SceneLoaded(const std::string& name) {
     reportedMissingMesh = false;
+    focus.reset();
     NavSettings sceneSettings;
     // The scene manager refused the scene had these been bad; read again here, they are sound.
     if (const JsonValue* block = world.Scenes().Settings())

@@ -9,6 +9,7 @@
 // drive the crowd alike).
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -40,6 +41,13 @@ public:
 
     // Agents currently on the mesh (in the crowd).
     virtual int ActiveAgentCount() const = 0;
+
+    // Where the player is, set every frame by the game: in a large crowd, agents near it avoid each
+    // other with the crowd's full care and those further off more coarsely (CrowdRules.h). Without
+    // a focus, all with full care. A scene load clears it.
+    void SetFocus(Vec3 point) { focus = point; }
+    void ClearFocus() { focus.reset(); }
+    const std::optional<Vec3>& Focus() const { return focus; }
 
     // Fills the static walkable triangles when a scene loads; SceneLoaded builds from it.
     std::function<void(std::vector<Vec3>&, std::vector<int>&)> geometrySource;
@@ -76,6 +84,9 @@ protected:
     NavSettings settings;
     bool reportedMissingMesh = false;  // one error per scene, not one per agent or frame
     std::string meshProblem;           // why there is no mesh, for that error
+
+private:
+    std::optional<Vec3> focus;
 };
 
 // The backend the engine links makes the service.

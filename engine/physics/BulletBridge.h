@@ -81,7 +81,8 @@ struct BodyProxy {
 };
 
 // Keeps pairs that can never matter out of Bullet: static against static, no moving solid on
-// either side, a body against its own triggers, and pairs the game asked to ignore.
+// either side, a body against its own triggers, two crowd-steered bodies (and their triggers)
+// against each other, and pairs the game asked to ignore.
 struct PairFilter final : btOverlapFilterCallback {
     const PhysicsWorld::Impl* impl = nullptr;
     bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override;

@@ -61,6 +61,9 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphase
     const Rigidbody* movingA = impl->MovingOwner(a);
     const Rigidbody* movingB = impl->MovingOwner(b);
     if (movingA && movingA == movingB) return false;  // a body and its own trigger volumes
+    // Two bodies a navigation crowd steers, and whatever they carry: the crowd keeps them apart,
+    // and nothing of theirs is meant for the other.
+    if (movingA && movingB && movingA->externallyDriven && movingB->externallyDriven) return false;
     if (!a->hasContactResponse() || !b->hasContactResponse()) {
         if (!movingA && !movingB) return false;  // a trigger reports what moves through it
     } else {

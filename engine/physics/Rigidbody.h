@@ -66,7 +66,8 @@ public:
     bool isKinematic = false;  // follows its transform; pushes others, is never pushed
     RigidbodyConstraints constraints = RigidbodyConstraints::None;
     CollisionDetectionMode collisionDetection = CollisionDetectionMode::Discrete;  // Continuous for bullets
-    // Set by a navigation agent, never by data: while true the body acts kinematic and follows its transform.
+    // Set by a navigation agent, never by data: while true the body acts kinematic and follows its
+    // transform, and meets no other body so driven (nor their triggers): the crowd keeps them apart.
     bool externallyDriven = false;
 
     bool IsKinematic() const { return isKinematic || externallyDriven; }

@@ -8,6 +8,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/FieldCodec.h"
 #include "engine/core/World.h"
+#include "engine/nav/Navigation.h"
 #include "engine/platform/Progress.h"
 #include "engine/ui/Graphics.h"
 #include "game/flow/WaveDirector.h"
@@ -98,7 +99,11 @@ void GameManager::Start() {
     Level = 1;
 }
 
-void GameManager::Update() { currentSpawnTime += World().Time().deltaTime; }
+void GameManager::Update() {
+    currentSpawnTime += World().Time().deltaTime;
+    // The crowd spends its care where the player can see it.
+    if (player) World().Navigation().SetFocus(player->GetTransform().Position());
+}
 
 void GameManager::OnDestroy() { playerAtEnd = player; }
 

@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "engine/assets/SceneManager.h"
+#include "engine/nav/CrowdRules.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/Navigation.h"
 #include "support/NavArena.h"
@@ -91,6 +93,40 @@ TEST(Navigation, AgentGoesAroundTheWallFacingItsMotionAndStopsAtItsStoppingDista
     }
 }
 
+TEST(Navigation, AvoidanceIsFullNearTheFocusOrInASmallCrowdCoarseFurtherOffAndNoneWhenStopped) {
+    using engine::crowd::Avoidance;
+    const float range = engine::crowd::kFullAvoidanceRange;
+    const int big = engine::crowd::kFullAvoidanceCrowd + 1;
+    const struct {
+        const char* what;
+        Vec3 at;
+        float frameSpeed;
+        int crowdSize;
+        bool hasFocus;
+        Avoidance expected;
+    } cases[] = {
+        {"near, moving", {3, 0, 4}, 3.5f, big, true, Avoidance::Full},
+        {"at the range, height not counted", {range, 20, 0}, 3.5f, big, true, Avoidance::Full},
+        {"past the range", {range, 0, 0.5f}, 3.5f, big, true, Avoidance::Coarse},
+        {"far in a small crowd", {40, 0, 0}, 3.5f, big - 1, true, Avoidance::Full},
+        {"far, no focus", {40, 0, 0}, 3.5f, big, false, Avoidance::Full},
+        {"stopped", {1, 0, 0}, 0.0f, 1, false, Avoidance::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<Vec3> focus = c.hasFocus ? std::optional<Vec3>(Vec3{0, 0, 0}) : std::nullopt;
+        const Avoidance a = engine::crowd::AvoidanceFor(c.at, c.frameSpeed, c.crowdSize, focus);
+        EXPECT_EQ(a, c.expected);
+        engine::crowd::AgentParams p{};
+        p.updateFlags = engine::crowd::kSeparation | engine::crowd::kObstacleAvoidance;
+        engine::crowd::ApplyAvoidance(p, a);
+        EXPECT_EQ((p.updateFlags & engine::crowd::kObstacleAvoidance) != 0, a != Avoidance::None);
+        EXPECT_NE(p.updateFlags & engine::crowd::kSeparation, 0);
+        EXPECT_EQ(p.obstacleAvoidanceType,
+                  a == Avoidance::Coarse ? engine::crowd::kCoarseAvoidanceSlot : engine::crowd::kFullAvoidanceSlot);
+    }
+}
+
 TEST_F(NavigationTest, ACrowdSharingADestinationArrivesWithoutOverlapping) {
     Build();
     std::vector<NavMeshAgent*> crowd;
@@ -107,6 +143,47 @@ TEST_F(NavigationTest, ACrowdSharingADestinationArrivesWithoutOverlapping) {
         EXPECT_LT(glm::length(crowd[i]->Velocity()), 0.3f) << "agent " << i;
         for (std::size_t j = 0; j < i; ++j)
             EXPECT_GT(Flat(p, crowd[j]->GetTransform().Position()), 0.7f) << "agents " << i << " and " << j;
+    }
+}
+
+TEST(Navigation, ALargeCrowdFarFromTheFocusAvoidsCoarselyAndStillGetsRoundTheWallUnhurt) {
+    // More agents than get full care everywhere, crossing the arena in formation round the wall;
+    // with the focus far off every one avoids with the coarse pattern.
+    const struct {
+        const char* what;
+        std::optional<Vec3> focus;
+    } cases[] = {{"full care", std::nullopt}, {"coarse", Vec3{0, 0, 80}}};
+    const int rows = 11, columns = (engine::crowd::kFullAvoidanceCrowd + rows) / rows;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NavScene scene;
+        scene.Build();
+        std::vector<std::pair<NavMeshAgent*, Vec3>> crowd;
+        for (int col = 0; col < columns; ++col)
+            for (int row = 0; row < rows; ++row) {
+                const Vec3 offset{1.5f * static_cast<float>(col), 0, 2.0f * static_cast<float>(row) - 10.0f};
+                NavMeshAgent& a = scene.Spawn(Vec3{-13, 0, 0} + offset);
+                crowd.emplace_back(&a, Vec3{7, 0, 0} + offset);
+            }
+        ASSERT_GT(static_cast<int>(crowd.size()), engine::crowd::kFullAvoidanceCrowd);
+        for (auto& [agent, goal] : crowd) ASSERT_TRUE(agent->SetDestination(goal));
+        float closest = 10.0f;
+        for (int frame = 0; frame < 40 * 60; ++frame) {
+            if (c.focus) scene.world.Navigation().SetFocus(*c.focus);
+            scene.world.Step();
+            if (frame % 10) continue;
+            for (std::size_t i = 0; i < crowd.size(); ++i) {
+                const Vec3 p = crowd[i].first->GetTransform().Position();
+                ASSERT_FALSE(InsideWall(p)) << "agent " << i;
+                for (std::size_t j = 0; j < i; ++j)
+                    closest = std::min(closest, Flat(p, crowd[j].first->GetTransform().Position()));
+            }
+        }
+        // Late ones may find their spot walled in by the early ones standing on theirs.
+        int arrived = 0;
+        for (auto& [agent, goal] : crowd) arrived += Flat(agent->GetTransform().Position(), goal) < 1.0f;
+        EXPECT_GE(arrived, static_cast<int>(crowd.size()) * 3 / 4);
+        EXPECT_GT(closest, 0.5f);  // radius 0.5 each: pressed together at worst, never through each other
     }
 }
 

@@ -159,6 +159,41 @@ TEST(Physics, TriggerReportsOneEntryPerOverlapStartToBothSides) {
     EXPECT_EQ(ballEvents.collisionEnters, 1);
 }
 
+TEST(Physics, BodiesACrowdDrivesMeetNeitherEachOtherNorEachOthersTriggersButStillMeetTheRest) {
+    HeadlessWorld world;
+    // Three kinematic bodies, each with a trigger volume round it, walked into one spot; the first
+    // two are driven as a navigation agent drives its body.
+    auto walker = [&](const char* name, float x, bool driven) -> Recorder& {
+        SphereCollider* solid = nullptr;
+        GameObject& o = Body(world, name, {x, 0, 0}, solid);
+        GameObject& reach = world.CreateObject(std::string(name) + " reach");
+        reach.GetTransform().SetParent(&o.GetTransform(), false);
+        auto& volume = reach.AddComponent<SphereCollider>();
+        volume.radius = 0.8f;
+        volume.isTrigger = true;
+        auto& rb = *o.GetComponent<Rigidbody>();
+        rb.isKinematic = !driven;
+        rb.externallyDriven = driven;
+        return o.AddComponent<Recorder>();
+    };
+    Recorder& a = walker("A", -4, true);
+    Recorder& b = walker("B", 4, true);
+    Recorder& c = walker("C", 0, false);
+    for (int i = 0; i <= 40; ++i) {
+        const float x = 4.0f - 0.1f * static_cast<float>(i);
+        a.GetTransform().SetPosition({-x, 0, 0.2f});
+        b.GetTransform().SetPosition({x, 0, -0.2f});
+        world.Step();
+    }
+    // A and B pass each other without a word; each meets C's solid and volume, and C meets both.
+    for (Recorder* r : {&a, &b})
+        for (Collider* other : r->triggerOthers)
+            EXPECT_EQ(&other->GetGameObject().GetTransform().Root(), &c.GetTransform());
+    EXPECT_GE(a.triggerEnters, 1);
+    EXPECT_GE(b.triggerEnters, 1);
+    EXPECT_GE(c.triggerEnters, 2);
+}
+
 struct CastScene {
     HeadlessWorld world;
     BoxCollider* trigger = nullptr;

@@ -67,6 +67,11 @@ bool RecastNavigation::Build(std::span<const Vec3> vertices, std::span<const int
         else if (!newCrowd || !newCrowd->init(newSettings.maxAgents, newSettings.maxAgentRadius, built.get()))
             problem = "DetourCrowd could not set up the crowd";
         else {
+            dtObstacleAvoidanceParams coarse = *newCrowd->getObstacleAvoidanceParams(kFullAvoidanceSlot);
+            coarse.adaptiveDivs = kCoarseAvoidance.divisions;
+            coarse.adaptiveRings = kCoarseAvoidance.rings;
+            coarse.adaptiveDepth = kCoarseAvoidance.depth;
+            newCrowd->setObstacleAvoidanceParams(kCoarseAvoidanceSlot, &coarse);
             mesh = std::move(built);
             query = std::move(newQuery);
             crowd = std::move(newCrowd);
@@ -241,6 +246,7 @@ void RecastNavigation::AfterUpdate(float dt) {
     }
     if (dt <= 0.0f) return;
 
+    const int placed = ActiveAgentCount();
     for (std::size_t i = 0; i < agents.size(); ++i) {
         NavMeshAgent& a = *agents[i];
         NavAgentState& state = StateOf(a);
@@ -260,13 +266,18 @@ void RecastNavigation::AfterUpdate(float dt) {
         }
         if (state.crowdIndex < 0) continue;
         dtCrowdAgent* ag = crowd->getEditableAgent(state.crowdIndex);
-        const AgentParams params = ParamsFor(a);
+        AgentParams params = ParamsFor(a);
+        params.maxSpeed = FrameSpeed(a, params.maxAcceleration, TargetOf(ag) == Target::Valid);
+        ApplyAvoidance(params,
+                       AvoidanceFor(Vec3(ag->npos[0], ag->npos[1], ag->npos[2]), params.maxSpeed, placed, Focus()));
         ag->params.radius = params.radius;
         ag->params.height = params.height;
         ag->params.maxAcceleration = params.maxAcceleration;
         ag->params.collisionQueryRange = params.collisionQueryRange;
         ag->params.pathOptimizationRange = params.pathOptimizationRange;
-        ag->params.maxSpeed = FrameSpeed(a, params.maxAcceleration, TargetOf(ag) == Target::Valid);
+        ag->params.maxSpeed = params.maxSpeed;
+        ag->params.updateFlags = params.updateFlags;
+        ag->params.obstacleAvoidanceType = params.obstacleAvoidanceType;
     }
 
     crowd->update(dt, nullptr);

@@ -39,7 +39,9 @@ void horde_nav_begin_build(int nav, const float* vertices, int vertexCount, cons
 int horde_nav_init_tiled(int nav, const float* origin, float tileWidth, int maxTiles, int maxPolys);
 int horde_nav_build_tile(int nav, const void* config, int tileX, int tileY, int tiled, float agentHeight,
                          float agentRadius, float agentMaxClimb, int* detail, char* error, int errorSize);
-int horde_nav_end_build(int nav, int maxAgents, float maxAgentRadius, int queryNodes);
+// `coarseSlot` gets the library's avoidance parameters with the coarse sampling pattern.
+int horde_nav_end_build(int nav, int maxAgents, float maxAgentRadius, int queryNodes, int coarseSlot, int divisions,
+                        int rings, int depth);
 
 std::uint32_t horde_nav_nearest(int nav, const float* point, const float* halfExtents, float* nearest);
 int horde_nav_add_agent(int nav, const float* position, const void* params, engine::web::WebCrowdState* state);

@@ -22,7 +22,10 @@ var LibraryHordeNav = {
                  ['detailSampleMaxError', 'f']],
     // The parameters refreshed every frame: the first six floats of crowd::AgentParams, in its order.
     frameParams: ['radius', 'height', 'maxAcceleration', 'maxSpeed', 'collisionQueryRange', 'pathOptimizationRange'],
-    paramsStride: 8,  // floats in a crowd::AgentParams
+    // And the two bytes after separationWeight: the update flags and the avoidance slot.
+    frameFlags: ['updateFlags', 'obstacleAvoidanceType'],
+    flagsOffset: 28,  // bytes into a crowd::AgentParams
+    paramsStride: 8,  // four-byte words in a crowd::AgentParams
     stateStride: 24,  // 4-byte fields in a WebCrowdState (RecastBridge.h)
 
     Tools: function() {
@@ -124,6 +127,12 @@ var LibraryHordeNav = {
         targetState: offset(function(v) { agent.set_targetState(v); }, 0x5a, 0xa5, 1),
       };
       layout.frameOffsets = HordeNav.frameParams.map(paramOffset);
+      layout.flagOffsets = HordeNav.frameFlags.map(function(name) {
+        return offset(function(v) {
+          params[name] = v;
+          crowd.updateAgentParameters(0, params);
+        }, 0x5a, 0xa5, 1);
+      });
       R.destroy(params);
       R.HEAPU8.set(original, base);
       return layout;
@@ -334,13 +343,21 @@ var LibraryHordeNav = {
   // The mesh's query and crowd once its tiles are in. Returns 0, or 1 when the query, 2 when the
   // crowd could not be set up.
   horde_nav_end_build__deps: ['$HordeNav'],
-  horde_nav_end_build: function(handle, maxAgents, maxAgentRadius, queryNodes) {
+  horde_nav_end_build: function(handle, maxAgents, maxAgentRadius, queryNodes, coarseSlot, divisions, rings, depth) {
     var c = HordeNav.Context(handle), T = HordeNav.tools, R = T.R;
     HordeNav.FreeBuild(c);
     c.query = new R.NavMeshQuery();
     if (T.detour.statusFailed(c.query.init(c.mesh, queryNodes))) return 1;
     c.crowd = T.detour.allocCrowd();
     if (!c.crowd.init(maxAgents, maxAgentRadius, c.mesh.getNavMesh())) return 2;
+    var full = c.crowd.getObstacleAvoidanceParams(0), coarse = new R.dtObstacleAvoidanceParams();
+    ['velBias', 'weightDesVel', 'weightCurVel', 'weightSide', 'weightToi', 'horizTime', 'gridSize'].forEach(
+        function(name) { coarse[name] = full[name]; });
+    coarse.adaptiveDivs = divisions;
+    coarse.adaptiveRings = rings;
+    coarse.adaptiveDepth = depth;
+    c.crowd.setObstacleAvoidanceParams(coarseSlot, coarse);
+    R.destroy(coarse);
     c.filter = c.crowd.getFilter(0);
     c.agents = R.getPointer(c.crowd.getEditableAgent(0));
     c.stride = maxAgents > 1 ? R.getPointer(c.crowd.getEditableAgent(1)) - c.agents : 0;
@@ -424,12 +441,15 @@ var LibraryHordeNav = {
   horde_nav_frame__deps: ['$HordeNav'],
   horde_nav_frame: function(handle, dt, count, indices, paramsPtr, states) {
     var c = HordeNav.Context(handle), R = HordeNav.tools.R;
-    var f = R.HEAPF32, offsets = HordeNav.layout.frameOffsets, n = offsets.length;
+    var f = R.HEAPF32, u8 = R.HEAPU8, L = HordeNav.layout, offsets = L.frameOffsets, n = offsets.length;
+    var flags = L.flagOffsets, m = flags.length, bytes = HordeNav.paramsStride * 4;
     var i, k;
     for (i = 0; i < count; i++) {
       var a = c.agents + HEAP32[(indices >> 2) + i] * c.stride;
       var p = (paramsPtr >> 2) + i * HordeNav.paramsStride;
       for (k = 0; k < n; k++) f[(a + offsets[k]) >> 2] = HEAPF32[p + k];
+      var b = paramsPtr + i * bytes + HordeNav.flagsOffset;
+      for (k = 0; k < m; k++) u8[a + flags[k]] = HEAPU8[b + k];
     }
     c.crowd.update(dt, null);
     for (i = 0; i < count; i++) {

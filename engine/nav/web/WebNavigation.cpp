@@ -117,7 +117,8 @@ bool WebNavigation::BuildMesh(const NavBuildPlan& plan, std::span<const Vec3> ve
         problem = kNavNothingWalkable;
         return false;
     }
-    switch (horde_nav_end_build(handle, settings.maxAgents, settings.maxAgentRadius, kQueryNodes)) {
+    switch (horde_nav_end_build(handle, settings.maxAgents, settings.maxAgentRadius, kQueryNodes, kCoarseAvoidanceSlot,
+                                kCoarseAvoidance.divisions, kCoarseAvoidance.rings, kCoarseAvoidance.depth)) {
         case 0: return true;
         case 1: problem = "Detour could not set up mesh queries"; return false;
         default: problem = "DetourCrowd could not set up the crowd"; return false;
@@ -296,6 +297,7 @@ void WebNavigation::AfterUpdate(float dt) {
 
     frameIndices.clear();
     frameParams.clear();
+    const int placed = ActiveAgentCount();
     for (NavMeshAgent* agent : agents) {
         NavMeshAgent& a = *agent;
         NavAgentState& state = StateOf(a);
@@ -316,6 +318,8 @@ void WebNavigation::AfterUpdate(float dt) {
             Request(a, slot.staleRef, state.destination);
         AgentParams params = ParamsFor(a);
         params.maxSpeed = FrameSpeed(a, params.maxAcceleration, TargetOf(a) == Target::Valid);
+        ApplyAvoidance(params, AvoidanceFor(ToVec3(crowdStates[static_cast<std::size_t>(state.crowdIndex)].position),
+                                            params.maxSpeed, placed, Focus()));
         frameIndices.push_back(state.crowdIndex);
         frameParams.push_back(params);
     }
