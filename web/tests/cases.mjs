@@ -28,6 +28,24 @@ function map2Box(name) {
 
 const distance2d = (a, b) => Math.hypot(a.x - b.x, a.z - b.z);
 
+// Whether the straight step from a to b (x and z) crosses the box: the slab test.
+function stepCrossesBox(a, b, box) {
+  let enter = 0;
+  let leave = 1;
+  for (const [from, to, min, max] of [[a.x, b.x, box.minX, box.maxX], [a.z, b.z, box.minZ, box.maxZ]]) {
+    const d = to - from;
+    if (Math.abs(d) < 1e-9) {
+      if (from < min || from > max) return false;
+      continue;
+    }
+    const t0 = (min - from) / d;
+    const t1 = (max - from) / d;
+    enter = Math.max(enter, Math.min(t0, t1));
+    leave = Math.min(leave, Math.max(t0, t1));
+  }
+  return enter <= leave;
+}
+
 // From the menu to Map2 through its buttons, as a player taps.
 async function playMap2(t, page) {
   await t.until(page, 'the menu', (h) => h.scene === 'Menu' && (h.controls || []).some((c) => c.label === 'PLAY'));
@@ -148,10 +166,12 @@ export const cases = [
         const z = (h.enemies || []).find((e) => e.id === id);
         if (!z) return false;
         travelled += distance2d(last, z);
-        last = z;
         if (z.z > wall.minZ && z.z < wall.maxZ && z.x > wall.minX && z.x < wall.maxX) inside = inside || { ...z };
-        // Level with the wall (a metre either side, between two readings) and beside it.
-        if (z.z > wall.minZ - 1 && z.z < wall.maxZ + 1 && (z.x <= wall.minX || z.x >= wall.maxX)) passedBeside = true;
+        // Level with the wall and beside it: at a reading, or on the step between two readings
+        // (on a loaded machine they can be metres apart), which then crosses its span clear of it.
+        const band = { minX: -Infinity, maxX: Infinity, minZ: wall.minZ, maxZ: wall.maxZ };
+        if (stepCrossesBox(last, z, band) && !stepCrossesBox(last, z, wall)) passedBeside = true;
+        last = z;
         return distance2d(z, h.player) < 2.5;
       }, { timeout: 120000 });
       const straight = distance2d(from, last);
