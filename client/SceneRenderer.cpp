@@ -322,6 +322,7 @@ void SceneRenderer::DrawInstances(const MeshShape& shape, const std::vector<Inst
                             static_cast<GLsizei>(instances.size()));
     ++stats.drawCalls;
     stats.instances += static_cast<int>(instances.size());
+    stats.triangles += static_cast<long>(mesh.indexCount / 3) * static_cast<long>(instances.size());
 }
 
 void SceneRenderer::UseLights(unsigned mask) {

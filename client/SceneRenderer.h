@@ -64,6 +64,7 @@ struct ProgramSource {
 struct RenderStats {
     int drawCalls = 0;
     int instances = 0;
+    long triangles = 0;  // of the meshes, the shadow map's included
     int particles = 0;
 };
 
