@@ -373,6 +373,19 @@ void DrawList::Collect(engine::World& world, const DrawView& view) {
         g.lights |= reach;
     }
 
+    // Opaque instances near to far, so the depth test spares the pixels a nearer figure covers
+    // from shading (a crowd overlaps itself many times over).
+    const auto nearToFar = [&](const Instance& a, const Instance& b) {
+        const Vec3 pa = Vec3(a.model[12], a.model[13], a.model[14]) - view.position;
+        const Vec3 pb = Vec3(b.model[12], b.model[13], b.model[14]) - view.position;
+        return glm::dot(pa, pa) < glm::dot(pb, pb);
+    };
+    for (std::vector<DrawGroup>* list : {&groups, &lateGroups})
+        for (DrawGroup& g : *list) {
+            std::sort(g.plain.begin(), g.plain.end(), nearToFar);
+            std::sort(g.lit.begin(), g.lit.end(), nearToFar);
+        }
+
     engine::RenderState& state = world.Render();
     const Vec3 right = glm::inverse(view.view)[0];
     const Vec3 up = glm::inverse(view.view)[1];

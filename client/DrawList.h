@@ -12,9 +12,10 @@
 // a pass that tests against the scene's depth: a canvas off screen is left out here, one behind
 // a wall is hidden by that test.
 //
-// Groups come in the order their mesh was first met and instances in render-state order; a
-// round built-in shape small on screen is grouped under its coarse version, and a part a few
-// pixels across (a far enemy's eyes, ears) is left out of the view and of the shadow map.
+// Groups come in the order their mesh was first met; opaque instances near to far (so the depth
+// test spares hidden pixels their shading), blended ones in render-state order. A round built-in
+// shape small on screen is grouped under its coarse version, and a part a few pixels across (a
+// far wolf's ears) is left out of the view and of the shadow map.
 //
 // Begin works out every mesh renderer's world bounds once (Part); each view and the shadow
 // map read them from there.
@@ -134,10 +135,11 @@ public:
     static constexpr int kMaxLights = 8;  // the mesh shader's slots
     // A round shape whose on-screen radius is below this many pixels is grouped as its coarse version.
     static constexpr float kCoarseBelowPixels = 48.0f;
-    // A renderer whose bounds' on-screen radius is below this many pixels is not drawn, nor cast
+    // A renderer whose bounds' on-screen radius is below this many pixels is not drawn, nor casts
     // a shadow: at that size a part is a speck that shimmers more than it shows. Whole figures
-    // stay far above it in an arena; their smallest parts go first.
-    static constexpr float kDetailBelowPixels = 3.0f;
+    // stay far above it in an arena; only their smallest parts reach it (a wolf's ears past 27 m
+    // at 720 lines).
+    static constexpr float kDetailBelowPixels = 2.0f;
     // Opaque meshes of more than this world radius (ground, walls) go to the late groups.
     static constexpr float kLateRadius = 6.0f;
 

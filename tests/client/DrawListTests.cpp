@@ -307,8 +307,8 @@ TEST_F(DrawListTest, ShadowCastersAreCoarseClosedFirstAndLeaveOutWhatCastsNone) 
     EXPECT_FALSE(list.CasterGroups()[2].mesh->closed);
 }
 
-// Level of detail: a far wolf keeps its body, head, legs and tail but not its ears and eyes, in
-// the view and in the shadow map; a near one keeps every part, and so does a map drawn without a view.
+// Level of detail: a far wolf keeps its body, head, eyes, legs and tail but not its ears, in the
+// view and in the shadow map; a near one keeps every part, and so does a map drawn without a view.
 TEST_F(DrawListTest, FarFiguresLeaveOutTheirSmallestPartsNearOnesKeepAll) {
     test::ManagerSlot manager(world);
     engine::Ref<GameObject> near = world.Instantiate("Wolf", {0, 0, 6}, engine::math::kIdentity);
@@ -331,10 +331,10 @@ TEST_F(DrawListTest, FarFiguresLeaveOutTheirSmallestPartsNearOnesKeepAll) {
     };
     const std::vector<engine::MeshRenderer*> nearParts = renderers(*near), farParts = renderers(*far);
     ASSERT_EQ(nearParts.size(), 10u);
-    const std::vector<std::string> farKept{"Mesh", "Mesh", "Mesh", "Mesh", "Mesh", "Mesh", "Mesh"};
+    const std::vector<std::string> farKept{"Eyes", "Mesh", "Mesh", "Mesh", "Mesh", "Mesh", "Mesh", "Mesh"};
     const DrawView view = Collect();
     EXPECT_EQ(drawn(nearParts, list.Groups()).size(), 10u);
-    EXPECT_EQ(drawn(farParts, list.Groups()), farKept) << "body, head, tail and legs";
+    EXPECT_EQ(drawn(farParts, list.Groups()), farKept) << "body, head, eyes, tail and legs";
 
     const engine::Mat4 sun = glm::ortho(-70.0f, 70.0f, -70.0f, 70.0f, 0.1f, 200.0f) *
                              glm::lookAt(Vec3(0, 100, 20), Vec3(0, 0, 20), Vec3(0, 0, 1));
