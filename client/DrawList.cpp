@@ -519,7 +519,7 @@ void DrawList::CollectCanvases(engine::World& world, const DrawView& view, const
                            canvasScratch.begin() + static_cast<std::ptrdiff_t>(p.end));
 }
 
-void DrawList::CollectCasters(engine::World&, const Mat4& lightViewProjection, const DrawView* view) {
+void DrawList::CollectCasters(const Mat4& lightViewProjection, const DrawView* view) {
     for (DrawGroup& g : casterGroups) g.plain.clear();
     const Frustum frustum(lightViewProjection);
     for (const Part& part : parts) {

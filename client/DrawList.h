@@ -164,7 +164,7 @@ public:
     // Every shadow-casting opaque renderer `lightViewProjection` takes in, whichever camera draws
     // it, as its coarse version where it has one; closed meshes' groups first. Given `view`, a
     // renderer too small to be drawn in it casts nothing either.
-    void CollectCasters(engine::World& world, const engine::Mat4& lightViewProjection, const DrawView* view = nullptr);
+    void CollectCasters(const engine::Mat4& lightViewProjection, const DrawView* view = nullptr);
     bool AnythingCollected() const;
 
     // Opaque, drawn first; opaque and large (ground, walls), after the rest; blended, after the

@@ -116,7 +116,8 @@ private:
     void Collect(engine::World& world, const DrawView& view);
     // A pass over what is drawn already, with its depth cleared: the held weapon, a weapon camera.
     void DrawOver(engine::World& world, const DrawView& view);
-    void DrawShadows(engine::World& world, const engine::Vec3& center, const DrawView& view);
+    // The sun's map round `center`, its casters less what `view` would not draw.
+    void DrawShadows(const engine::Vec3& center, const DrawView& view);
     void DrawSky(const DrawView& view);
     void DrawMeshes(const DrawView& view, bool transparent);
     void SetMeshUniforms(const MeshProgram& program, const DrawView& view);

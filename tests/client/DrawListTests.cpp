@@ -300,7 +300,7 @@ TEST_F(DrawListTest, ShadowCastersAreCoarseClosedFirstAndLeaveOutWhatCastsNone) 
     const engine::Mat4 sun = glm::ortho(-35.0f, 35.0f, -35.0f, 35.0f, 0.1f, 200.0f) *
                              glm::lookAt(Vec3(0, 100, 0), Vec3(0), Vec3(0, 0, 1));
     list.Begin(world);
-    list.CollectCasters(world, sun);
+    list.CollectCasters(sun);
     // The open plane casts from both sides, so it goes last.
     EXPECT_EQ(Filled(list.CasterGroups()), (std::vector<std::string>{"Sphere (coarse):1", "Cube:1", "Plane:1"}));
     EXPECT_TRUE(list.CasterGroups()[0].mesh->closed);
@@ -338,10 +338,10 @@ TEST_F(DrawListTest, FarFiguresLeaveOutTheirSmallestPartsNearOnesKeepAll) {
 
     const engine::Mat4 sun = glm::ortho(-70.0f, 70.0f, -70.0f, 70.0f, 0.1f, 200.0f) *
                              glm::lookAt(Vec3(0, 100, 20), Vec3(0, 0, 20), Vec3(0, 0, 1));
-    list.CollectCasters(world, sun, &view);
+    list.CollectCasters(sun, &view);
     EXPECT_EQ(drawn(nearParts, list.CasterGroups()).size(), 10u);
     EXPECT_EQ(drawn(farParts, list.CasterGroups()), farKept);
-    list.CollectCasters(world, sun);
+    list.CollectCasters(sun);
     EXPECT_EQ(drawn(farParts, list.CasterGroups()).size(), 10u);
 }
 
