@@ -144,7 +144,8 @@ constexpr int kViewFrames = 480;
 // Map2 with the horde chasing a player who runs a 12 m circle at 3 m/s, so it streams after him
 // rather than piling into one heap: the nearest attack, the rest walk up behind. The player's own
 // camera would stand inside the pack, so the view is a camera of its own above the south wall,
-// looking over the whole arena (the player's weapon and HUD are not drawn in it).
+// looking over the whole arena (the HUD is drawn over it; the player's weapon, seen by the player's
+// camera only, is not).
 class EnemyView {
 public:
     // Loads and fills the scene; empty when all is as described, else what is wrong.
