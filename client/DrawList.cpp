@@ -260,6 +260,16 @@ void DrawList::Begin(engine::World& world) {
     const engine::Transform* parent = main ? main->GetTransform().Parent() : nullptr;
     weapon = main && main->weaponView && parent ? &parent->GetGameObject() : nullptr;
     if (weapon) rigs.push_back({weapon, main});
+
+    parts.clear();
+    for (engine::MeshRenderer* r : state.MeshRenderers()) {
+        if (!r->mesh || r->color.w <= 0.0f) continue;
+        engine::GameObject& object = r->GetGameObject();
+        const MeshShape& shape = Shape(r->mesh);
+        const Mat4& model = object.GetTransform().LocalToWorld();
+        parts.push_back({r, &shape, model, Vec3(model * Vec4(shape.center, 1.0f)), shape.radius * MaxScale(model),
+                         rigs.empty() ? nullptr : OwnerCamera(object)});
+    }
 }
 
 std::optional<DrawView> DrawList::HeldView(int width, int height) const {
@@ -333,20 +343,20 @@ void DrawList::Collect(engine::World& world, const DrawView& view) {
         return nullptr;
     };
 
-    engine::RenderState& state = world.Render();
-    for (engine::MeshRenderer* r : state.MeshRenderers()) {
-        if (!r->mesh || r->color.w <= 0.0f) continue;
-        engine::GameObject& object = r->GetGameObject();
-        if (!mine(object)) continue;
-        const MeshShape* shape = &Shape(r->mesh);
-        const Mat4* held = heldBy(object);
-        const Mat4 model = held ? *held * object.GetTransform().LocalToWorld() : object.GetTransform().LocalToWorld();
-        const Vec3 center(model * Vec4(shape->center, 1.0f));
-        const float radius = shape->radius * MaxScale(model);
+    for (const Part& part : parts) {
+        if (part.owner != wanted) continue;
+        engine::MeshRenderer* r = part.renderer;
+        const MeshShape* shape = part.shape;
+        // The held weapon's matrix is a rotation and a shift: the radius stays.
+        const Mat4* held = heldBy(r->GetGameObject());
+        const Mat4 model = held ? *held * part.model : part.model;
+        const Vec3 center = held ? Vec3(*held * Vec4(part.center, 1.0f)) : part.center;
+        const float radius = part.radius;
         if (!frustum.Sees(center, radius)) continue;
-        const float distance = glm::length(center - view.position);
-        if (shape->coarse && radius * view.pixelsPerUnit < kCoarseBelowPixels * std::max(distance, 1e-3f))
-            shape = shape->coarse.get();
+        const float distance = std::max(glm::length(center - view.position), 1e-3f);
+        const float pixels = radius * view.pixelsPerUnit / distance;
+        if (pixels < kDetailBelowPixels) continue;
+        if (shape->coarse && pixels < kCoarseBelowPixels) shape = shape->coarse.get();
         const bool transparent = r->color.w < 0.999f;
         DrawGroup& g = GroupOf(transparent ? transparentGroups : radius > kLateRadius ? lateGroups : groups, shape);
         Instance instance;
@@ -363,6 +373,20 @@ void DrawList::Collect(engine::World& world, const DrawView& view) {
         g.lights |= reach;
     }
 
+    // Opaque instances near to far, so the depth test spares the pixels a nearer figure covers
+    // from shading (a crowd overlaps itself many times over).
+    const auto nearToFar = [&](const Instance& a, const Instance& b) {
+        const Vec3 pa = Vec3(a.model[12], a.model[13], a.model[14]) - view.position;
+        const Vec3 pb = Vec3(b.model[12], b.model[13], b.model[14]) - view.position;
+        return glm::dot(pa, pa) < glm::dot(pb, pb);
+    };
+    for (std::vector<DrawGroup>* list : {&groups, &lateGroups})
+        for (DrawGroup& g : *list) {
+            std::sort(g.plain.begin(), g.plain.end(), nearToFar);
+            std::sort(g.lit.begin(), g.lit.end(), nearToFar);
+        }
+
+    engine::RenderState& state = world.Render();
     const Vec3 right = glm::inverse(view.view)[0];
     const Vec3 up = glm::inverse(view.view)[1];
     const Vec3 forward = glm::inverse(view.view)[2];
@@ -495,17 +519,20 @@ void DrawList::CollectCanvases(engine::World& world, const DrawView& view, const
                            canvasScratch.begin() + static_cast<std::ptrdiff_t>(p.end));
 }
 
-void DrawList::CollectCasters(engine::World& world, const Mat4& lightViewProjection) {
+void DrawList::CollectCasters(const Mat4& lightViewProjection, const DrawView* view) {
     for (DrawGroup& g : casterGroups) g.plain.clear();
     const Frustum frustum(lightViewProjection);
-    for (engine::MeshRenderer* r : world.Render().MeshRenderers()) {
-        if (!r->mesh || !r->castShadows || r->color.w < 0.999f) continue;
-        const MeshShape* shape = &Shape(r->mesh);
-        const Mat4& model = r->GetTransform().LocalToWorld();
-        if (!frustum.Sees(Vec3(model * Vec4(shape->center, 1.0f)), shape->radius * MaxScale(model))) continue;
+    for (const Part& part : parts) {
+        const engine::MeshRenderer* r = part.renderer;
+        if (!r->castShadows || r->color.w < 0.999f || !frustum.Sees(part.center, part.radius)) continue;
+        // A part too small to draw casts a shadow about as small, just beside it.
+        if (view && part.radius * view->pixelsPerUnit <
+                        kDetailBelowPixels * std::max(glm::length(part.center - view->position), 1e-3f))
+            continue;
+        const MeshShape* shape = part.shape;
         if (shape->coarse) shape = shape->coarse.get();  // a shadow texel is several centimetres wide
         Instance instance;
-        std::memcpy(instance.model, glm::value_ptr(model), sizeof instance.model);
+        std::memcpy(instance.model, glm::value_ptr(part.model), sizeof instance.model);
         std::memset(instance.color, 0, sizeof instance.color);
         instance.material = 0.0f;
         GroupOf(casterGroups, shape).plain.push_back(instance);

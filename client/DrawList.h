@@ -12,8 +12,13 @@
 // a pass that tests against the scene's depth: a canvas off screen is left out here, one behind
 // a wall is hidden by that test.
 //
-// Groups come in the order their mesh was first met and instances in render-state order; a
-// round built-in shape small on screen is grouped under its coarse version.
+// Groups come in the order their mesh was first met; opaque instances near to far (so the depth
+// test spares hidden pixels their shading), blended ones in render-state order. A round built-in
+// shape small on screen is grouped under its coarse version, and a part a few pixels across (a
+// far wolf's ears) is left out of the view and of the shadow map.
+//
+// Begin works out every mesh renderer's world bounds once (Part); each view and the shadow
+// map read them from there.
 #include <memory>
 #include <optional>
 #include <span>
@@ -28,6 +33,7 @@ class Camera;
 class Canvas;
 class GameObject;
 class Mesh;
+class MeshRenderer;
 struct PlayerSettings;
 class ViewShake;
 enum class SurfaceMaterial;
@@ -129,6 +135,11 @@ public:
     static constexpr int kMaxLights = 8;  // the mesh shader's slots
     // A round shape whose on-screen radius is below this many pixels is grouped as its coarse version.
     static constexpr float kCoarseBelowPixels = 48.0f;
+    // A renderer whose bounds' on-screen radius is below this many pixels is not drawn, nor casts
+    // a shadow: at that size a part is a speck that shimmers more than it shows. Whole figures
+    // stay far above it in an arena; only their smallest parts reach it (a wolf's ears past 27 m
+    // at 720 lines).
+    static constexpr float kDetailBelowPixels = 2.0f;
     // Opaque meshes of more than this world radius (ground, walls) go to the late groups.
     static constexpr float kLateRadius = 6.0f;
 
@@ -151,8 +162,9 @@ public:
     // weapon's. Call ChooseLights for the view first.
     void Collect(engine::World& world, const DrawView& view);
     // Every shadow-casting opaque renderer `lightViewProjection` takes in, whichever camera draws
-    // it, as its coarse version where it has one; closed meshes' groups first.
-    void CollectCasters(engine::World& world, const engine::Mat4& lightViewProjection);
+    // it, as its coarse version where it has one; closed meshes' groups first. Given `view`, a
+    // renderer too small to be drawn in it casts nothing either.
+    void CollectCasters(const engine::Mat4& lightViewProjection, const DrawView* view = nullptr);
     bool AnythingCollected() const;
 
     // Opaque, drawn first; opaque and large (ground, walls), after the rest; blended, after the
@@ -171,6 +183,15 @@ public:
     const MeshShape& Shape(const std::shared_ptr<const engine::Mesh>& mesh);
 
 private:
+    // A mesh renderer as this frame's views read it.
+    struct Part {
+        engine::MeshRenderer* renderer;
+        const MeshShape* shape;
+        engine::Mat4 model;           // its LocalToWorld
+        engine::Vec3 center;          // of its bounds, in the world
+        float radius;                 // of its bounds, in the world
+        const engine::Camera* owner;  // the overlay camera whose rig holds it, null for the main camera's
+    };
     struct Rig {
         engine::GameObject* root;
         const engine::Camera* camera;
@@ -186,6 +207,7 @@ private:
                          engine::Vec3 up);
 
     std::unordered_map<const engine::Mesh*, std::unique_ptr<MeshShape>> shapes;
+    std::vector<Part> parts;  // every drawable mesh renderer, as of Begin
     engine::Camera* main = nullptr;
     engine::GameObject* weapon = nullptr;  // the main camera's parent when it is a weapon's; its rig is keyed by `main`
     std::vector<engine::Camera*> overlayCameras;  // live cameras other than the main one, by depth

@@ -322,6 +322,7 @@ void SceneRenderer::DrawInstances(const MeshShape& shape, const std::vector<Inst
                             static_cast<GLsizei>(instances.size()));
     ++stats.drawCalls;
     stats.instances += static_cast<int>(instances.size());
+    stats.triangles += static_cast<long>(mesh.indexCount / 3) * static_cast<long>(instances.size());
 }
 
 void SceneRenderer::UseLights(unsigned mask) {
@@ -349,7 +350,7 @@ void SceneRenderer::UseLights(unsigned mask) {
     glUniform3fv(u.lightDirection, count, directions);
 }
 
-void SceneRenderer::DrawShadows(engine::World& world, const Vec3& center) {
+void SceneRenderer::DrawShadows(const Vec3& center, const DrawView& view) {
     const Vec3 sunDirection = list.FrameSun().direction;
     const Vec3 up = std::abs(sunDirection.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
     Mat4 lightView = glm::lookAt(center - sunDirection * (kShadowDepth * 0.5f), center, up);
@@ -363,8 +364,9 @@ void SceneRenderer::DrawShadows(engine::World& world, const Vec3& center) {
                                        0.1f, kShadowDepth);
     lightViewProjection = projection * lightView;
 
-    // Casters: every shadow-casting opaque renderer near the box, whichever camera draws it.
-    list.CollectCasters(world, lightViewProjection);
+    // Casters: every shadow-casting opaque renderer near the box, whichever camera draws it,
+    // less the specks `view` would not draw.
+    list.CollectCasters(lightViewProjection, &view);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
     glViewport(0, 0, shadowSize, shadowSize);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -558,7 +560,7 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
         const bool stale = !shadowValid || look.shadowEveryFrame || ++shadowAge >= 2 ||
                            glm::dot(sun.direction, shadowSun) < 0.99999f || glm::length(center - shadowCenter) > 2.0f;
         if (stale) {
-            DrawShadows(world, center);
+            DrawShadows(center, mainView);
             shadowValid = true, shadowAge = 0, shadowSun = sun.direction, shadowCenter = center;
             glViewport(0, 0, width, height);
         }

@@ -64,6 +64,7 @@ struct ProgramSource {
 struct RenderStats {
     int drawCalls = 0;
     int instances = 0;
+    long triangles = 0;  // of the meshes, the shadow map's included
     int particles = 0;
 };
 
@@ -115,7 +116,8 @@ private:
     void Collect(engine::World& world, const DrawView& view);
     // A pass over what is drawn already, with its depth cleared: the held weapon, a weapon camera.
     void DrawOver(engine::World& world, const DrawView& view);
-    void DrawShadows(engine::World& world, const engine::Vec3& center);
+    // The sun's map round `center`, its casters less what `view` would not draw.
+    void DrawShadows(const engine::Vec3& center, const DrawView& view);
     void DrawSky(const DrawView& view);
     void DrawMeshes(const DrawView& view, bool transparent);
     void SetMeshUniforms(const MeshProgram& program, const DrawView& view);

@@ -4,6 +4,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -92,7 +93,8 @@ TEST_F(DrawListTest, MeshesGroupPerMeshByKindAndWhatTheViewMissesIsLeftOut) {
     Renderer("Glass", "Cube", {0, 1, 6}, {1, 1, 1, 0.5f});
     auto& ground = Renderer("Ground", "Plane", {0, -1, 10});
     ground.GetTransform().SetLocalScale(Vec3(3.0f));
-    Renderer("Distant", "Sphere", {0, 0, 300});
+    Renderer("Distant", "Sphere", {0, 0, 100});
+    Renderer("Speck", "Sphere", {0, 0, 300});  // under DrawList::kDetailBelowPixels
     Collect();
 
     // One group per mesh in the order first met, instances in render-state order; the small
@@ -298,11 +300,49 @@ TEST_F(DrawListTest, ShadowCastersAreCoarseClosedFirstAndLeaveOutWhatCastsNone) 
     const engine::Mat4 sun = glm::ortho(-35.0f, 35.0f, -35.0f, 35.0f, 0.1f, 200.0f) *
                              glm::lookAt(Vec3(0, 100, 0), Vec3(0), Vec3(0, 0, 1));
     list.Begin(world);
-    list.CollectCasters(world, sun);
+    list.CollectCasters(sun);
     // The open plane casts from both sides, so it goes last.
     EXPECT_EQ(Filled(list.CasterGroups()), (std::vector<std::string>{"Sphere (coarse):1", "Cube:1", "Plane:1"}));
     EXPECT_TRUE(list.CasterGroups()[0].mesh->closed);
     EXPECT_FALSE(list.CasterGroups()[2].mesh->closed);
+}
+
+// Level of detail: a far wolf keeps its body, head, eyes, legs and tail but not its ears, in the
+// view and in the shadow map; a near one keeps every part, and so does a map drawn without a view.
+TEST_F(DrawListTest, FarFiguresLeaveOutTheirSmallestPartsNearOnesKeepAll) {
+    test::ManagerSlot manager(world);
+    engine::Ref<GameObject> near = world.Instantiate("Wolf", {0, 0, 6}, engine::math::kIdentity);
+    engine::Ref<GameObject> far = world.Instantiate("Wolf", {0, 0, 45}, engine::math::kIdentity);
+    ASSERT_TRUE(near && far);
+    world.Step();
+    auto renderers = [](GameObject& root) {
+        std::vector<engine::MeshRenderer*> out;
+        root.GetComponentsInChildren(out);
+        return out;
+    };
+    auto drawn = [&](const std::vector<engine::MeshRenderer*>& parts, const std::vector<DrawGroup>& groups) {
+        std::vector<std::string> names;
+        for (const engine::MeshRenderer* r : parts)
+            for (const DrawGroup& g : groups)
+                for (const client::Instance& i : g.plain)
+                    if (SameModel(i, *r)) names.push_back(r->GetGameObject().Name());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<engine::MeshRenderer*> nearParts = renderers(*near), farParts = renderers(*far);
+    ASSERT_EQ(nearParts.size(), 10u);
+    const std::vector<std::string> farKept{"Eyes", "Mesh", "Mesh", "Mesh", "Mesh", "Mesh", "Mesh", "Mesh"};
+    const DrawView view = Collect();
+    EXPECT_EQ(drawn(nearParts, list.Groups()).size(), 10u);
+    EXPECT_EQ(drawn(farParts, list.Groups()), farKept) << "body, head, eyes, tail and legs";
+
+    const engine::Mat4 sun = glm::ortho(-70.0f, 70.0f, -70.0f, 70.0f, 0.1f, 200.0f) *
+                             glm::lookAt(Vec3(0, 100, 20), Vec3(0, 0, 20), Vec3(0, 0, 1));
+    list.CollectCasters(sun, &view);
+    EXPECT_EQ(drawn(nearParts, list.CasterGroups()).size(), 10u);
+    EXPECT_EQ(drawn(farParts, list.CasterGroups()), farKept);
+    list.CollectCasters(sun);
+    EXPECT_EQ(drawn(farParts, list.CasterGroups()).size(), 10u);
 }
 
 // The shipped enemies' health bars: each drawn facing the view once its enemy is hurt, gone at its
