@@ -65,6 +65,8 @@ void Navigation::SceneLoaded(const std::string& name) {
     std::string warning;
     if (LoadStored(name, vertices, triangles, sceneSettings, warning)) return;
     if (!warning.empty()) world.Log().Warning("Navigation: {}; building the mesh instead", warning);
+    else if (world.PlayerFiles().HasCacheFolder())  // the first load of a scene not shipped: no fault
+        world.Log().Info("Navigation: scene '{}' has no baked or cached mesh yet; building it", name);
     std::string problem;
     if (!Build(vertices, triangles, sceneSettings, &problem)) {
         meshProblem = fmt::format("the navigation mesh of scene '{}' failed to build: {}", name, problem);
@@ -122,10 +124,7 @@ bool Navigation::LoadStored(const std::string& scene, std::span<const Vec3> vert
                 warning = fmt::format("the cached mesh of scene '{}' ({}) is {}", scene, files.CachePath(name),
                                       problem);
             break;
-        case FileRead::Missing:
-            if (warning.empty())
-                warning = fmt::format("scene '{}' has no baked or cached mesh ({})", scene, files.CachePath(name));
-            break;
+        case FileRead::Missing: break;
         case FileRead::Failed:
             if (warning.empty()) warning = fmt::format("the cached mesh of scene '{}' is unreadable: {}", scene, error);
             break;

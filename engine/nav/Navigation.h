@@ -67,7 +67,8 @@ public:
     // The mesh of the scene, with its "navigation" settings, for the triangles of geometrySource:
     // read from the baked file or the cache when one was made from the same triangles and
     // settings, else built (and then kept in the cache). A file that is there but stale or
-    // corrupt is never used: one warning, and the mesh is built.
+    // corrupt is never used: one warning, and the mesh is built. A cache file not there yet is
+    // the first load of the scene: an info line.
     void SceneLoaded(const std::string& name) override;
     NavMeshOrigin MeshOrigin() const { return meshOrigin; }
 

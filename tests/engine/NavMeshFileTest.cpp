@@ -99,8 +99,8 @@ protected:
 TEST_F(NavMeshFileTest, ABuiltMeshIsCachedAndTheNextLoadReadsItAndAnswersAlike) {
     auto first = Load();
     EXPECT_EQ(first->Navigation().MeshOrigin(), NavMeshOrigin::Built);
-    EXPECT_EQ(Warnings(*first), 1) << "no file yet: one warning";
-    EXPECT_TRUE(first->Log().Contains(engine::LogLevel::Warning, "no baked or cached mesh"));
+    EXPECT_EQ(Warnings(*first), 0) << "no file yet is the first load, no fault";
+    EXPECT_TRUE(first->Log().Contains(engine::LogLevel::Info, "no baked or cached mesh yet"));
     ASSERT_TRUE(std::filesystem::exists(CacheFile()));
 
     auto second = Load();
