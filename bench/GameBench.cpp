@@ -340,12 +340,12 @@ void BM_LoadArenaAgainstRecast(benchmark::State& state) {
         const auto t4 = Clock::now();
         std::string bytes, problem;
         engine::NavTileSet set;
-        const bool readOk =
-            engine::ReadDataFile(engine::BakedNavMeshPath(baked.bakedRoot, scene), bytes, problem) &&
-            engine::ReadNavMeshFile({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()},
-                                    engine::NavMeshKey(vertices, triangles, settings), set,
-                                    problem) == engine::NavFileRead::Read &&
-            bakedWorld.Navigation().Load(set, settings, &problem);
+        const bool readOk = engine::ReadDataFile(engine::BakedNavMeshPath(baked.bakedRoot, scene), bytes, problem) &&
+                            engine::ReadNavMeshFile(
+                                {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()},
+                                engine::NavMeshKey(vertices, triangles, settings), set,
+                                problem) == engine::NavFileRead::Read &&
+                            bakedWorld.Navigation().Load(set, settings, &problem);
         const auto t5 = Clock::now();
         if (!readOk) state.SkipWithError(problem.c_str());
         load += even ? seconds[0] : seconds[1];
