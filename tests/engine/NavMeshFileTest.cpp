@@ -94,18 +94,25 @@ protected:
         return player / "cache" / engine::NavMeshCacheName(assets.string(), scene);
     }
     static int Warnings(HeadlessWorld& world) { return world.Log().Count(engine::LogLevel::Warning); }
+    // What was warned, for a failure's message.
+    static std::string Warned(HeadlessWorld& world) {
+        std::string text;
+        for (const engine::LogEntry& e : world.Log().Entries())
+            if (e.level == engine::LogLevel::Warning) text += "\n  warned: " + e.text;
+        return text;
+    }
 };
 
 TEST_F(NavMeshFileTest, ABuiltMeshIsCachedAndTheNextLoadReadsItAndAnswersAlike) {
     auto first = Load();
     EXPECT_EQ(first->Navigation().MeshOrigin(), NavMeshOrigin::Built);
-    EXPECT_EQ(Warnings(*first), 0) << "no file yet is the first load, no fault";
+    EXPECT_EQ(Warnings(*first), 0) << "no file yet is the first load, no fault" << Warned(*first);
     EXPECT_TRUE(first->Log().Contains(engine::LogLevel::Info, "no baked or cached mesh yet"));
     ASSERT_TRUE(std::filesystem::exists(CacheFile()));
 
     auto second = Load();
     EXPECT_EQ(second->Navigation().MeshOrigin(), NavMeshOrigin::Cached);
-    EXPECT_EQ(Warnings(*second), 0);
+    EXPECT_EQ(Warnings(*second), 0) << Warned(*second);
     EXPECT_EQ(second->Navigation().ExportTileSet(), first->Navigation().ExportTileSet()) << "the same tiles";
     EXPECT_EQ(Answers(*second), Answers(*first));
 }
@@ -183,7 +190,7 @@ TEST_F(NavMeshFileTest, AStaleOrCorruptCacheFileIsRebuiltWithOneWarningAndReplac
         WriteWhole(CacheFile(), c.bytes);
         auto world = Load();
         EXPECT_EQ(world->Navigation().MeshOrigin(), NavMeshOrigin::Built);
-        EXPECT_EQ(Warnings(*world), 1);
+        EXPECT_EQ(Warnings(*world), 1) << Warned(*world);
         EXPECT_TRUE(world->Log().Contains(engine::LogLevel::Warning, c.said));
         EXPECT_EQ(ReadWhole(CacheFile()), good) << "replaced by the fresh build's";
     }
@@ -213,13 +220,13 @@ TEST_F(NavMeshFileTest, ABakedMeshIsReadFirstAndAStaleOneIsNotUsed) {
 
     auto fromBake = Load();
     EXPECT_EQ(fromBake->Navigation().MeshOrigin(), NavMeshOrigin::Baked);
-    EXPECT_EQ(Warnings(*fromBake), 0);
+    EXPECT_EQ(Warnings(*fromBake), 0) << Warned(*fromBake);
     EXPECT_FALSE(std::filesystem::exists(CacheFile())) << "a baked mesh is not cached again";
 
     WriteWhole(engine::BakedNavMeshPath(baked.string(), "Arena"), engine::WriteNavMeshFile(key ^ 1, bakedTiles));
     auto stale = Load();
     EXPECT_EQ(stale->Navigation().MeshOrigin(), NavMeshOrigin::Built);
-    EXPECT_EQ(Warnings(*stale), 1);
+    EXPECT_EQ(Warnings(*stale), 1) << Warned(*stale);
     EXPECT_TRUE(stale->Log().Contains(engine::LogLevel::Warning, "the baked mesh of scene 'Arena'"));
     EXPECT_EQ(Load()->Navigation().MeshOrigin(), NavMeshOrigin::Cached) << "the build was kept for next time";
 }
