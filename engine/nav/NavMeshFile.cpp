@@ -199,10 +199,12 @@ bool ReadNavTileSet(std::span<const unsigned char> bytes, NavTileSet& set, std::
     const auto tileCount = At<std::int32_t>(bytes, 8);
     read.params = At<NavMeshParams>(bytes, 12);
     const NavMeshParams& p = read.params;
+    // As many tiles as a build makes at most (NavBuildPlan: 2^14), and tiles of a size Detour can
+    // divide positions by: Detour reserves room for every tile the parameters name.
     const bool finite = std::isfinite(p.origin[0]) && std::isfinite(p.origin[1]) && std::isfinite(p.origin[2]);
-    if (!finite || !(p.tileWidth > 0.0f) || !(p.tileHeight > 0.0f) || !std::isfinite(p.tileWidth) ||
-        !std::isfinite(p.tileHeight) || p.maxTiles < 1 || p.maxTiles > (1 << 22) || p.maxPolys < 1 ||
-        p.maxPolys > (1 << 22)) {
+    auto sensibleWidth = [](float w) { return w >= 0.01f && w <= 1.0e6f; };
+    if (!finite || !sensibleWidth(p.tileWidth) || !sensibleWidth(p.tileHeight) || p.maxTiles < 1 ||
+        p.maxTiles > (1 << 14) || p.maxPolys < 1 || p.maxPolys > (1 << 22)) {
         problem = "the mesh's parameters are out of range";
         return false;
     }
