@@ -66,8 +66,9 @@ bool CheckTile(std::span<const unsigned char> data, int maxPolys, std::string& p
         return false;
     }
     // Detour steps to neighbouring tiles by x and y; far out they would overflow.
-    constexpr int kFarthestTile = 1 << 20;
-    if (std::abs(h.x) > kFarthestTile || std::abs(h.y) > kFarthestTile || std::abs(h.layer) > kFarthestTile) {
+    constexpr long long kFarthestTile = 1 << 20;
+    auto far = [](int v) { return std::llabs(static_cast<long long>(v)) > kFarthestTile; };
+    if (far(h.x) || far(h.y) || far(h.layer)) {
         problem = fmt::format("the tile lies at ({}, {}, {}), out of reach", h.x, h.y, h.layer);
         return false;
     }
