@@ -11,7 +11,7 @@ if [ ! -d build-web/deps/src/bullet ]; then
 fi
 . web/emscripten-env.sh
 # The native build's bakes, when there are any, are read by the shipped arenas' test here too.
-baked=$root/${HORDE_BUILD_DIR:-build}/baked
+baked=$(cd "${HORDE_BUILD_DIR:-build}" 2>/dev/null && pwd)/baked
 [ -f "$baked/baked.stamp" ] || baked=
 emcmake cmake --preset web-nav -DHORDE_WEB_BAKED_DIR="$baked" >/dev/null
 cmake --build --preset web-nav --target horde_nav_tests
