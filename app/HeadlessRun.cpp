@@ -20,6 +20,7 @@ namespace app {
 int RunHeadless(const HeadlessOptions& options) {
     engine::WorldOptions worldOptions;
     worldOptions.assetsRoot = options.assetsRoot;
+    worldOptions.bakedRoot = options.bakedRoot;
     worldOptions.seed = options.seed;
     worldOptions.playerFolders = options.folders;
     game::UseGame(worldOptions);

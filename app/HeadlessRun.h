@@ -10,6 +10,7 @@ namespace app {
 
 struct HeadlessOptions {
     std::string assetsRoot;  // the assets folder (engine/assets/AssetLocator.h)
+    std::string bakedRoot;   // what the build baked from it; empty: in the assets folder
     std::string scene = "Demo";
     double seconds = 10.0;
     std::uint64_t seed = 1;

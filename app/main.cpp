@@ -85,12 +85,13 @@ int main(int argc, char** argv) {
                                         "installed ../share/horde beside bin/, or the source tree's from a build)")
                              ->type_name("DIR");
     // --assets when given, else found from the executable's own path; empty with `error` if none.
-    auto locateAssets = [&](std::string& error) {
+    auto assetSearch = [&] {
         engine::AssetSearch search;
         if (*assetsOption) search.given = assetsDir;
         search.executable = engine::RunningExecutable();
-        return engine::LocateAssets(search, error);
+        return search;
     };
+    auto locateAssets = [&](std::string& error) { return engine::LocateAssets(assetSearch(), error); };
     cli.add_option("--seconds", headless.seconds, "headless: seconds of real time to run at 1/60 s per frame")
         ->check(FiniteIn(0.0, 1.0e6))
         ->capture_default_str();
@@ -201,6 +202,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     headless.assetsRoot = assets;
+    headless.bakedRoot = engine::LocateBaked(assetSearch());
 
     if (*soak) {
         app::SoakOptions options;
@@ -244,6 +246,7 @@ int main(int argc, char** argv) {
         if (*invertFlag) overrides.emplace_back("invertLook", invertLook ? 1.0f : 0.0f);
         return client::RunClient(window, [&](engine::WorldOptions& o) {
             o.assetsRoot = assets;
+            o.bakedRoot = headless.bakedRoot;
             game::UseGame(o);
             o.playerFolders = folders;
             o.settingOverrides = overrides;

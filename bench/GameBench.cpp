@@ -33,8 +33,10 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/data/DataFile.h"
 #include "engine/nav/CrowdRules.h"
 #include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavMeshFile.h"
 #include "engine/nav/Navigation.h"
 #include "engine/nav/recast/RecastNavigation.h"
 #include "engine/physics/BulletBridge.h"
@@ -439,44 +441,83 @@ void BM_GameSpeedFromStart(benchmark::State& state) {
 BENCHMARK(BM_GameSpeedFromStart)->ArgName("game_seconds")->Arg(120)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Loading an arena with its navigation mesh against Recast alone over the same triangles.
+// An arena's load as shipped (its navigation mesh read from the build's bake) and as it was (the
+// mesh built as it loads), each beside raw Recast's build of the same triangles at the same
+// settings; and the mesh's read alone (the file, its checks, Detour's tiles, the query and crowd).
 void BM_LoadArenaAgainstRecast(benchmark::State& state) {
     const std::string scene = state.range(0) == 2 ? "Map2" : "Map1";
-    double load = 0.0, recast = 0.0, ours = 0.0;
+    engine::WorldOptions baked = GameOptions();
+    baked.bakedRoot = HORDE_BAKED_DIR;
+    engine::WorldOptions building = GameOptions();
+    building.bakedRoot = HORDE_BAKED_DIR "/none";
+    double load = 0.0, builtLoad = 0.0, recast = 0.0, ours = 0.0, read = 0.0;
+    bool even = false;
     for (auto _ : state) {
         state.PauseTiming();
-        auto world = std::make_unique<engine::World>(GameOptions());  // the sound bank is not the arena's
-        game::GameManager::instance = {};
+        // Both loads each time, in turn first, so neither has the warmer caches throughout.
+        even = !even;
+        auto first = std::make_unique<engine::World>(even ? baked : building);
+        auto second = std::make_unique<engine::World>(even ? building : baked);
+        engine::World& bakedWorld = even ? *first : *second;
+        engine::World& builtWorld = even ? *second : *first;
         state.ResumeTiming();
-        const auto t0 = Clock::now();
-        const bool loaded = world->Scenes().LoadSceneNow(scene);
-        const auto t1 = Clock::now();
-        if (!loaded || !world->Navigation().HasMesh()) {
-            state.SkipWithError("the arena or its mesh did not load");
+        double seconds[2] = {0.0, 0.0};
+        for (int i = 0; i < 2; ++i) {
+            engine::World& world = i == 0 ? *first : *second;
+            game::GameManager::instance = {};
+            const auto t0 = Clock::now();
+            const bool loaded = world.Scenes().LoadSceneNow(scene);
+            seconds[i] = Seconds(Clock::now() - t0);
+            if (!loaded || !world.Navigation().HasMesh()) {
+                state.SkipWithError("the arena or its mesh did not load");
+                return;
+            }
+        }
+        if (bakedWorld.Navigation().MeshOrigin() != engine::NavMeshOrigin::Baked ||
+            builtWorld.Navigation().MeshOrigin() != engine::NavMeshOrigin::Built) {
+            state.SkipWithError("the arena's baked mesh was not read (build horde_navbake)");
             return;
         }
         std::vector<Vec3> vertices;
         std::vector<int> triangles;
-        world->Physics().StaticGeometry(vertices, triangles);
-        const engine::NavSettings settings = world->Navigation().Settings();
+        builtWorld.Physics().StaticGeometry(vertices, triangles);
+        const engine::NavSettings settings = builtWorld.Navigation().Settings();
         const auto t2 = Clock::now();
         bench::RawRecastBuild(vertices, triangles, settings);
         const auto t3 = Clock::now();
         // Our build alone over the same triangles, to split the load into the mesh and the rest.
         std::string error;
-        if (!world->Navigation().Build(vertices, triangles, settings, &error)) state.SkipWithError(error.c_str());
+        if (!builtWorld.Navigation().Build(vertices, triangles, settings, &error)) state.SkipWithError(error.c_str());
         const auto t4 = Clock::now();
-        load += Seconds(t1 - t0);
+        std::string bytes, problem;
+        engine::NavTileSet set;
+        const bool readOk = engine::ReadDataFile(engine::BakedNavMeshPath(baked.bakedRoot, scene), bytes, problem) &&
+                            engine::ReadNavMeshFile(
+                                {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()},
+                                engine::NavMeshKey(vertices, triangles, settings), set,
+                                problem) == engine::NavFileRead::Read &&
+                            bakedWorld.Navigation().Load(set, settings, &problem);
+        const auto t5 = Clock::now();
+        if (!readOk) state.SkipWithError(problem.c_str());
+        load += even ? seconds[0] : seconds[1];
+        builtLoad += even ? seconds[1] : seconds[0];
         recast += Seconds(t3 - t2);
         ours += Seconds(t4 - t3);
+        read += Seconds(t5 - t4);
         state.PauseTiming();
-        world.reset();
+        first.reset();
+        second.reset();
         state.ResumeTiming();
     }
     const auto n = static_cast<double>(state.iterations());
     state.counters["load_ms"] = load / n * 1e3;
+    state.counters["built_load_ms"] = builtLoad / n * 1e3;
     state.counters["recast_ms"] = recast / n * 1e3;
     state.counters["our_build_ms"] = ours / n * 1e3;
+    state.counters["mesh_read_ms"] = read / n * 1e3;
     state.counters["ratio"] = recast > 0 ? load / recast : 0.0;
+    state.counters["built_ratio"] = recast > 0 ? builtLoad / recast : 0.0;
+    state.counters["mesh_read_ratio"] = recast > 0 ? read / recast : 0.0;
 }
 BENCHMARK(BM_LoadArenaAgainstRecast)->ArgName("map")->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

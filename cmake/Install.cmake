@@ -1,8 +1,9 @@
 # What `cmake --install build --prefix P` lays out. P/bin/horde finds its data in P/share/horde
 # at run time (engine/assets/AssetLocator.h); the desktop finds the entry and the icons drawn by
-# horde-icon. Nothing else is installed: the tests, benchmarks and horde-icon stay in the build.
+# horde-icon. Nothing else is installed: the tests, benchmarks, horde-icon and horde-navbake stay in the build.
 install(TARGETS horde RUNTIME DESTINATION bin)
 install(DIRECTORY assets/ DESTINATION share/horde)
+install(DIRECTORY "${HORDE_BAKED_DIR}/navmesh" DESTINATION share/horde)  # app/: horde-navbake
 if(HORDE_BUILD_CLIENT)
   install(FILES packaging/horde.desktop DESTINATION share/applications)
   foreach(size IN LISTS HORDE_ICON_SIZES)

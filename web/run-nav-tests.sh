@@ -10,6 +10,9 @@ if [ ! -d build-web/deps/src/bullet ]; then
   exit 2
 fi
 . web/emscripten-env.sh
-emcmake cmake --preset web-nav >/dev/null
+# The native build's bakes, when there are any, are read by the shipped arenas' test here too.
+baked=$(cd "${HORDE_BUILD_DIR:-build}" 2>/dev/null && pwd)/baked
+[ -f "$baked/baked.stamp" ] || baked=
+emcmake cmake --preset web-nav -DHORDE_WEB_BAKED_DIR="$baked" >/dev/null
 cmake --build --preset web-nav --target horde_nav_tests
 exec node build-web/nav/tests/horde_nav_tests.js "$@"

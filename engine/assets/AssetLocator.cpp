@@ -20,7 +20,7 @@ std::string Absolute(const fs::path& folder) {
     return (ec ? fs::absolute(folder, ec) : resolved).string();
 }
 
-// The folder the build folder's marker leads to (empty, with `error` set, for a marker that
+// The folder a build folder's marker leads to (empty, with `error` set, for a marker that
 // holds no path), or nothing when there is no marker.
 std::optional<fs::path> MarkedSourceAssets(const fs::path& marker, std::string& error) {
     std::error_code ec;
@@ -99,6 +99,17 @@ std::string LocateAssets(const AssetSearch& search, std::string& error) {
     error = looked.empty() ? "no assets folder found: the executable's own path is unknown"
                            : fmt::format("no assets folder found: there is none at '{}'", looked);
     return {};
+}
+
+std::string LocateBaked(const AssetSearch& search) {
+    if (search.given || search.executable.empty()) return {};
+    const fs::path executableFolder = fs::path(search.executable).parent_path();
+    const fs::path root = search.root.empty() ? executableFolder / ".." : fs::path(search.root);
+    std::error_code ec;
+    if (fs::exists((root / "share" / "horde").lexically_normal(), ec)) return {};
+    std::string markerError;
+    const std::optional<fs::path> baked = MarkedSourceAssets(executableFolder / kBakedAssetsMarker, markerError);
+    return baked && markerError.empty() ? Absolute(*baked) : std::string();
 }
 
 std::string RunningExecutable() {

@@ -22,6 +22,10 @@ struct AssetSearch {
 // The file in a build folder, beside the executable, that leads to the source tree's assets.
 inline constexpr const char* kSourceAssetsMarker = "horde-source-assets";
 
+// The file in a build folder, beside the executable, that leads to what the build baked from the
+// source tree's assets (the navigation meshes: WorldOptions::bakedRoot).
+inline constexpr const char* kBakedAssetsMarker = "horde-baked-assets";
+
 // Whether `folder` has an assets folder's layout: a folder holding the folders scenes/ and
 // templates/. Otherwise false, with `error` saying what is wrong with it.
 bool IsAssetsFolder(const std::string& folder, std::string& error);
@@ -29,6 +33,12 @@ bool IsAssetsFolder(const std::string& folder, std::string& error);
 // The assets folder as an absolute path, or empty with `error` naming the folder at fault or
 // every place looked in.
 std::string LocateAssets(const AssetSearch& search, std::string& error);
+
+// Where the baked files of the assets LocateAssets finds are: in a build folder that found the
+// source tree's assets, the build's folder that kBakedAssetsMarker leads to; otherwise empty, for
+// the assets folder itself (an install bakes into share/horde; a folder the player names holds its
+// own, or none).
+std::string LocateBaked(const AssetSearch& search);
 
 // The running executable's own path (/proc/self/exe, symbolic links resolved); empty where the
 // system cannot tell.

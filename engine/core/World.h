@@ -43,6 +43,9 @@ struct WorldOptions {
     // Holds scenes/, templates/, animators/, clips/ ...: found at run time (engine/assets/AssetLocator.h).
     // Empty: no assets folder, for a world built in code.
     std::string assetsRoot;
+    // Holds what the build bakes from the assets (navmesh/<scene>.navmesh). Empty: assetsRoot itself,
+    // as installed and in the web build; a run from a build folder names the build's own.
+    std::string bakedRoot;
     std::uint64_t seed = 1;
     bool echoLog = true;
     // Registers the game's component types; the engine's own are always registered.
@@ -117,6 +120,7 @@ public:
     engine::Settings& Settings() { return *settings; }
     engine::Progress& Progress() { return *progress; }
     const engine::LoadLimits& LoadLimits() const { return options.loadLimits; }
+    const std::string& BakedRoot() const { return options.bakedRoot.empty() ? options.assetsRoot : options.bakedRoot; }
 
     // Runs `step`, catching a missing reference (or any error) and logging one line that names
     // the behaviour, the hook and the object. Returns false when it caught one.

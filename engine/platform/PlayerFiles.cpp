@@ -42,6 +42,9 @@ bool MakeFolders(const std::string& folder, std::string& error) {
     fs::path made;
     for (const fs::path& part : fs::path(folder)) {
         made /= part;
+        // A folder already there is passed over: node's file system (the web build's tests) says
+        // "no such file" rather than "exists" to a mkdir of '/'.
+        if (fs::is_directory(made, status)) continue;
         if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
             error = fmt::format("cannot make the folder '{}': {}", made.string(), std::strerror(errno));
             return false;

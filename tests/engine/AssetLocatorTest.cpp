@@ -1,5 +1,5 @@
 // Where the game finds its assets: the folder named, the installed one beside bin/, the source
-// tree's from a build folder, and what each kind of wrong folder is told.
+// tree's from a build folder (and the build's baked files), and what each kind of wrong folder is told.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -77,6 +77,25 @@ TEST(AssetLocator, FindsTheInstalledFolderThenTheBuildFoldersSource) {
     engine::AssetSearch packaged;
     packaged.root = (dir / "usr").string();
     EXPECT_EQ(engine::LocateAssets(packaged, error), Canonical(dir / "usr/share/horde")) << error;
+}
+
+// What the build baked: its own folder from a build folder; the assets folder's own (empty)
+// when installed or named.
+TEST(AssetLocator, ABuildFoldersBakedFilesAreTheBuildsOwn) {
+    test::TempDir dir("locator");
+    engine::AssetSearch built;
+    built.executable = (dir / "src/build/app/horde").string();
+    MakeAssets(dir / "src/assets");
+    fs::create_directories(dir / "src/build/baked/navmesh");
+    WriteFile(dir / "src/build/app" / engine::kSourceAssetsMarker, "../../assets\n");
+    EXPECT_EQ(engine::LocateBaked(built), "") << "no marker: nothing baked";
+    WriteFile(dir / "src/build/app" / engine::kBakedAssetsMarker, "../baked\n");
+    EXPECT_EQ(engine::LocateBaked(built), Canonical(dir / "src/build/baked"));
+    engine::AssetSearch named = built;
+    named.given = (dir / "src/assets").string();
+    EXPECT_EQ(engine::LocateBaked(named), "");
+    MakeAssets(dir / "src/build/share/horde");
+    EXPECT_EQ(engine::LocateBaked(built), "") << "installed data beside bin/ holds its own";
 }
 
 TEST(AssetLocator, AFolderNamedIsTheOnlyOneTried) {

@@ -6,9 +6,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "engine/nav/NavBuildPlan.h"
+#include "engine/nav/NavMeshLayout.h"
 
 namespace engine {
 
@@ -19,6 +21,21 @@ namespace {
 static_assert(sizeof(Vec3) == 3 * sizeof(float), "Recast reads the vertex span as packed floats");
 static_assert(kNavNullArea == RC_NULL_AREA && kNavWalkableArea == RC_WALKABLE_AREA);
 static_assert(kNavVertsPerPolygon == DT_VERTS_PER_POLYGON);
+// The mesh files' checks read Detour's tile data through copies of its structs.
+static_assert(navlayout::kTileMagic == DT_NAVMESH_MAGIC && navlayout::kTileVersion == DT_NAVMESH_VERSION &&
+              navlayout::kVertsPerPoly == DT_VERTS_PER_POLYGON && navlayout::kExternalLink == DT_EXT_LINK);
+static_assert(sizeof(navlayout::MeshHeader) == sizeof(dtMeshHeader) && sizeof(navlayout::Poly) == sizeof(dtPoly) &&
+              sizeof(navlayout::Link) == sizeof(dtLink) && sizeof(navlayout::PolyDetail) == sizeof(dtPolyDetail) &&
+              sizeof(navlayout::BVNode) == sizeof(dtBVNode) &&
+              sizeof(navlayout::OffMeshConnection) == sizeof(dtOffMeshConnection));
+static_assert(offsetof(navlayout::MeshHeader, offMeshBase) == offsetof(dtMeshHeader, offMeshBase) &&
+              offsetof(navlayout::MeshHeader, bvQuantFactor) == offsetof(dtMeshHeader, bvQuantFactor) &&
+              offsetof(navlayout::Poly, vertCount) == offsetof(dtPoly, vertCount) &&
+              offsetof(navlayout::PolyDetail, triCount) == offsetof(dtPolyDetail, triCount) &&
+              offsetof(navlayout::OffMeshConnection, poly) == offsetof(dtOffMeshConnection, poly));
+static_assert(sizeof(NavMeshParams) == sizeof(dtNavMeshParams) &&
+              offsetof(NavMeshParams, maxPolys) == offsetof(dtNavMeshParams, maxPolys));
+static_assert(sizeof(dtTileRef) == 4, "mesh files hold 32-bit tile references, as the web module's do");
 
 // Keeps Recast's last error so a failed build can say why.
 class BuildContext final : public rcContext {
@@ -204,6 +221,51 @@ NavMeshPtr BuildNavMesh(std::span<const Vec3> vertices, std::span<const int> tri
         }
     if (!any) return fail(kNavNothingWalkable);
     return mesh;
+}
+
+NavMeshPtr LoadNavMesh(const NavTileSet& set, std::string* error) {
+    auto fail = [error](std::string text) {
+        if (error) *error = std::move(text);
+        return NavMeshPtr();
+    };
+    NavMeshPtr mesh(dtAllocNavMesh());
+    if (!mesh) return fail("out of memory");
+    dtNavMeshParams params{};
+    std::copy(set.params.origin, set.params.origin + 3, params.orig);
+    params.tileWidth = set.params.tileWidth;
+    params.tileHeight = set.params.tileHeight;
+    params.maxTiles = set.params.maxTiles;
+    params.maxPolys = set.params.maxPolys;
+    if (dtStatusFailed(mesh->init(&params))) return fail("Detour refused the mesh's parameters");
+    for (std::size_t i = 0; i < set.tiles.size(); ++i) {
+        const NavTileBytes& tile = set.tiles[i];
+        const int size = static_cast<int>(tile.data.size());
+        auto* data = static_cast<unsigned char*>(dtAlloc(tile.data.size(), DT_ALLOC_PERM));
+        if (!data) return fail("out of memory");
+        std::memcpy(data, tile.data.data(), tile.data.size());
+        if (dtStatusFailed(mesh->addTile(data, size, DT_TILE_FREE_DATA, tile.ref, nullptr))) {
+            dtFree(data);
+            return fail(fmt::format("Detour refused tile {}", i));
+        }
+    }
+    return mesh;
+}
+
+std::string ExportNavMesh(const dtNavMesh& mesh) {
+    NavTileSet set;
+    const dtNavMeshParams* params = mesh.getParams();
+    std::copy(params->orig, params->orig + 3, set.params.origin);
+    set.params.tileWidth = params->tileWidth;
+    set.params.tileHeight = params->tileHeight;
+    set.params.maxTiles = params->maxTiles;
+    set.params.maxPolys = params->maxPolys;
+    for (int i = 0; i < mesh.getMaxTiles(); ++i) {
+        const dtMeshTile* tile = mesh.getTile(i);
+        if (!tile || !tile->header || tile->dataSize <= 0) continue;
+        set.tiles.push_back({static_cast<std::uint32_t>(mesh.getTileRef(tile)),
+                             {tile->data, static_cast<std::size_t>(tile->dataSize)}});
+    }
+    return WriteNavTileSet(set);
 }
 
 }  // namespace engine

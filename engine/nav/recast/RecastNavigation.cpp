@@ -55,10 +55,24 @@ RecastNavigation::~RecastNavigation() {
 bool RecastNavigation::Build(std::span<const Vec3> vertices, std::span<const int> triangles,
                              const NavSettings& newSettings, std::string* error) {
     Clear();
-    reportedMissingMesh = false;
-    settings = newSettings;
     std::string problem;
     NavMeshPtr built = BuildNavMesh(vertices, triangles, newSettings, &problem);
+    return Adopt(std::move(built), newSettings, std::move(problem), error);
+}
+
+bool RecastNavigation::Load(const NavTileSet& set, const NavSettings& newSettings, std::string* error) {
+    Clear();
+    std::string problem;
+    NavMeshPtr loaded = LoadNavMesh(set, &problem);
+    return Adopt(std::move(loaded), newSettings, std::move(problem), error);
+}
+
+std::string RecastNavigation::ExportTileSet() const { return mesh ? ExportNavMesh(*mesh) : std::string(); }
+
+bool RecastNavigation::Adopt(NavMeshPtr built, const NavSettings& newSettings, std::string problem,
+                             std::string* error) {
+    reportedMissingMesh = false;
+    settings = newSettings;
     if (built) {
         std::unique_ptr<dtNavMeshQuery, QueryDeleter> newQuery(dtAllocNavMeshQuery());
         std::unique_ptr<dtCrowd, CrowdDeleter> newCrowd(dtAllocCrowd());

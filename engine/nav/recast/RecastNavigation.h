@@ -21,6 +21,8 @@ public:
 
     bool Build(std::span<const Vec3> vertices, std::span<const int> triangles, const NavSettings& settings,
                std::string* error) override;
+    bool Load(const NavTileSet& set, const NavSettings& settings, std::string* error) override;
+    std::string ExportTileSet() const override;
     void Clear() override;
     bool HasMesh() const override { return mesh != nullptr; }
     bool FindNearestPoint(Vec3 point, Vec3 halfExtents, Vec3& nearest) const override;
@@ -49,6 +51,8 @@ private:
     float RemainingDistance(const NavMeshAgent& agent) const override;
     bool HasPath(const NavMeshAgent& agent) const override;
     bool PathPending(const NavMeshAgent& agent) const override;
+    // Takes a new mesh (null: `problem` says why) with its query and crowd, and places the agents.
+    bool Adopt(NavMeshPtr built, const NavSettings& newSettings, std::string problem, std::string* error);
     void Place(NavMeshAgent& agent);    // into the crowd at the nearest mesh point, if any
     void Unplace(NavMeshAgent& agent);  // out of the crowd
 

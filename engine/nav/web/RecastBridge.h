@@ -43,6 +43,15 @@ int horde_nav_build_tile(int nav, const void* config, int tileX, int tileY, int 
 int horde_nav_end_build(int nav, int maxAgents, float maxAgentRadius, int queryNodes, int coarseSlot, int divisions,
                         int rings, int depth);
 
+// A mesh from a checked tile set: the parameters (engine::NavMeshParams), then each tile, then
+// horde_nav_end_build. Each returns 1, or 0 when Detour refuses it.
+int horde_nav_begin_load(int nav, const void* params);
+int horde_nav_load_tile(int nav, const unsigned char* data, int size, std::uint32_t ref);
+// The mesh as the npm package's exportNavMesh writes it: its size (0: no mesh), then the bytes
+// copied into `out`, which holds that many.
+int horde_nav_export(int nav);
+void horde_nav_export_copy(int nav, unsigned char* out);
+
 std::uint32_t horde_nav_nearest(int nav, const float* point, const float* halfExtents, float* nearest);
 int horde_nav_add_agent(int nav, const float* position, const void* params, engine::web::WebCrowdState* state);
 void horde_nav_remove_agent(int nav, int index);

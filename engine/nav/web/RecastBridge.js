@@ -38,6 +38,7 @@ var LibraryHordeNav = {
         detour: new R.Detour(),
         builder: new R.DetourNavMeshBuilder(),
         crowdUtils: new R.CrowdUtils(),
+        exporter: new R.NavMeshExporter(),
         pathEnd: R.DT_STRAIGHTPATH_END,
       };
       return HordeNav.tools;
@@ -68,7 +69,7 @@ var LibraryHordeNav = {
         c.mesh.destroy();
         T.R.destroy(c.mesh);
       }
-      c.crowd = c.query = c.mesh = c.filter = null;
+      c.crowd = c.query = c.mesh = c.filter = c.exported = null;
       c.agents = c.stride = 0;
     },
 
@@ -166,7 +167,8 @@ var LibraryHordeNav = {
   horde_nav_open__deps: ['$HordeNav'],
   horde_nav_open: function() {
     HordeNav.Tools();
-    HordeNav.contexts.push({mesh: null, query: null, crowd: null, filter: null, agents: 0, stride: 0, build: null});
+    HordeNav.contexts.push(
+      {mesh: null, query: null, crowd: null, filter: null, agents: 0, stride: 0, build: null, exported: null});
     return HordeNav.contexts.length - 1;
   },
 
@@ -338,6 +340,61 @@ var LibraryHordeNav = {
       return 5;
     }
     return 0;
+  },
+
+  // --- Loading and exporting ---------------------------------------------------------------
+
+  // A mesh file's tiles, checked by the game (engine/nav/NavMeshFile.h) before they come here:
+  // as the npm package's importNavMesh adds them, with each step's status seen.
+  horde_nav_begin_load__deps: ['$HordeNav'],
+  horde_nav_begin_load: function(handle, paramsPtr) {
+    var c = HordeNav.Context(handle), R = HordeNav.tools.R;
+    HordeNav.Clear(c);
+    c.mesh = new R.NavMesh();
+    var params = new R.dtNavMeshParams();
+    var f = paramsPtr >> 2;
+    for (var k = 0; k < 3; k++) params.set_orig(k, HEAPF32[f + k]);
+    params.tileWidth = HEAPF32[f + 3];
+    params.tileHeight = HEAPF32[f + 4];
+    params.maxTiles = HEAP32[f + 5];
+    params.maxPolys = HEAP32[f + 6];
+    var ok = c.mesh.initTiled(params);
+    R.destroy(params);
+    return ok ? 1 : 0;
+  },
+
+  horde_nav_load_tile__deps: ['$HordeNav'],
+  horde_nav_load_tile: function(handle, dataPtr, size, ref) {
+    var c = HordeNav.Context(handle), T = HordeNav.tools, R = T.R;
+    var data = new R.UnsignedCharArray();
+    HordeNav.Upload(data, HEAPU8, dataPtr, size, R, 'HEAPU8');
+    var added = new R.UnsignedIntRef();
+    var status = c.mesh.addTile(data, R.DT_TILE_FREE_DATA, ref >>> 0, added);
+    R.destroy(added);
+    if (T.detour.statusFailed(status)) {
+      R.destroy(data);
+      return 0;
+    }
+    return 1;  // the mesh owns the bytes now, as after a build
+  },
+
+  // exportNavMesh's bytes, kept until they are copied out.
+  horde_nav_export__deps: ['$HordeNav'],
+  horde_nav_export: function(handle) {
+    var c = HordeNav.Context(handle), T = HordeNav.tools, R = T.R;
+    c.exported = null;
+    if (!c.mesh) return 0;
+    var exported = T.exporter.exportNavMesh(c.mesh, undefined);
+    c.exported = R.HEAPU8.slice(exported.dataPointer, exported.dataPointer + exported.size);
+    T.exporter.freeNavMeshExport(exported);
+    return c.exported.length;
+  },
+
+  horde_nav_export_copy__deps: ['$HordeNav'],
+  horde_nav_export_copy: function(handle, out) {
+    var c = HordeNav.Context(handle);
+    if (c.exported) HEAPU8.set(c.exported, out);
+    c.exported = null;
   },
 
   // The mesh's query and crowd once its tiles are in. Returns 0, or 1 when the query, 2 when the

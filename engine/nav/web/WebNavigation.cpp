@@ -52,12 +52,24 @@ WebNavigation::~WebNavigation() {
 bool WebNavigation::Build(std::span<const Vec3> vertices, std::span<const int> triangles,
                           const NavSettings& newSettings, std::string* error) {
     Clear();
-    reportedMissingMesh = false;
     settings = newSettings;
     std::string problem;
     NavBuildPlan plan;
-    if (!PlanNavBuild(vertices, triangles, newSettings, plan, &problem) ||
-        !BuildMesh(plan, vertices, triangles, problem)) {
+    const bool ok = PlanNavBuild(vertices, triangles, newSettings, plan, &problem) &&
+                    BuildMesh(plan, vertices, triangles, problem);
+    return Finish(ok, newSettings, problem, error);
+}
+
+bool WebNavigation::Load(const NavTileSet& set, const NavSettings& newSettings, std::string* error) {
+    Clear();
+    settings = newSettings;
+    std::string problem;
+    return Finish(LoadMesh(set, problem), newSettings, problem, error);
+}
+
+bool WebNavigation::Finish(bool ok, const NavSettings& newSettings, const std::string& problem, std::string* error) {
+    reportedMissingMesh = false;
+    if (!ok) {
         horde_nav_clear(handle);
         meshProblem = problem;
         if (error) *error = problem;
@@ -70,6 +82,29 @@ bool WebNavigation::Build(std::span<const Vec3> vertices, std::span<const int> t
     slots.assign(slotCount, Slot{});
     for (NavMeshAgent* a : agents) Place(*a);
     return true;
+}
+
+bool WebNavigation::LoadMesh(const NavTileSet& set, std::string& problem) {
+    static_assert(sizeof(NavMeshParams) == 7 * 4, "RecastBridge.js reads NavMeshParams as seven four-byte fields");
+    if (!horde_nav_begin_load(handle, &set.params)) {
+        problem = "Detour refused the mesh's parameters";
+        return false;
+    }
+    for (std::size_t i = 0; i < set.tiles.size(); ++i)
+        if (!horde_nav_load_tile(handle, set.tiles[i].data.data(), static_cast<int>(set.tiles[i].data.size()),
+                                 set.tiles[i].ref)) {
+            problem = fmt::format("Detour refused tile {}", i);
+            return false;
+        }
+    return EndBuild(problem);
+}
+
+std::string WebNavigation::ExportTileSet() const {
+    if (!meshReady) return {};
+    const int size = horde_nav_export(handle);
+    std::string bytes(static_cast<std::size_t>(std::max(size, 0)), '\0');
+    if (size > 0) horde_nav_export_copy(handle, reinterpret_cast<unsigned char*>(bytes.data()));
+    return bytes;
 }
 
 bool WebNavigation::BuildMesh(const NavBuildPlan& plan, std::span<const Vec3> vertices, std::span<const int> triangles,
@@ -117,6 +152,10 @@ bool WebNavigation::BuildMesh(const NavBuildPlan& plan, std::span<const Vec3> ve
         problem = kNavNothingWalkable;
         return false;
     }
+    return EndBuild(problem);
+}
+
+bool WebNavigation::EndBuild(std::string& problem) {
     switch (horde_nav_end_build(handle, settings.maxAgents, settings.maxAgentRadius, kQueryNodes, kCoarseAvoidanceSlot,
                                 kCoarseAvoidance.divisions, kCoarseAvoidance.rings, kCoarseAvoidance.depth)) {
         case 0: return true;

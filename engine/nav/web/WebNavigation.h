@@ -24,6 +24,8 @@ public:
 
     bool Build(std::span<const Vec3> vertices, std::span<const int> triangles, const NavSettings& settings,
                std::string* error) override;
+    bool Load(const NavTileSet& set, const NavSettings& settings, std::string* error) override;
+    std::string ExportTileSet() const override;
     void Clear() override;
     bool HasMesh() const override { return meshReady; }
     bool FindNearestPoint(Vec3 point, Vec3 halfExtents, Vec3& nearest) const override;
@@ -52,6 +54,10 @@ private:
 
     bool BuildMesh(const NavBuildPlan& plan, std::span<const Vec3> vertices, std::span<const int> triangles,
                    std::string& problem);
+    bool LoadMesh(const NavTileSet& set, std::string& problem);
+    bool EndBuild(std::string& problem);  // the query and the crowd on the mesh
+    // After a build or a load: the mesh's ready, or cleared with the reason.
+    bool Finish(bool ok, const NavSettings& newSettings, const std::string& problem, std::string* error);
     void Place(NavMeshAgent& agent);    // into the crowd at the nearest mesh point, if any
     void Unplace(NavMeshAgent& agent);  // out of the crowd
     bool Request(NavMeshAgent& agent, std::uint32_t ref, Vec3 onMesh);
