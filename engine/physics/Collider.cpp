@@ -88,6 +88,7 @@ const TypeInfo& Collider::Reflect() {
 
 void Collider::OnEnable() { World().Physics().AddCollider(*this); }
 void Collider::OnDisable() { World().Physics().RemoveCollider(*this); }
+void Collider::OnDestroy() { World().Physics().ForgetCollider(*this); }
 
 ShapeFrame Collider::Frame() const {
     const Transform& t = GetTransform();

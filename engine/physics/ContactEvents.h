@@ -48,11 +48,12 @@ private:
         ColliderProxy* b = nullptr;
         std::uint32_t first = 0;  // into points; normals point toward a
         std::uint32_t count = 0;
+        std::uint32_t generationA = 0, generationB = 0;  // of the proxies when the step was read
         bool entered = false;
     };
 
     template <class Call>
-    void Send(ColliderProxy& self, const char* hook, Call call);
+    void Send(ColliderProxy& self, std::uint32_t generation, const char* hook, Call call);
     void SendCollision(std::size_t first, std::size_t end, bool enter);
     void FindReceivers(ColliderProxy& self);
 

@@ -120,8 +120,7 @@ void PhysicsWorld::Impl::BuildShape(ColliderProxy& p) {
     p.signature = c.Signature();
     p.scale = frame.scale;
     p.trigger = c.isTrigger;
-    const BodyProxy* body = p.trigger ? nullptr : BodyFor(c);
-    p.forMovingBody = body && !body->rigidbody->IsKinematic();
+    p.forMovingBody = ForMovingBody(c);
     if (p.shape) deadShapes.push_back(std::move(p.shape));
     if (p.mesh) deadMeshes.push_back(std::move(p.mesh));
 
@@ -165,6 +164,22 @@ void PhysicsWorld::Impl::BuildShape(ColliderProxy& p) {
     }
 }
 
+bool PhysicsWorld::Impl::ForMovingBody(const Collider& c) const {
+    const BodyProxy* body = c.isTrigger ? nullptr : BodyFor(c);
+    return body && !body->rigidbody->IsKinematic();
+}
+
+bool PhysicsWorld::Impl::ShapeFits(ColliderProxy& p) const {
+    const Collider& c = *p.collider;
+    if (!p.shape || p.trigger != c.isTrigger || p.signature != c.Signature() || p.scale != c.Frame().scale)
+        return false;
+    // Only a mesh takes another form on a moving body; for the rest the flag is just kept true.
+    const bool moving = ForMovingBody(c);
+    if (moving != p.forMovingBody && dynamic_cast<const MeshCollider*>(&c)) return false;
+    p.forMovingBody = moving;
+    return true;
+}
+
 btCollisionObject* PhysicsWorld::Impl::ObjectOf(const ColliderProxy& p) const {
     if (p.object) return p.object.get();
     return p.body ? p.body->body.get() : nullptr;
@@ -183,7 +198,14 @@ void PhysicsWorld::Impl::Place(ColliderProxy& p) {
         RebuildBody(*body);
         return;
     }
-    auto object = std::make_unique<btCollisionObject>();
+    std::unique_ptr<btCollisionObject> object = std::move(p.spareObject);
+    if (object) {
+        // Made fresh in its own storage: the same object a new one would be, with no allocation.
+        object->~btCollisionObject();
+        new (object.get()) btCollisionObject();
+    } else {
+        object = std::make_unique<btCollisionObject>();
+    }
     object->setCollisionShape(p.shape.get());
     object->setUserPointer(&p);
     object->setUserIndex(static_cast<int>(ProxyKind::Collider));
@@ -208,7 +230,7 @@ void PhysicsWorld::Impl::Unplace(ColliderProxy& p) {
     }
     if (p.object) {
         if (p.inWorld) dynamics.removeCollisionObject(p.object.get());
-        deadObjects.push_back(std::move(p.object));
+        p.spareObject = std::move(p.object);  // out of the world, so nothing in flight reaches it
     }
     p.inWorld = false;
     p.attached = nullptr;
@@ -358,6 +380,53 @@ void PhysicsWorld::Impl::ReleaseCollider(ColliderProxy& p) {
     deadColliders.push_back(std::move(held));
 }
 
+void PhysicsWorld::Impl::Park(ColliderProxy& p) {
+    // Out of the lookups as ReleaseCollider takes it, and in the same order, so the world sees
+    // the same sequence of removals and additions as when proxies were freed and made anew.
+    p.byId = colliderById.extract(p.id);
+    std::erase_if(ignored, [&](const auto& pair) { return pair.first == p.id || pair.second == p.id; });
+    p.collider->proxy = nullptr;
+    p.collider->parked = &p;
+    p.parked = true;
+    ++p.generation;
+    const std::size_t slot = p.slot;
+    std::unique_ptr<ColliderProxy> held = std::move(colliders[slot]);
+    colliders[slot] = std::move(colliders.back());
+    colliders.pop_back();
+    if (slot < colliders.size()) colliders[slot]->slot = slot;
+    p.slot = parked.size();
+    parked.push_back(std::move(held));
+}
+
+ColliderProxy& PhysicsWorld::Impl::Unpark(Collider& c) {
+    ColliderProxy& p = *c.parked;
+    const std::size_t slot = p.slot;
+    std::unique_ptr<ColliderProxy> held = std::move(parked[slot]);
+    parked[slot] = std::move(parked.back());
+    parked.pop_back();
+    if (slot < parked.size()) parked[slot]->slot = slot;
+    // Back at the end of the list, where a new proxy would go.
+    p.slot = colliders.size();
+    colliders.push_back(std::move(held));
+    colliderById.insert(std::move(p.byId));
+    c.parked = nullptr;
+    c.proxy = &p;
+    p.parked = false;
+    p.receiversStep = 0;
+    return p;
+}
+
+void PhysicsWorld::Impl::ReleaseParked(Collider& c) {
+    ColliderProxy& p = *c.parked;
+    const std::size_t slot = p.slot;
+    std::unique_ptr<ColliderProxy> held = std::move(parked[slot]);
+    parked[slot] = std::move(parked.back());
+    parked.pop_back();
+    if (slot < parked.size()) parked[slot]->slot = slot;
+    c.parked = nullptr;
+    deadColliders.push_back(std::move(held));
+}
+
 void PhysicsWorld::Impl::ReleaseBody(BodyProxy& b) {
     b.rigidbody->proxy = nullptr;
     const std::size_t slot = b.slot;
@@ -503,13 +572,18 @@ void PhysicsWorld::FixedStep(float dt) {
 void PhysicsWorld::EndOfFrame() {
     impl->deadColliders.clear();
     impl->deadBodies.clear();
-    impl->deadObjects.clear();
     impl->deadShapes.clear();
     impl->deadMeshes.clear();
 }
 
 void PhysicsWorld::AddCollider(Collider& collider) {
     if (collider.proxy) return;
+    if (collider.parked) {
+        ColliderProxy& p = impl->Unpark(collider);
+        if (!impl->ShapeFits(p)) impl->BuildShape(p);
+        impl->Place(p);
+        return;
+    }
     ColliderProxy& p = impl->NewColliderProxy(collider);
     impl->BuildShape(p);
     impl->Place(p);
@@ -519,7 +593,12 @@ void PhysicsWorld::RemoveCollider(Collider& collider) {
     ColliderProxy* p = collider.proxy;
     if (!p) return;
     impl->Unplace(*p);
-    impl->ReleaseCollider(*p);
+    impl->Park(*p);
+}
+
+void PhysicsWorld::ForgetCollider(Collider& collider) {
+    RemoveCollider(collider);
+    if (collider.parked) impl->ReleaseParked(collider);
 }
 
 void PhysicsWorld::AddBody(Rigidbody& rb) {

@@ -77,7 +77,10 @@ public:
 
     // --- For the physics components ----------------------------------------------------------
     void AddCollider(Collider& collider);
+    // Out of the world; its shape and Bullet object wait for the next AddCollider.
     void RemoveCollider(Collider& collider);
+    // Out for good (the collider is destroyed): what RemoveCollider kept is freed at the frame's end.
+    void ForgetCollider(Collider& collider);
     void AddBody(Rigidbody& body);
     void RemoveBody(Rigidbody& body);
     // Brings every body and collider up to date with its transform and fields.
