@@ -111,18 +111,18 @@ std::map<void*, std::string> Symbolize(const std::vector<void*>& addresses) {
         Dl_info info{};
         if (dladdr(a, &info) == 0 || !info.dli_fname) continue;
         // A return address points past its call; one byte back lands inside it.
-        const auto offset =
-            reinterpret_cast<std::uintptr_t>(a) - 1 - reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+        const auto offset = reinterpret_cast<std::uintptr_t>(a) - 1 - reinterpret_cast<std::uintptr_t>(info.dli_fbase);
         byModule[info.dli_fname].push_back({a, offset});
     }
     std::map<void*, std::string> names;
     for (const auto& [module, entries] : byModule) {
         std::string command = "addr2line -C -f -s -e '" + module + "'";
-        for (const auto& e : entries) command += " 0x" + [&] {
-            char hex[32];
-            std::snprintf(hex, sizeof hex, "%lx", static_cast<unsigned long>(e.second));
-            return std::string(hex);
-        }();
+        for (const auto& e : entries)
+            command += " 0x" + [&] {
+                char hex[32];
+                std::snprintf(hex, sizeof hex, "%lx", static_cast<unsigned long>(e.second));
+                return std::string(hex);
+            }();
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) continue;
         char function[4096], line[1024];

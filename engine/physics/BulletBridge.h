@@ -37,19 +37,19 @@ struct ColliderProxy {
     using ByIdNode = std::unordered_map<std::uint64_t, ColliderProxy*>::node_type;
 
     Collider* collider = nullptr;
-    std::uint64_t id = 0;                       // the collider's instance id
-    std::unique_ptr<btCollisionShape> shape;    // null when the collider's data cannot make one
-    std::unique_ptr<btTriangleMesh> mesh;       // a mesh shape's triangles
-    std::unique_ptr<btCollisionObject> object;  // set when the collider stands on its own
+    std::uint64_t id = 0;                            // the collider's instance id
+    std::unique_ptr<btCollisionShape> shape;         // null when the collider's data cannot make one
+    std::unique_ptr<btTriangleMesh> mesh;            // a mesh shape's triangles
+    std::unique_ptr<btCollisionObject> object;       // set when the collider stands on its own
     std::unique_ptr<btCollisionObject> spareObject;  // its last own object, out of the world, for reuse
-    BodyProxy* body = nullptr;                  // the body whose shape it is part of
-    Rigidbody* attached = nullptr;              // the body it belongs to (also for a trigger on a body)
-    int childIndex = 0;                         // its place in the body's compound
-    bool inWorld = false;                       // its own object is in the Bullet world
-    std::size_t slot = 0;                       // index in Impl::colliders, or in Impl::parked
+    BodyProxy* body = nullptr;                       // the body whose shape it is part of
+    Rigidbody* attached = nullptr;                   // the body it belongs to (also for a trigger on a body)
+    int childIndex = 0;                              // its place in the body's compound
+    bool inWorld = false;                            // its own object is in the Bullet world
+    std::size_t slot = 0;                            // index in Impl::colliders, or in Impl::parked
     bool parked = false;
-    ByIdNode byId;                              // its colliderById entry while parked
-    std::uint32_t generation = 0;               // bumped at each parking, so older contacts miss it
+    ByIdNode byId;                 // its colliderById entry while parked
+    std::uint32_t generation = 0;  // bumped at each parking, so older contacts miss it
 
     // What the shape was built from; a difference rebuilds it.
     ShapeSignature signature;
@@ -117,7 +117,7 @@ struct PhysicsWorld::Impl {
 
     std::vector<std::unique_ptr<BodyProxy>> bodies;
     std::vector<std::unique_ptr<ColliderProxy>> colliders;
-    std::vector<std::unique_ptr<ColliderProxy>> parked;  // of colliders switched off
+    std::vector<std::unique_ptr<ColliderProxy>> parked;              // of colliders switched off
     std::unordered_map<std::uint64_t, ColliderProxy*> colliderById;  // live colliders only
     // Removed this frame; freed at its end so nothing in flight points at freed memory.
     std::vector<std::unique_ptr<BodyProxy>> deadBodies;

@@ -40,8 +40,8 @@ void ContactEvents::Collect(const btCollisionDispatcher& dispatcher) {
             auto found = std::find_if(contacts.begin() + static_cast<std::ptrdiff_t>(firstContact), contacts.end(),
                                       [&](const Contact& c) { return c.a == a && c.b == b; });
             if (found == contacts.end()) {
-                contacts.push_back({PairKey{a->id, b->id, a->trigger || b->trigger}, a, b, 0, 0, a->generation,
-                                    b->generation});
+                contacts.push_back(
+                    {PairKey{a->id, b->id, a->trigger || b->trigger}, a, b, 0, 0, a->generation, b->generation});
                 found = contacts.end() - 1;
             }
             if (found->count == 0) found->first = static_cast<std::uint32_t>(points.size());
