@@ -86,6 +86,7 @@ const TypeInfo& Collider::Reflect() {
     return info;
 }
 
+void Collider::Awake() { World().Physics().PrepareCollider(*this); }
 void Collider::OnEnable() { World().Physics().AddCollider(*this); }
 void Collider::OnDisable() { World().Physics().RemoveCollider(*this); }
 void Collider::OnDestroy() { World().Physics().ForgetCollider(*this); }

@@ -57,6 +57,7 @@ public:
     virtual ShapeSignature Signature() const = 0;
 
 protected:
+    void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;

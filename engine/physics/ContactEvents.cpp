@@ -69,6 +69,29 @@ void ContactEvents::Collect(const btCollisionDispatcher& dispatcher) {
         if (previousPairs.empty() || !(previousPairs.back() == c.key)) previousPairs.push_back(c.key);
 }
 
+void ContactEvents::Reserve(std::size_t bodies) {
+    // Per body: the horde, packed in a stream, peaks near 40 touching pairs and 68 points a body.
+    constexpr std::size_t kContactsPerBody = 48;
+    constexpr std::size_t kPointsPerBody = 96;
+    constexpr std::size_t kReceiversPerBody = 8;
+    auto room = [](auto& list, std::size_t wanted) {
+        if (list.capacity() < wanted) list.reserve(std::max(wanted, 2 * list.capacity()));
+    };
+    room(contacts, bodies * kContactsPerBody);
+    room(previousPairs, bodies * kContactsPerBody);
+    room(exits, bodies * kContactsPerBody / 4);
+    room(points, bodies * kPointsPerBody);
+    room(receivers, bodies * kReceiversPerBody);
+}
+
+void ContactEvents::ReportPools(PoolReport& out) const {
+    out.push_back({"contacts", contacts.size(), contacts.capacity()});
+    out.push_back({"contact points", points.size(), points.capacity()});
+    out.push_back({"previous step's pairs", previousPairs.size(), previousPairs.capacity()});
+    out.push_back({"trigger exits", exits.size(), exits.capacity()});
+    out.push_back({"event receivers", receivers.size(), receivers.capacity()});
+}
+
 void ContactEvents::FindReceivers(ColliderProxy& self) {
     self.receiversStep = step;
     self.receiversFirst = static_cast<std::uint32_t>(receivers.size());

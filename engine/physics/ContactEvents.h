@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/PoolUse.h"
 #include "engine/physics/Collision.h"
 
 class btCollisionDispatcher;
@@ -35,6 +36,10 @@ public:
     void Deliver();
 
     std::size_t ContactCount() const { return contacts.size(); }  // pairs of the last step (per manifold)
+    void ReportPools(PoolReport& out) const;
+    // Room for the contacts of this many bodies, so a step's buffers meet a new high-water mark
+    // when a body is added, not in the middle of play.
+    void Reserve(std::size_t bodies);
 
 private:
     struct PairKey {

@@ -14,6 +14,8 @@
 #include "engine/core/World.h"
 #include "engine/physics/BulletBridge.h"
 
+#include <LinearMath/btPoolAllocator.h>
+
 namespace engine {
 namespace {
 
@@ -96,6 +98,13 @@ ColliderProxy& PhysicsWorld::Impl::NewColliderProxy(Collider& c) {
     proxy->id = c.InstanceId();
     proxy->slot = colliders.size();
     ColliderProxy& p = *proxy;
+    // Switching off and on moves a proxy between the two lists: room in both for all of them.
+    const std::size_t all = colliders.size() + parked.size() + 1;
+    auto room = [all](auto& list) {
+        if (list.capacity() < all) list.reserve(std::max(all, 2 * list.capacity()));
+    };
+    room(colliders);
+    room(parked);
     colliders.push_back(std::move(proxy));
     colliderById[p.id] = &p;
     c.proxy = &p;
@@ -576,6 +585,17 @@ void PhysicsWorld::EndOfFrame() {
     impl->deadMeshes.clear();
 }
 
+void PhysicsWorld::PrepareCollider(Collider& collider) {
+    // A mesh is left for its switch-on: a broken one is reported only if it is ever used.
+    if (collider.proxy || collider.parked || collider.Enabled() || dynamic_cast<const MeshCollider*>(&collider))
+        return;
+    // Last in the list, so parking it moves no other proxy: the world sees nothing of this.
+    ColliderProxy& p = impl->NewColliderProxy(collider);
+    impl->BuildShape(p);
+    if (p.trigger || !impl->BodyFor(collider)) p.spareObject = std::make_unique<btCollisionObject>();  // it stands alone
+    impl->Park(p);
+}
+
 void PhysicsWorld::AddCollider(Collider& collider) {
     if (collider.proxy) return;
     if (collider.parked) {
@@ -616,6 +636,7 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
     b.body->setLinearVelocity(ToBt(rb.velocity));
     b.body->setAngularVelocity(ToBt(glm::radians(rb.angularVelocity)));
     impl->bodies.push_back(std::move(proxy));
+    impl->events.Reserve(impl->bodies.size());
     rb.proxy = &b;
 
     // Colliders below that now belong to this body leave their old place for it.
@@ -670,6 +691,33 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
     // Colliders that stay on become static or join a body further up.
     for (ColliderProxy* p : orphans)
         if (StaysLive(*p->collider)) impl->Place(*p);
+}
+
+void PhysicsWorld::ReportPools(PoolReport& out) const {
+    const Impl& i = *impl;
+    out.push_back({"bodies", i.bodies.size(), i.bodies.capacity()});
+    out.push_back({"colliders", i.colliders.size(), i.colliders.capacity()});
+    out.push_back({"parked colliders", i.parked.size(), i.parked.capacity()});
+    // A map allocates a node per entry; parked proxies keep theirs, so only the buckets can grow.
+    out.push_back({"collider lookup buckets", i.colliderById.size(), i.colliderById.bucket_count()});
+    out.push_back({"freed at frame end", i.deadColliders.size() + i.deadBodies.size(),
+                   i.deadColliders.capacity() + i.deadBodies.capacity()});
+    out.push_back({"shapes freed at frame end", i.deadShapes.size(), i.deadShapes.capacity()});
+    i.events.ReportPools(out);
+    // Bullet's fixed pools; past their capacity it takes each manifold or algorithm from the heap.
+    auto& configuration = const_cast<btDefaultCollisionConfiguration&>(i.configuration);
+    const btPoolAllocator* manifolds = configuration.getPersistentManifoldPool();
+    const btPoolAllocator* algorithms = configuration.getCollisionAlgorithmPool();
+    out.push_back({"Bullet manifolds", static_cast<std::size_t>(i.dispatcher.getNumManifolds()),
+                   static_cast<std::size_t>(manifolds->getMaxCount())});
+    out.push_back({"Bullet pair algorithms", static_cast<std::size_t>(algorithms->getUsedCount()),
+                   static_cast<std::size_t>(algorithms->getMaxCount())});
+    const btOverlappingPairCache* pairs = i.broadphase.getOverlappingPairCache();
+    out.push_back({"Bullet pairs", static_cast<std::size_t>(pairs->getNumOverlappingPairs()),
+                   static_cast<std::size_t>(
+                       const_cast<btOverlappingPairCache*>(pairs)->getOverlappingPairArray().capacity())});
+    out.push_back({"Bullet objects", static_cast<std::size_t>(i.dynamics.getNumCollisionObjects()),
+                   static_cast<std::size_t>(i.dynamics.getCollisionObjectArray().capacity())});
 }
 
 int PhysicsWorld::BodyCount() const { return static_cast<int>(impl->bodies.size()); }
