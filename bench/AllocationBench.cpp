@@ -99,10 +99,10 @@ void BM_HordeSoak(benchmark::State& state) {
         state.counters["soak_s"] = horde.world.Time().time - start;
         state.counters["last_growth_s"] = lastGrowth;
         state.counters["allocs_per_frame_late"] = static_cast<double>(bench::AllocationCount() - ours) / last;
-        state.counters["bullet_allocs_per_frame_late"] =
-            static_cast<double>(bench::BulletAllocationCount() - bullet) / last;
-        state.counters["recast_allocs_per_frame_late"] =
-            static_cast<double>(bench::RecastAllocationCount() - recast) / last;
+        state.counters["bullet_allocs_per_frame_late"] = static_cast<double>(bench::BulletAllocationCount() - bullet) /
+                                                         last;
+        state.counters["recast_allocs_per_frame_late"] = static_cast<double>(bench::RecastAllocationCount() - recast) /
+                                                         last;
         std::fprintf(stderr, "pool high-water marks over %.0f s of the horde:\n", kSoakSeconds);
         for (const auto& [name, m] : marks)
             std::fprintf(stderr, "  %-28s used %7zu  capacity %7zu  last grew at %5.0f s\n", name.c_str(), m.used,

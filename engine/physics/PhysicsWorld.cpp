@@ -587,12 +587,12 @@ void PhysicsWorld::EndOfFrame() {
 
 void PhysicsWorld::PrepareCollider(Collider& collider) {
     // A mesh is left for its switch-on: a broken one is reported only if it is ever used.
-    if (collider.proxy || collider.parked || collider.Enabled() || dynamic_cast<const MeshCollider*>(&collider))
-        return;
+    if (collider.proxy || collider.parked || collider.Enabled() || dynamic_cast<const MeshCollider*>(&collider)) return;
     // Last in the list, so parking it moves no other proxy: the world sees nothing of this.
     ColliderProxy& p = impl->NewColliderProxy(collider);
     impl->BuildShape(p);
-    if (p.trigger || !impl->BodyFor(collider)) p.spareObject = std::make_unique<btCollisionObject>();  // it stands alone
+    if (p.trigger || !impl->BodyFor(collider))
+        p.spareObject = std::make_unique<btCollisionObject>();  // it stands alone
     impl->Park(p);
 }
 
@@ -713,9 +713,9 @@ void PhysicsWorld::ReportPools(PoolReport& out) const {
     out.push_back({"Bullet pair algorithms", static_cast<std::size_t>(algorithms->getUsedCount()),
                    static_cast<std::size_t>(algorithms->getMaxCount())});
     const btOverlappingPairCache* pairs = i.broadphase.getOverlappingPairCache();
-    out.push_back({"Bullet pairs", static_cast<std::size_t>(pairs->getNumOverlappingPairs()),
-                   static_cast<std::size_t>(
-                       const_cast<btOverlappingPairCache*>(pairs)->getOverlappingPairArray().capacity())});
+    out.push_back(
+        {"Bullet pairs", static_cast<std::size_t>(pairs->getNumOverlappingPairs()),
+         static_cast<std::size_t>(const_cast<btOverlappingPairCache*>(pairs)->getOverlappingPairArray().capacity())});
     out.push_back({"Bullet objects", static_cast<std::size_t>(i.dynamics.getNumCollisionObjects()),
                    static_cast<std::size_t>(i.dynamics.getCollisionObjectArray().capacity())});
 }
