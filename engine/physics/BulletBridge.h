@@ -47,9 +47,8 @@ struct ColliderProxy {
     int childIndex = 0;                              // its place in the body's compound
     bool inWorld = false;                            // its own object is in the Bullet world
     std::size_t slot = 0;                            // index in Impl::colliders, or in Impl::parked
-    bool parked = false;
-    ByIdNode byId;                 // its colliderById entry while parked
-    std::uint32_t generation = 0;  // bumped at each parking, so older contacts miss it
+    ByIdNode byId;                                   // its colliderById entry while parked
+    std::uint32_t generation = 0;                    // bumped at each parking, so older contacts miss it
 
     // What the shape was built from; a difference rebuilds it.
     ShapeSignature signature;
@@ -147,7 +146,6 @@ struct PhysicsWorld::Impl {
     void Unplace(ColliderProxy& p);  // out of the world, keeping the proxy
     void RebuildBody(BodyProxy& b);
     void ApplySettings(BodyProxy& b, bool force);
-    void ReleaseCollider(ColliderProxy& p);
     void Park(ColliderProxy& p);
     ColliderProxy& Unpark(Collider& c);
     void ReleaseParked(Collider& c);

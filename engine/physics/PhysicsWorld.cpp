@@ -1,7 +1,8 @@
 // The physics service on Bullet. Sections, in order:
 //   helpers (damping, live colliders, shape volume)
 //   Pair filter: ignored pairs and triggers in the broadphase
-//   Impl: building: collider proxies, shapes, placing bodies, body rebuilds and settings, release
+//   Impl: building: collider proxies, shapes, placing bodies, body rebuilds and settings, parking
+//     switched-off colliders, release
 //   Lookups: proxies of Bullet objects, ignored pairs
 //   Impl: stepping: Sync (transforms into bodies), WriteBack (bodies into transforms)
 //   PhysicsWorld: the public service (FixedStep, bodies and colliders, ignores, static geometry)
@@ -377,26 +378,13 @@ void PhysicsWorld::Impl::ApplySettings(BodyProxy& b, bool force) {
     }
 }
 
-void PhysicsWorld::Impl::ReleaseCollider(ColliderProxy& p) {
-    colliderById.erase(p.id);
-    std::erase_if(ignored, [&](const auto& pair) { return pair.first == p.id || pair.second == p.id; });
-    p.collider->proxy = nullptr;
-    const std::size_t slot = p.slot;
-    std::unique_ptr<ColliderProxy> held = std::move(colliders[slot]);
-    colliders[slot] = std::move(colliders.back());
-    colliders.pop_back();
-    if (slot < colliders.size()) colliders[slot]->slot = slot;
-    deadColliders.push_back(std::move(held));
-}
-
 void PhysicsWorld::Impl::Park(ColliderProxy& p) {
-    // Out of the lookups as ReleaseCollider takes it, and in the same order, so the world sees
-    // the same sequence of removals and additions as when proxies were freed and made anew.
+    // Out of every lookup, and out of the list the way a freed proxy left it (the last one takes
+    // its place), so the world sees the same sequence as when proxies were freed and made anew.
     p.byId = colliderById.extract(p.id);
     std::erase_if(ignored, [&](const auto& pair) { return pair.first == p.id || pair.second == p.id; });
     p.collider->proxy = nullptr;
     p.collider->parked = &p;
-    p.parked = true;
     ++p.generation;
     const std::size_t slot = p.slot;
     std::unique_ptr<ColliderProxy> held = std::move(colliders[slot]);
@@ -420,7 +408,6 @@ ColliderProxy& PhysicsWorld::Impl::Unpark(Collider& c) {
     colliderById.insert(std::move(p.byId));
     c.parked = nullptr;
     c.proxy = &p;
-    p.parked = false;
     p.receiversStep = 0;
     return p;
 }
