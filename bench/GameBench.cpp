@@ -50,7 +50,7 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 // frees the old one. Triangle meshes belong to static scenery, which lives as long as the scene,
 // and are shared.
 struct RawPhysics {
-    btDefaultCollisionConfiguration configuration{engine::CollisionPools()};  // the game's pool sizes
+    btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

@@ -102,22 +102,12 @@ ColliderProxy* PartOf(const btCollisionObject* o, int childIndex);
 // Its only collider, or null when it has several or none.
 ColliderProxy* Solo(const btCollisionObject* o);
 
-// Bullet's pools of contact manifolds and pair algorithms. Past them it takes each new one from
-// the heap, every step: its default of 4096 is under half of the 9055 manifolds the 160-strong
-// horde holds at its peak (bench/AllocationBench.cpp's soak). 880 and 192 bytes an element.
-inline btDefaultCollisionConstructionInfo CollisionPools() {
-    btDefaultCollisionConstructionInfo info;
-    info.m_defaultMaxPersistentManifoldPoolSize = 12288;
-    info.m_defaultMaxCollisionAlgorithmPoolSize = 12288;
-    return info;
-}
-
 struct PhysicsWorld::Impl {
     explicit Impl(engine::World& world);
     ~Impl();
 
     engine::World& world;
-    btDefaultCollisionConfiguration configuration{CollisionPools()};
+    btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
