@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <string>
+#include <string_view>
 
 #include "Allocations.h"
 #include "HordeScene.h"
@@ -62,7 +62,7 @@ void BM_HordeSoak(benchmark::State& state) {
             std::size_t used = 0, capacity = 0;
             double grewAt = 0.0;  // game time of its last new capacity
         };
-        std::map<std::string, Mark> marks;
+        std::map<std::string_view, Mark> marks;  // by the pools' own names: reading them allocates nothing
         engine::PoolReport report;
         double lastGrowth = 0.0;
         const double start = horde.world.Time().time;
@@ -105,8 +105,8 @@ void BM_HordeSoak(benchmark::State& state) {
                                                          last;
         std::fprintf(stderr, "pool high-water marks over %.0f s of the horde:\n", kSoakSeconds);
         for (const auto& [name, m] : marks)
-            std::fprintf(stderr, "  %-28s used %7zu  capacity %7zu  last grew at %5.0f s\n", name.c_str(), m.used,
-                         m.capacity, m.grewAt);
+            std::fprintf(stderr, "  %-28.*s used %7zu  capacity %7zu  last grew at %5.0f s\n",
+                         static_cast<int>(name.size()), name.data(), m.used, m.capacity, m.grewAt);
     }
 }
 BENCHMARK(BM_HordeSoak)->Iterations(1)->Unit(benchmark::kSecond);
