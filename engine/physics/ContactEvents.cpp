@@ -70,10 +70,11 @@ void ContactEvents::Collect(const btCollisionDispatcher& dispatcher) {
 }
 
 void ContactEvents::Reserve(std::size_t bodies) {
-    // Per body: the horde, packed in a stream, peaks near 40 touching pairs and 68 points a body.
-    constexpr std::size_t kContactsPerBody = 48;
-    constexpr std::size_t kPointsPerBody = 96;
-    constexpr std::size_t kReceiversPerBody = 8;
+    // Per body, above what a pack of enemies that the crowd keeps apart touches (a fraction of a
+    // pair a body); a pile of bodies pushing each other grows them once, by doubling.
+    constexpr std::size_t kContactsPerBody = 16;
+    constexpr std::size_t kPointsPerBody = 32;
+    constexpr std::size_t kReceiversPerBody = 4;
     auto room = [](auto& list, std::size_t wanted) {
         if (list.capacity() < wanted) list.reserve(std::max(wanted, 2 * list.capacity()));
     };
