@@ -95,14 +95,16 @@ void BM_HordeSoak(benchmark::State& state) {
             if (++frames % 60 == 0) read();
         }
         read();
+        // Read before the first counter is set: setting one allocates.
         const auto last = static_cast<double>(frames - counted);
+        const double oursLate = static_cast<double>(bench::AllocationCount() - ours) / last;
+        const double bulletLate = static_cast<double>(bench::BulletAllocationCount() - bullet) / last;
+        const double recastLate = static_cast<double>(bench::RecastAllocationCount() - recast) / last;
         state.counters["soak_s"] = horde.world.Time().time - start;
         state.counters["last_growth_s"] = lastGrowth;
-        state.counters["allocs_per_frame_late"] = static_cast<double>(bench::AllocationCount() - ours) / last;
-        state.counters["bullet_allocs_per_frame_late"] = static_cast<double>(bench::BulletAllocationCount() - bullet) /
-                                                         last;
-        state.counters["recast_allocs_per_frame_late"] = static_cast<double>(bench::RecastAllocationCount() - recast) /
-                                                         last;
+        state.counters["allocs_per_frame_late"] = oursLate;
+        state.counters["bullet_allocs_per_frame_late"] = bulletLate;
+        state.counters["recast_allocs_per_frame_late"] = recastLate;
         std::fprintf(stderr, "pool high-water marks over %.0f s of the horde:\n", kSoakSeconds);
         for (const auto& [name, m] : marks)
             std::fprintf(stderr, "  %-28.*s used %7zu  capacity %7zu  last grew at %5.0f s\n",
