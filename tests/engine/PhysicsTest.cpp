@@ -332,7 +332,8 @@ TEST(Physics, AWeaponTriggerSwitchedOnAgainHitsOncePerSwitchOnWherever) {
     EXPECT_EQ(targetEvents.triggerEnters, 3);
     weapon.SetEnabled(false);
     enemy.GetTransform().SetPosition({0, 0, -1.5f});
-    // Its size changed while off: switched on, it has the new one (the hand now reaches 1 m).
+    // Its size changed while off: switched on, it has the new one. The hand, held 1 m from the
+    // target's centre, misses it at 0.2 m across and reaches it at 2.2 m.
     hand.GetTransform().SetLocalPosition({0, 0, 2.5f});
     weapon.SetEnabled(true);
     world.RunFor(0.2);
