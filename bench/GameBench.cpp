@@ -338,7 +338,9 @@ void BM_HordeFrameAgainstLibraries(benchmark::State& state) {
     double overlapSum = 0.0;
     long steps = 0;
     const std::size_t allocationsBefore = bench::AllocationCount();
-    std::size_t rawAllocations = 0;
+    const std::size_t bulletBefore = bench::BulletAllocationCount();
+    const std::size_t recastBefore = bench::RecastAllocationCount();
+    std::size_t rawAllocations = 0, rawBullet = 0, rawRecast = 0;
     for (auto _ : state) {
         const double fixedBefore = horde.world.Time().fixedTime;
         const auto t0 = Clock::now();
@@ -346,6 +348,8 @@ void BM_HordeFrameAgainstLibraries(benchmark::State& state) {
         const auto t1 = Clock::now();
         const int frameSteps = static_cast<int>(std::lround((horde.world.Time().fixedTime - fixedBefore) / fixedStep));
         const std::size_t rawBefore = bench::AllocationCount();
+        const std::size_t rawBulletBefore = bench::BulletAllocationCount();
+        const std::size_t rawRecastBefore = bench::RecastAllocationCount();
         const auto t2 = Clock::now();
         raw.Update(horde.PlayerPosition(), static_cast<float>(kFrame), physics.dynamics);
         for (int i = 0; i < frameSteps; ++i) physics.dynamics.stepSimulation(fixedStep, 0, fixedStep);
@@ -355,6 +359,8 @@ void BM_HordeFrameAgainstLibraries(benchmark::State& state) {
         const auto t4 = Clock::now();
         const float overlap = DeepestEnemyOverlap(horde.enemies);
         rawAllocations += bench::AllocationCount() - rawBefore;
+        rawBullet += bench::BulletAllocationCount() - rawBulletBefore;
+        rawRecast += bench::RecastAllocationCount() - rawRecastBefore;
         game += Seconds(t1 - t0);
         libraries += Seconds(t3 - t2);
         fullLibraries += Seconds(t4 - t3);
@@ -374,6 +380,11 @@ void BM_HordeFrameAgainstLibraries(benchmark::State& state) {
     state.counters["x_real_time"] = game > 0 ? frames * kFrame / game : 0.0;
     state.counters["allocs_per_frame"] =
         static_cast<double>(bench::AllocationCount() - allocationsBefore - rawAllocations) / frames;
+    // The libraries' own, on the game's side only, through their allocator hooks.
+    state.counters["bullet_allocs_per_frame"] =
+        static_cast<double>(bench::BulletAllocationCount() - bulletBefore - rawBullet) / frames;
+    state.counters["recast_allocs_per_frame"] =
+        static_cast<double>(bench::RecastAllocationCount() - recastBefore - rawRecast) / frames;
     state.counters["agents"] = horde.world.Navigation().ActiveAgentCount();
     state.counters["raw_agents"] = static_cast<double>(raw.members.size());
     auto& internals = horde.world.Physics().Internals();

@@ -1,6 +1,7 @@
 #include "engine/core/Random.h"
 
-#include <sstream>
+#include <ostream>
+#include <streambuf>
 
 namespace engine {
 
@@ -29,13 +30,32 @@ float Random::Range(float a, float b) {
     return a + (b - a) * t;
 }
 
+namespace {
+// Hashes what is written to it as it comes, so the engine's text needs no string.
+class HashingBuffer final : public std::streambuf {
+public:
+    std::uint64_t hash = 1469598103934665603ull;
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) Add(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        for (std::streamsize i = 0; i < n; ++i) Add(s[i]);
+        return n;
+    }
+
+private:
+    void Add(char c) { hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull; }
+};
+}  // namespace
+
 std::uint64_t Random::StateHash() const {
-    std::ostringstream state;
+    HashingBuffer buffer;
+    std::ostream state(&buffer);
     state << engine;
-    const std::string text = state.str();
-    std::uint64_t h = 1469598103934665603ull;
-    for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return h;
+    return buffer.hash;
 }
 
 }  // namespace engine

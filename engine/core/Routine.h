@@ -3,6 +3,7 @@
 //
 //   engine::Routine Blink() { for (;;) { light.SetEnabled(!light.Enabled()); co_await engine::Wait(0.5f); } }
 //   StartRoutine(Blink());
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <utility>
@@ -28,6 +29,11 @@ public:
         co::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { error = std::current_exception(); }
+
+        // Frames come from the ended routines' frames of the same size (Routine.cpp), so
+        // starting the same routine again (a director pass, an attack) allocates nothing.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
     };
     using Handle = co::coroutine_handle<promise_type>;
 

@@ -172,7 +172,10 @@ void World::RunFor(double seconds, double step) {
 }
 
 void World::RunStarts() {
-    std::vector<Component*> due;
+    // The queue and a spare take turns, so both keep their capacity and a frame that starts
+    // something allocates nothing. A nested call (a hook that runs a frame) finds no spare.
+    std::vector<Component*> due = std::move(startsDue);
+    due.clear();
     due.swap(startQueue);  // components queued while starting begin next frame
     for (Component* c : due) {
         c->startQueued = false;
@@ -183,6 +186,8 @@ void World::RunStarts() {
         Guarded(c, "Start", [c] { c->Start(); });
         RefreshDispatch(*c);
     }
+    due.clear();
+    startsDue = std::move(due);
 }
 
 // --- Errors --------------------------------------------------------------------------------

@@ -230,6 +230,7 @@ private:
     std::vector<std::uint8_t> dispatchBits;
     int dispatchCounts[3] = {0, 0, 0};  // behaviours with each bit set: Update, FixedUpdate, LateUpdate
     std::vector<Component*> startQueue;
+    std::vector<Component*> startsDue;  // RunStarts' spare buffer
     std::vector<RoutineSlot> routines;
     std::vector<TimerSlot> timers;
     std::vector<GameObject*> pendingObjectDestroys;

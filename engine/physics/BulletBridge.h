@@ -29,17 +29,26 @@ struct BodyProxy;
 
 // A collider in the Bullet world: a part of its body's shape, or an object of its own (a static
 // solid, or a trigger volume, which never joins a compound so it can keep its no-response flag).
+//
+// Switching a collider off parks its proxy instead of freeing it: out of the world and of every
+// lookup, with its shape, its Bullet object and its map entry kept for the next switch-on (an
+// attack's weapon goes on and off all game long, and a frame should not allocate).
 struct ColliderProxy {
+    using ByIdNode = std::unordered_map<std::uint64_t, ColliderProxy*>::node_type;
+
     Collider* collider = nullptr;
-    std::uint64_t id = 0;                       // the collider's instance id
-    std::unique_ptr<btCollisionShape> shape;    // null when the collider's data cannot make one
-    std::unique_ptr<btTriangleMesh> mesh;       // a mesh shape's triangles
-    std::unique_ptr<btCollisionObject> object;  // set when the collider stands on its own
-    BodyProxy* body = nullptr;                  // the body whose shape it is part of
-    Rigidbody* attached = nullptr;              // the body it belongs to (also for a trigger on a body)
-    int childIndex = 0;                         // its place in the body's compound
-    bool inWorld = false;                       // its own object is in the Bullet world
-    std::size_t slot = 0;                       // index in Impl::colliders
+    std::uint64_t id = 0;                            // the collider's instance id
+    std::unique_ptr<btCollisionShape> shape;         // null when the collider's data cannot make one
+    std::unique_ptr<btTriangleMesh> mesh;            // a mesh shape's triangles
+    std::unique_ptr<btCollisionObject> object;       // set when the collider stands on its own
+    std::unique_ptr<btCollisionObject> spareObject;  // its last own object, out of the world, for reuse
+    BodyProxy* body = nullptr;                       // the body whose shape it is part of
+    Rigidbody* attached = nullptr;                   // the body it belongs to (also for a trigger on a body)
+    int childIndex = 0;                              // its place in the body's compound
+    bool inWorld = false;                            // its own object is in the Bullet world
+    std::size_t slot = 0;                            // index in Impl::colliders, or in Impl::parked
+    ByIdNode byId;                                   // its colliderById entry while parked
+    std::uint32_t generation = 0;                    // bumped at each parking, so older contacts miss it
 
     // What the shape was built from; a difference rebuilds it.
     ShapeSignature signature;
@@ -108,13 +117,13 @@ struct PhysicsWorld::Impl {
 
     std::vector<std::unique_ptr<BodyProxy>> bodies;
     std::vector<std::unique_ptr<ColliderProxy>> colliders;
-    std::unordered_map<std::uint64_t, ColliderProxy*> colliderById;
+    std::vector<std::unique_ptr<ColliderProxy>> parked;              // of colliders switched off
+    std::unordered_map<std::uint64_t, ColliderProxy*> colliderById;  // live colliders only
     // Removed this frame; freed at its end so nothing in flight points at freed memory.
     std::vector<std::unique_ptr<BodyProxy>> deadBodies;
     std::vector<std::unique_ptr<ColliderProxy>> deadColliders;
     std::vector<std::unique_ptr<btCollisionShape>> deadShapes;
     std::vector<std::unique_ptr<btTriangleMesh>> deadMeshes;
-    std::vector<std::unique_ptr<btCollisionObject>> deadObjects;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> ignored;  // sorted collider id pairs, lower first
 
     ContactEvents events{world, colliderById};
@@ -128,9 +137,13 @@ struct PhysicsWorld::Impl {
     void Unplace(ColliderProxy& p);  // out of the world, keeping the proxy
     void RebuildBody(BodyProxy& b);
     void ApplySettings(BodyProxy& b, bool force);
-    void ReleaseCollider(ColliderProxy& p);
+    void Park(ColliderProxy& p);
+    ColliderProxy& Unpark(Collider& c);
+    void ReleaseParked(Collider& c);
+    bool ShapeFits(ColliderProxy& p) const;  // the kept shape is what BuildShape would make now
     void ReleaseBody(BodyProxy& b);
     BodyProxy* BodyFor(const Collider& c) const;  // the nearest body above it in the world
+    bool ForMovingBody(const Collider& c) const;  // a solid part of a body that is not kinematic
     Rigidbody* MovingOwner(const btCollisionObject* o) const;
 
     // --- Stepping --------------------------------------------------------------------------

@@ -86,8 +86,10 @@ const TypeInfo& Collider::Reflect() {
     return info;
 }
 
+void Collider::Awake() { World().Physics().PrepareCollider(*this); }
 void Collider::OnEnable() { World().Physics().AddCollider(*this); }
 void Collider::OnDisable() { World().Physics().RemoveCollider(*this); }
+void Collider::OnDestroy() { World().Physics().ForgetCollider(*this); }
 
 ShapeFrame Collider::Frame() const {
     const Transform& t = GetTransform();

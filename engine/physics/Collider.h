@@ -57,8 +57,10 @@ public:
     virtual ShapeSignature Signature() const = 0;
 
 protected:
+    void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
+    void OnDestroy() override;
 
     // The shape in its own frame (centre at the origin, sizes already scaled).
     virtual Bounds LocalBounds(const ShapeFrame& frame) const = 0;
@@ -68,7 +70,8 @@ protected:
 private:
     friend class PhysicsWorld;
     friend class ContactEvents;
-    ColliderProxy* proxy = nullptr;  // owned by the PhysicsWorld
+    ColliderProxy* proxy = nullptr;   // owned by the PhysicsWorld
+    ColliderProxy* parked = nullptr;  // the same, kept while the collider is off
 };
 
 class BoxCollider final : public Collider {

@@ -40,7 +40,8 @@ void ContactEvents::Collect(const btCollisionDispatcher& dispatcher) {
             auto found = std::find_if(contacts.begin() + static_cast<std::ptrdiff_t>(firstContact), contacts.end(),
                                       [&](const Contact& c) { return c.a == a && c.b == b; });
             if (found == contacts.end()) {
-                contacts.push_back({PairKey{a->id, b->id, a->trigger || b->trigger}, a, b});
+                contacts.push_back(
+                    {PairKey{a->id, b->id, a->trigger || b->trigger}, a, b, 0, 0, a->generation, b->generation});
                 found = contacts.end() - 1;
             }
             if (found->count == 0) found->first = static_cast<std::uint32_t>(points.size());
@@ -68,6 +69,30 @@ void ContactEvents::Collect(const btCollisionDispatcher& dispatcher) {
         if (previousPairs.empty() || !(previousPairs.back() == c.key)) previousPairs.push_back(c.key);
 }
 
+void ContactEvents::Reserve(std::size_t bodies) {
+    // Per body, above what a pack of enemies that the crowd keeps apart touches (a fraction of a
+    // pair a body); a pile of bodies pushing each other grows them once, by doubling.
+    constexpr std::size_t kContactsPerBody = 16;
+    constexpr std::size_t kPointsPerBody = 32;
+    constexpr std::size_t kReceiversPerBody = 4;
+    auto room = [](auto& list, std::size_t wanted) {
+        if (list.capacity() < wanted) list.reserve(std::max(wanted, 2 * list.capacity()));
+    };
+    room(contacts, bodies * kContactsPerBody);
+    room(previousPairs, bodies * kContactsPerBody);
+    room(exits, bodies * kContactsPerBody / 4);
+    room(points, bodies * kPointsPerBody);
+    room(receivers, bodies * kReceiversPerBody);
+}
+
+void ContactEvents::ReportPools(PoolReport& out) const {
+    out.push_back({"contacts", contacts.size(), contacts.capacity()});
+    out.push_back({"contact points", points.size(), points.capacity()});
+    out.push_back({"previous step's pairs", previousPairs.size(), previousPairs.capacity()});
+    out.push_back({"trigger exits", exits.size(), exits.capacity()});
+    out.push_back({"event receivers", receivers.size(), receivers.capacity()});
+}
+
 void ContactEvents::FindReceivers(ColliderProxy& self) {
     self.receiversStep = step;
     self.receiversFirst = static_cast<std::uint32_t>(receivers.size());
@@ -86,8 +111,9 @@ void ContactEvents::FindReceivers(ColliderProxy& self) {
 }
 
 template <class Call>
-void ContactEvents::Send(ColliderProxy& self, const char* hook, Call call) {
-    if (self.collider->proxy != &self) return;  // switched off by an earlier event of this step
+void ContactEvents::Send(ColliderProxy& self, std::uint32_t generation, const char* hook, Call call) {
+    // Switched off by an earlier event of this step (and perhaps on again: a new placing).
+    if (self.collider->proxy != &self || self.generation != generation) return;
     if (self.receiversStep != step) FindReceivers(self);
     for (std::uint32_t i = 0; i < self.receiversCount; ++i) {
         Behaviour* b = receivers[self.receiversFirst + i];
@@ -103,6 +129,7 @@ void ContactEvents::SendCollision(std::size_t first, std::size_t end, bool enter
     const Vec3 va = velocityOf(*contact.a), vb = velocityOf(*contact.b);
     for (int side = 0; side < 2; ++side) {
         ColliderProxy& self = side == 0 ? *contact.a : *contact.b;
+        const std::uint32_t generation = side == 0 ? contact.generationA : contact.generationB;
         const ColliderProxy& other = side == 0 ? *contact.b : *contact.a;
         if (self.receiversStep != step) FindReceivers(self);
         if (self.receiversCount == 0) continue;  // nobody listens: skip building the event
@@ -116,8 +143,8 @@ void ContactEvents::SendCollision(std::size_t first, std::size_t end, bool enter
                 if (side == 1) cp.normal = -cp.normal;
                 collision.contacts[static_cast<std::size_t>(collision.contactCount++)] = cp;
             }
-        if (enter) Send(self, "OnCollisionEnter", [&](Behaviour& b) { b.OnCollisionEnter(collision); });
-        else Send(self, "OnCollisionStay", [&](Behaviour& b) { b.OnCollisionStay(collision); });
+        if (enter) Send(self, generation, "OnCollisionEnter", [&](Behaviour& b) { b.OnCollisionEnter(collision); });
+        else Send(self, generation, "OnCollisionStay", [&](Behaviour& b) { b.OnCollisionStay(collision); });
     }
 }
 
@@ -133,8 +160,8 @@ void ContactEvents::Deliver() {
     for (std::size_t i = 0; i < contacts.size(); i = runEnd(i)) {
         const Contact& c = contacts[i];
         if (!c.key.trigger || !c.entered) continue;
-        Send(*c.a, "OnTriggerEnter", [&](Behaviour& b) { b.OnTriggerEnter(*c.b->collider); });
-        Send(*c.b, "OnTriggerEnter", [&](Behaviour& b) { b.OnTriggerEnter(*c.a->collider); });
+        Send(*c.a, c.generationA, "OnTriggerEnter", [&](Behaviour& b) { b.OnTriggerEnter(*c.b->collider); });
+        Send(*c.b, c.generationB, "OnTriggerEnter", [&](Behaviour& b) { b.OnTriggerEnter(*c.a->collider); });
     }
     for (const PairKey& k : exits) {
         // Only pairs that parted while both stayed in the world; a switched-off side reports nothing.
@@ -143,8 +170,8 @@ void ContactEvents::Deliver() {
         if (a == colliderById.end() || b == colliderById.end()) continue;
         Collider& ca = *a->second->collider;
         Collider& cb = *b->second->collider;
-        Send(*a->second, "OnTriggerExit", [&](Behaviour& x) { x.OnTriggerExit(cb); });
-        Send(*b->second, "OnTriggerExit", [&](Behaviour& x) { x.OnTriggerExit(ca); });
+        Send(*a->second, a->second->generation, "OnTriggerExit", [&](Behaviour& x) { x.OnTriggerExit(cb); });
+        Send(*b->second, b->second->generation, "OnTriggerExit", [&](Behaviour& x) { x.OnTriggerExit(ca); });
     }
     for (int pass = 0; pass < 2; ++pass)
         for (std::size_t i = 0, end = 0; i < contacts.size(); i = end) {

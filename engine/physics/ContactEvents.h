@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/PoolUse.h"
 #include "engine/physics/Collision.h"
 
 class btCollisionDispatcher;
@@ -35,6 +36,10 @@ public:
     void Deliver();
 
     std::size_t ContactCount() const { return contacts.size(); }  // pairs of the last step (per manifold)
+    void ReportPools(PoolReport& out) const;
+    // Room for the contacts of this many bodies, so a step's buffers meet a new high-water mark
+    // when a body is added, not in the middle of play.
+    void Reserve(std::size_t bodies);
 
 private:
     struct PairKey {
@@ -48,11 +53,12 @@ private:
         ColliderProxy* b = nullptr;
         std::uint32_t first = 0;  // into points; normals point toward a
         std::uint32_t count = 0;
+        std::uint32_t generationA = 0, generationB = 0;  // of the proxies when the step was read
         bool entered = false;
     };
 
     template <class Call>
-    void Send(ColliderProxy& self, const char* hook, Call call);
+    void Send(ColliderProxy& self, std::uint32_t generation, const char* hook, Call call);
     void SendCollision(std::size_t first, std::size_t end, bool enter);
     void FindReceivers(ColliderProxy& self);
 

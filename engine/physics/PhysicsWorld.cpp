@@ -1,7 +1,8 @@
 // The physics service on Bullet. Sections, in order:
 //   helpers (damping, live colliders, shape volume)
 //   Pair filter: ignored pairs and triggers in the broadphase
-//   Impl: building: collider proxies, shapes, placing bodies, body rebuilds and settings, release
+//   Impl: building: collider proxies, shapes, placing bodies, body rebuilds and settings, parking
+//     switched-off colliders, release
 //   Lookups: proxies of Bullet objects, ignored pairs
 //   Impl: stepping: Sync (transforms into bodies), WriteBack (bodies into transforms)
 //   PhysicsWorld: the public service (FixedStep, bodies and colliders, ignores, static geometry)
@@ -13,6 +14,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/physics/BulletBridge.h"
+
+#include <LinearMath/btPoolAllocator.h>
 
 namespace engine {
 namespace {
@@ -99,6 +102,13 @@ ColliderProxy& PhysicsWorld::Impl::NewColliderProxy(Collider& c) {
     proxy->id = c.InstanceId();
     proxy->slot = colliders.size();
     ColliderProxy& p = *proxy;
+    // Switching off and on moves a proxy between the two lists: room in both for all of them.
+    const std::size_t all = colliders.size() + parked.size() + 1;
+    auto room = [all](auto& list) {
+        if (list.capacity() < all) list.reserve(std::max(all, 2 * list.capacity()));
+    };
+    room(colliders);
+    room(parked);
     colliders.push_back(std::move(proxy));
     colliderById[p.id] = &p;
     c.proxy = &p;
@@ -123,8 +133,7 @@ void PhysicsWorld::Impl::BuildShape(ColliderProxy& p) {
     p.signature = c.Signature();
     p.scale = frame.scale;
     p.trigger = c.isTrigger;
-    const BodyProxy* body = p.trigger ? nullptr : BodyFor(c);
-    p.forMovingBody = body && !body->rigidbody->IsKinematic();
+    p.forMovingBody = ForMovingBody(c);
     if (p.shape) deadShapes.push_back(std::move(p.shape));
     if (p.mesh) deadMeshes.push_back(std::move(p.mesh));
 
@@ -168,6 +177,22 @@ void PhysicsWorld::Impl::BuildShape(ColliderProxy& p) {
     }
 }
 
+bool PhysicsWorld::Impl::ForMovingBody(const Collider& c) const {
+    const BodyProxy* body = c.isTrigger ? nullptr : BodyFor(c);
+    return body && !body->rigidbody->IsKinematic();
+}
+
+bool PhysicsWorld::Impl::ShapeFits(ColliderProxy& p) const {
+    const Collider& c = *p.collider;
+    if (!p.shape || p.trigger != c.isTrigger || p.signature != c.Signature() || p.scale != c.Frame().scale)
+        return false;
+    // Only a mesh takes another form on a moving body; for the rest the flag is just kept true.
+    const bool moving = ForMovingBody(c);
+    if (moving != p.forMovingBody && dynamic_cast<const MeshCollider*>(&c)) return false;
+    p.forMovingBody = moving;
+    return true;
+}
+
 btCollisionObject* PhysicsWorld::Impl::ObjectOf(const ColliderProxy& p) const {
     if (p.object) return p.object.get();
     return p.body ? p.body->body.get() : nullptr;
@@ -186,7 +211,14 @@ void PhysicsWorld::Impl::Place(ColliderProxy& p) {
         RebuildBody(*body);
         return;
     }
-    auto object = std::make_unique<btCollisionObject>();
+    std::unique_ptr<btCollisionObject> object = std::move(p.spareObject);
+    if (object) {
+        // Made fresh in its own storage: the same object a new one would be, with no allocation.
+        object->~btCollisionObject();
+        new (object.get()) btCollisionObject();
+    } else {
+        object = std::make_unique<btCollisionObject>();
+    }
     object->setCollisionShape(p.shape.get());
     object->setUserPointer(&p);
     object->setUserIndex(static_cast<int>(ProxyKind::Collider));
@@ -211,7 +243,7 @@ void PhysicsWorld::Impl::Unplace(ColliderProxy& p) {
     }
     if (p.object) {
         if (p.inWorld) dynamics.removeCollisionObject(p.object.get());
-        deadObjects.push_back(std::move(p.object));
+        p.spareObject = std::move(p.object);  // out of the world, so nothing in flight reaches it
     }
     p.inWorld = false;
     p.attached = nullptr;
@@ -349,15 +381,48 @@ void PhysicsWorld::Impl::ApplySettings(BodyProxy& b, bool force) {
     }
 }
 
-void PhysicsWorld::Impl::ReleaseCollider(ColliderProxy& p) {
-    colliderById.erase(p.id);
+void PhysicsWorld::Impl::Park(ColliderProxy& p) {
+    // Out of every lookup, and out of the list the way a freed proxy left it (the last one takes
+    // its place), so the world sees the same sequence as when proxies were freed and made anew.
+    p.byId = colliderById.extract(p.id);
     std::erase_if(ignored, [&](const auto& pair) { return pair.first == p.id || pair.second == p.id; });
     p.collider->proxy = nullptr;
+    p.collider->parked = &p;
+    ++p.generation;
     const std::size_t slot = p.slot;
     std::unique_ptr<ColliderProxy> held = std::move(colliders[slot]);
     colliders[slot] = std::move(colliders.back());
     colliders.pop_back();
     if (slot < colliders.size()) colliders[slot]->slot = slot;
+    p.slot = parked.size();
+    parked.push_back(std::move(held));
+}
+
+ColliderProxy& PhysicsWorld::Impl::Unpark(Collider& c) {
+    ColliderProxy& p = *c.parked;
+    const std::size_t slot = p.slot;
+    std::unique_ptr<ColliderProxy> held = std::move(parked[slot]);
+    parked[slot] = std::move(parked.back());
+    parked.pop_back();
+    if (slot < parked.size()) parked[slot]->slot = slot;
+    // Back at the end of the list, where a new proxy would go.
+    p.slot = colliders.size();
+    colliders.push_back(std::move(held));
+    colliderById.insert(std::move(p.byId));
+    c.parked = nullptr;
+    c.proxy = &p;
+    p.receiversStep = 0;
+    return p;
+}
+
+void PhysicsWorld::Impl::ReleaseParked(Collider& c) {
+    ColliderProxy& p = *c.parked;
+    const std::size_t slot = p.slot;
+    std::unique_ptr<ColliderProxy> held = std::move(parked[slot]);
+    parked[slot] = std::move(parked.back());
+    parked.pop_back();
+    if (slot < parked.size()) parked[slot]->slot = slot;
+    c.parked = nullptr;
     deadColliders.push_back(std::move(held));
 }
 
@@ -506,13 +571,29 @@ void PhysicsWorld::FixedStep(float dt) {
 void PhysicsWorld::EndOfFrame() {
     impl->deadColliders.clear();
     impl->deadBodies.clear();
-    impl->deadObjects.clear();
     impl->deadShapes.clear();
     impl->deadMeshes.clear();
 }
 
+void PhysicsWorld::PrepareCollider(Collider& collider) {
+    // A mesh is left for its switch-on: a broken one is reported only if it is ever used.
+    if (collider.proxy || collider.parked || collider.Enabled() || dynamic_cast<const MeshCollider*>(&collider)) return;
+    // Last in the list, so parking it moves no other proxy: the world sees nothing of this.
+    ColliderProxy& p = impl->NewColliderProxy(collider);
+    impl->BuildShape(p);
+    if (p.trigger || !impl->BodyFor(collider))
+        p.spareObject = std::make_unique<btCollisionObject>();  // it stands alone
+    impl->Park(p);
+}
+
 void PhysicsWorld::AddCollider(Collider& collider) {
     if (collider.proxy) return;
+    if (collider.parked) {
+        ColliderProxy& p = impl->Unpark(collider);
+        if (!impl->ShapeFits(p)) impl->BuildShape(p);
+        impl->Place(p);
+        return;
+    }
     ColliderProxy& p = impl->NewColliderProxy(collider);
     impl->BuildShape(p);
     impl->Place(p);
@@ -522,7 +603,12 @@ void PhysicsWorld::RemoveCollider(Collider& collider) {
     ColliderProxy* p = collider.proxy;
     if (!p) return;
     impl->Unplace(*p);
-    impl->ReleaseCollider(*p);
+    impl->Park(*p);
+}
+
+void PhysicsWorld::ForgetCollider(Collider& collider) {
+    RemoveCollider(collider);
+    if (collider.parked) impl->ReleaseParked(collider);
 }
 
 void PhysicsWorld::AddBody(Rigidbody& rb) {
@@ -540,6 +626,7 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
     b.body->setLinearVelocity(ToBt(rb.velocity));
     b.body->setAngularVelocity(ToBt(glm::radians(rb.angularVelocity)));
     impl->bodies.push_back(std::move(proxy));
+    impl->events.Reserve(impl->bodies.size());
     rb.proxy = &b;
 
     // Colliders below that now belong to this body leave their old place for it.
@@ -594,6 +681,33 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
     // Colliders that stay on become static or join a body further up.
     for (ColliderProxy* p : orphans)
         if (StaysLive(*p->collider)) impl->Place(*p);
+}
+
+void PhysicsWorld::ReportPools(PoolReport& out) const {
+    const Impl& i = *impl;
+    out.push_back({"bodies", i.bodies.size(), i.bodies.capacity()});
+    out.push_back({"colliders", i.colliders.size(), i.colliders.capacity()});
+    out.push_back({"parked colliders", i.parked.size(), i.parked.capacity()});
+    // A map allocates a node per entry; parked proxies keep theirs, so only the buckets can grow.
+    out.push_back({"collider lookup buckets", i.colliderById.size(), i.colliderById.bucket_count()});
+    out.push_back({"freed at frame end", i.deadColliders.size() + i.deadBodies.size(),
+                   i.deadColliders.capacity() + i.deadBodies.capacity()});
+    out.push_back({"shapes freed at frame end", i.deadShapes.size(), i.deadShapes.capacity()});
+    i.events.ReportPools(out);
+    // Bullet's fixed pools; past their capacity it takes each manifold or algorithm from the heap.
+    auto& configuration = const_cast<btDefaultCollisionConfiguration&>(i.configuration);
+    const btPoolAllocator* manifolds = configuration.getPersistentManifoldPool();
+    const btPoolAllocator* algorithms = configuration.getCollisionAlgorithmPool();
+    out.push_back({"Bullet manifolds", static_cast<std::size_t>(i.dispatcher.getNumManifolds()),
+                   static_cast<std::size_t>(manifolds->getMaxCount())});
+    out.push_back({"Bullet pair algorithms", static_cast<std::size_t>(algorithms->getUsedCount()),
+                   static_cast<std::size_t>(algorithms->getMaxCount())});
+    const btOverlappingPairCache* pairs = i.broadphase.getOverlappingPairCache();
+    out.push_back(
+        {"Bullet pairs", static_cast<std::size_t>(pairs->getNumOverlappingPairs()),
+         static_cast<std::size_t>(const_cast<btOverlappingPairCache*>(pairs)->getOverlappingPairArray().capacity())});
+    out.push_back({"Bullet objects", static_cast<std::size_t>(i.dynamics.getNumCollisionObjects()),
+                   static_cast<std::size_t>(i.dynamics.getCollisionObjectArray().capacity())});
 }
 
 int PhysicsWorld::BodyCount() const { return static_cast<int>(impl->bodies.size()); }

@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/core/PoolUse.h"
 #include "engine/core/Subsystem.h"
 #include "engine/math/Math.h"
 #include "engine/physics/Collision.h"
@@ -76,12 +77,20 @@ public:
     void EndOfFrame() override;
 
     // --- For the physics components ----------------------------------------------------------
+    // A collider that wakes switched off (an attack's weapon) gets its proxy, shape and Bullet
+    // object now, parked, so its first switch-on in play allocates nothing either.
+    void PrepareCollider(Collider& collider);
     void AddCollider(Collider& collider);
+    // Out of the world; its shape and Bullet object wait for the next AddCollider.
     void RemoveCollider(Collider& collider);
+    // Out for good (the collider is destroyed): what RemoveCollider kept is freed at the frame's end.
+    void ForgetCollider(Collider& collider);
     void AddBody(Rigidbody& body);
     void RemoveBody(Rigidbody& body);
     // Brings every body and collider up to date with its transform and fields.
     void SyncTransforms();
+    // Its buffers and Bullet's pools, appended to `out`.
+    void ReportPools(PoolReport& out) const;
     // The Bullet world; for benchmarks and tests that compare against Bullet itself.
     struct Impl;
     Impl& Internals() { return *impl; }

@@ -34,10 +34,12 @@ public:
     std::vector<Collider*> triggerOthers;
     std::vector<Collision> entries;
     bool throwOnEnter = false;
+    std::function<void()> onTriggerEnter;  // runs inside the event, after it is counted
 
     void OnTriggerEnter(Collider& other) override {
         ++triggerEnters;
         triggerOthers.push_back(&other);
+        if (onTriggerEnter) onTriggerEnter();
     }
     void OnTriggerExit(Collider&) override { ++triggerExits; }
     void OnCollisionEnter(const Collision& c) override {
@@ -318,6 +320,86 @@ TEST(Physics, SwitchingOffLeavesQueriesAtOnceAndDestroyingFreesAtFrameEnd) {
     EXPECT_FALSE(ball);
     EXPECT_EQ(physics.ColliderCount(), 2);
     EXPECT_EQ(physics.RaycastAll({}, {0, 0, 1}, 100, std::span(&hit, 1), QueryTriggers::Ignore).count, 1);
+}
+
+// An attack's weapon: a trigger on a moving body's child, switched on and off by animation events.
+// Its Bullet objects are kept while it is off and reused, which must not change what it reports.
+TEST(Physics, AWeaponTriggerSwitchedOnAgainHitsOncePerSwitchOnWherever) {
+    HeadlessWorld world;
+    GameObject& target = world.CreateObject("Target");
+    target.AddComponent<BoxCollider>().isTrigger = true;
+    auto& targetEvents = target.AddComponent<Recorder>();
+
+    GameObject& enemy = world.CreateObject("Enemy");
+    enemy.GetTransform().SetPosition({0, 0, -1.5f});
+    enemy.AddComponent<CapsuleCollider>();
+    enemy.AddComponent<Rigidbody>().isKinematic = true;
+    GameObject& hand = world.CreateObject("Hand");
+    hand.GetTransform().SetParent(&enemy.GetTransform(), false);
+    hand.GetTransform().SetLocalPosition({0, 0, 1.5f});  // inside the target
+    auto& weapon = hand.AddComponent<BoxCollider>();
+    weapon.size = Vec3(0.2f);
+    weapon.isTrigger = true;
+    weapon.SetEnabled(false);
+    auto& weaponEvents = hand.AddComponent<Recorder>();
+    world.RunFor(0.2);
+    ASSERT_EQ(targetEvents.triggerEnters, 0);
+
+    for (int attack = 1; attack <= 3; ++attack) {
+        SCOPED_TRACE(attack);
+        weapon.SetEnabled(true);
+        EXPECT_TRUE(weapon.InPhysicsWorld());
+        world.RunFor(0.2);
+        EXPECT_EQ(targetEvents.triggerEnters, attack);
+        EXPECT_EQ(weaponEvents.triggerEnters, attack);
+        weapon.SetEnabled(false);
+        EXPECT_FALSE(weapon.InPhysicsWorld());
+        world.RunFor(0.2);
+        EXPECT_EQ(targetEvents.triggerExits, 0);  // a switched-off side reports no exit
+    }
+    EXPECT_EQ(targetEvents.triggerOthers.back(), &weapon);
+
+    // Switched on where the body has gone meanwhile, it is there and not where it was left.
+    enemy.GetTransform().SetPosition({0, 0, -4});
+    world.RunFor(0.2);
+    weapon.SetEnabled(true);
+    world.RunFor(0.2);
+    EXPECT_EQ(targetEvents.triggerEnters, 3);
+    weapon.SetEnabled(false);
+    enemy.GetTransform().SetPosition({0, 0, -1.5f});
+    // Its size changed while off: switched on, it has the new one. The hand, held 1 m from the
+    // target's centre, misses it at 0.2 m across and reaches it at 2.2 m.
+    hand.GetTransform().SetLocalPosition({0, 0, 2.5f});
+    weapon.SetEnabled(true);
+    world.RunFor(0.2);
+    EXPECT_EQ(targetEvents.triggerEnters, 3);
+    weapon.SetEnabled(false);
+    weapon.size = Vec3(2.2f);
+    weapon.SetEnabled(true);
+    world.RunFor(0.2);
+    EXPECT_EQ(targetEvents.triggerEnters, 4);
+
+    // Off and on again inside the step's own events: that step's entry no longer reaches it, and
+    // the overlap it still has is no new entry.
+    weapon.SetEnabled(false);
+    world.RunFor(0.2);
+    targetEvents.onTriggerEnter = [&] {
+        weapon.SetEnabled(false);
+        weapon.SetEnabled(true);
+    };
+    weapon.SetEnabled(true);
+    world.RunFor(0.2);
+    EXPECT_EQ(targetEvents.triggerEnters, 5);
+    EXPECT_EQ(weaponEvents.triggerEnters, 4);
+    targetEvents.onTriggerEnter = nullptr;
+
+    // Destroyed while off, it leaves nothing behind.
+    weapon.SetEnabled(false);
+    engine::Ref<Collider> gone(&weapon);
+    world.Destroy(hand);
+    world.RunFor(0.2);
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(world.Physics().ColliderCount(), 2);
 }
 
 TEST(Physics, ExplosionPushesOnlyBodiesWithinItsRadiusWithLinearFalloff) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "support/TestWorld.h"
 
 namespace {
@@ -94,6 +96,42 @@ TEST(Routine, MissingReferenceInARoutineLogsAndEndsOnlyThatRoutine) {
     EXPECT_EQ(count, 4);
     EXPECT_EQ(world.Log().Count(engine::LogLevel::Error), 1);
     EXPECT_TRUE(world.Log().Contains(engine::LogLevel::Error, "Probe.routine on 'Probe'"));
+}
+
+// A director's pass: a few frames of its own, then a fresh pass started as its last act, while
+// its own frame is still alive, and beside it an echo (pass 0) of the same size that logs alone.
+// Ended routines' frames are reused, so each must still get a frame of its own, locals fresh.
+engine::Routine Pass(Probe& owner, int pass, std::vector<int>& log) {
+    int steps = 0;
+    for (; steps < 3; ++steps) co_await engine::NextFrame();
+    log.push_back(pass * 10 + steps);
+    if (pass == 0) co_return;
+    if (pass < 20) {
+        owner.StartRoutine(Pass(owner, pass + 1, log));
+        owner.StartRoutine(Pass(owner, 0, log));
+    }
+    log.push_back(-pass);  // after the fresh ones have run their first steps
+}
+
+TEST(Routine, APassThatStartsFreshOnesAsItsLastActRunsEachOnAFrameOfItsOwn) {
+    HeadlessWorld world;
+    auto& a = world.CreateObject("A").AddComponent<Probe>();
+    auto& b = world.CreateObject("B").AddComponent<Probe>();
+    std::vector<int> logA, logB;
+    int count = 0;
+    a.StartRoutine(Pass(a, 1, logA));
+    world.Step();
+    b.StartRoutine(Pass(b, 1, logB));  // a frame behind, so the two chains end and start in turn
+    b.StartRoutine(CountFrames(count));
+    world.Step(100);
+    std::vector<int> expected;
+    for (int pass = 1; pass <= 20; ++pass) {
+        expected.insert(expected.end(), {pass * 10 + 3, -pass});
+        if (pass > 1) expected.push_back(3);  // the echo started beside this pass runs after it
+    }
+    EXPECT_EQ(logA, expected);
+    EXPECT_EQ(logB, expected);
+    EXPECT_EQ(count, 101);
 }
 
 TEST(Timers, InvokeRepeatingCallsTheReflectedOperationAtItsPeriodAndStopsWhenAsked) {
