@@ -39,9 +39,9 @@ struct Load {
     if (!loaded || !world.Navigation().HasMesh()) return {-1.0, 0};
     return {seconds, world.Assets().FilesRead() - readsBefore};
 }
-[[gnu::noipa]] Load FirstLoad(engine::World& world, const std::string& scene) { return TimedLoad(world, scene); }
-[[gnu::noipa]] Load SecondLoad(engine::World& world, const std::string& scene) { return TimedLoad(world, scene); }
-[[gnu::noipa]] Load Restart(engine::World& world, const std::string& scene) { return TimedLoad(world, scene); }
+[[gnu::noinline]] Load FirstLoad(engine::World& world, const std::string& scene) { return TimedLoad(world, scene); }
+[[gnu::noinline]] Load SecondLoad(engine::World& world, const std::string& scene) { return TimedLoad(world, scene); }
+[[gnu::noinline]] Load Restart(engine::World& world, const std::string& scene) { return TimedLoad(world, scene); }
 
 std::unique_ptr<engine::World> FreshWorld(const std::shared_ptr<engine::SharedAssets>& store) {
     engine::WorldOptions options = bench::GameOptions();
