@@ -6,37 +6,20 @@
 // figure), 960x540 at ratio 1, build-web/site. The screenshot is of the last round's last frame.
 // Needs `npm ci --prefix web` (puppeteer-core) and the site. HORDE_BENCH_VERBOSE=1 echoes the
 // page's console.
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
-import { createRequire } from 'node:module';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 
 import { startServer } from '../../web/tests/harness.mjs';
+import { puppeteer, readOptions, root } from './bench-options.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const root = join(here, '..', '..');
-const puppeteer = createRequire(join(root, 'web', 'package.json'))('puppeteer-core');
-
-function usage(message) {
-  console.error(`draw-bench: ${message}`);
-  process.exit(2);
-}
-
-const options = { seconds: '10', rounds: '3', size: '960x540', site: join(root, 'build-web', 'site'), screenshot: '' };
-const args = process.argv.slice(2);
-for (let i = 0; i < args.length; i += 2) {
-  const name = args[i].replace(/^--/, '');
-  if (!args[i].startsWith('--') || !(name in options) || args[i + 1] === undefined)
-    usage(`unknown argument or missing value: ${args[i]}`);
-  options[name] = args[i + 1];
-}
+const { options, usage } = readOptions('draw-bench', {
+  seconds: '10', rounds: '3', size: '960x540', site: join(root, 'build-web', 'site'), screenshot: '',
+});
 if (!/^\d{1,4}(\.\d{1,3})?$/.test(options.seconds) || Number(options.seconds) < 0.1) usage('--seconds: a number from 0.1');
-if (!/^[1-9]\d?$/.test(options.rounds)) usage('--rounds: a whole number from 1 to 99');
 const size = /^(\d{3,4})x(\d{3,4})$/.exec(options.size);
 if (!size) usage('--size: WIDTHxHEIGHT, e.g. 960x540');
 const [width, height] = [Number(size[1]), Number(size[2])];
-if (!existsSync(join(options.site, 'files.json'))) usage(`'${options.site}' holds no built site: run scripts/web first`);
 
 // One fresh page: the game's JSON line from the console, or an error naming what went wrong.
 async function round(browser, address, last) {

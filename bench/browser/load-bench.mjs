@@ -6,33 +6,14 @@
 // Defaults: 5 rounds (a fresh browser profile each, so nothing is kept between them; the machine
 // is shared, so the median is the figure), build-web/site. Needs `npm ci --prefix web`
 // (puppeteer-core) and the site. To compare two builds, run it on each in turn (--site).
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
-import { createRequire } from 'node:module';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 
 import { Case, PHONE, startServer } from '../../web/tests/harness.mjs';
+import { puppeteer, readOptions, root } from './bench-options.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const root = join(here, '..', '..');
-const puppeteer = createRequire(join(root, 'web', 'package.json'))('puppeteer-core');
-
-function usage(message) {
-  console.error(`load-bench: ${message}`);
-  process.exit(2);
-}
-
-const options = { rounds: '5', site: join(root, 'build-web', 'site') };
-const args = process.argv.slice(2);
-for (let i = 0; i < args.length; i += 2) {
-  const name = args[i].replace(/^--/, '');
-  if (!args[i].startsWith('--') || !(name in options) || args[i + 1] === undefined)
-    usage(`unknown argument or missing value: ${args[i]}`);
-  options[name] = args[i + 1];
-}
-if (!/^[1-9]\d?$/.test(options.rounds)) usage('--rounds: a whole number from 1 to 99');
-if (!existsSync(join(options.site, 'files.json'))) usage(`'${options.site}' holds no built site: run scripts/web first`);
+const { options } = readOptions('load-bench', { rounds: '5', site: join(root, 'build-web', 'site') });
 
 // In the page: the time of the last touch, and of the first animation frame after the game's
 // report names Map2 (the report comes at the start of each game frame, the frame is drawn in the
