@@ -1,20 +1,25 @@
 // The whole game, headless, against the libraries under it.
 //
 // The horde (HordeScene.h): Map2 at level 10 with 150 zombies and 10 wolves chasing a player who
-// runs a circle and cannot die. After a settling run they stream after the player and attack, so a
-// frame holds pursuit, avoidance, contacts, trigger hits, attack animations and the hurt sound.
+// runs a circle and cannot die, and the same at 25 to 400 agents for the scaling table. After a
+// fixed settling run they stream after the player and attack, so a frame holds pursuit, avoidance,
+// contacts, trigger hits, attack animations and the hurt sound.
 //
 // The yardstick: a bare Bullet world holding copies of every body and collider of the game's, and
 // a bare dtCrowd on the game's mesh holding the same agents, stepped side by side with the game:
 // each frame every agent is sent toward the player, the crowd updates, the bodies take their
-// agents' poses, and Bullet takes as many steps as the game did.
+// agents' poses (and carry their triggers), and Bullet takes as many steps as the game did.
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -57,7 +62,7 @@ struct RawPhysics {
     btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &configuration};
     std::vector<std::unique_ptr<btCollisionShape>> shapes;
     std::vector<std::unique_ptr<btCollisionObject>> objects;
-    std::unordered_map<const btCollisionObject*, btRigidBody*> copyOf;
+    std::unordered_map<const btCollisionObject*, btCollisionObject*> copyOf;
 
     btCollisionShape* Copy(const btCollisionShape* from) {
         std::unique_ptr<btCollisionShape> copy;
@@ -135,6 +140,7 @@ struct RawPhysics {
                 copy->setWorldTransform(o->getWorldTransform());
                 copy->setCollisionFlags(o->getCollisionFlags());
                 dynamics.addCollisionObject(copy.get(), group, mask);
+                copyOf[o] = copy.get();
                 objects.push_back(std::move(copy));
             }
         }
@@ -147,10 +153,17 @@ struct RawPhysics {
 // The game's agents again, on a crowd of their own over the game's mesh, each tied to the copy of
 // its enemy's body.
 struct RawCrowd {
+    // A collider of the enemy's that stands on its own in Bullet (a trigger never joins the body's
+    // compound): carried along with the body, where it sat when the copies were made.
+    struct Follower {
+        btCollisionObject* object;
+        btTransform inBody;
+    };
     struct Member {
         int agent;
         btRigidBody* body;
         Vec3 centerOfMass;
+        std::vector<Follower> followers;
     };
     dtCrowd* crowd = dtAllocCrowd();
     std::vector<Member> members;
@@ -175,8 +188,16 @@ struct RawCrowd {
             }
             const engine::BodyProxy* proxy = Find(bodies, e.body);
             if (!twin || !proxy) continue;
-            members.push_back(
-                {crowd->addAgent(twin->npos, &twin->params), physics.copyOf[proxy->body.get()], proxy->centerOfMass});
+            Member m{crowd->addAgent(twin->npos, &twin->params),
+                     btRigidBody::upcast(physics.copyOf[proxy->body.get()]),
+                     proxy->centerOfMass,
+                     {}};
+            const btTransform bodyPose = proxy->body->getWorldTransform();
+            for (const auto& c : horde.world.Physics().Internals().colliders)
+                if (c->attached == e.body && c->object && c->inWorld && physics.copyOf.count(c->object.get()))
+                    m.followers.push_back(
+                        {physics.copyOf[c->object.get()], bodyPose.inverse() * c->object->getWorldTransform()});
+            members.push_back(std::move(m));
         }
     }
     ~RawCrowd() { dtFreeCrowd(crowd); }
@@ -211,13 +232,35 @@ struct RawCrowd {
             m.body->setInterpolationWorldTransform(pose);
             m.body->activate(true);
             dynamics.updateSingleAabb(m.body);
+            for (const Follower& f : m.followers) {
+                f.object->setWorldTransform(pose * f.inBody);
+                dynamics.updateSingleAabb(f.object);
+            }
         }
     }
 };
 
-// A full game frame of the horde against the library work for the same bodies and agents.
+// Resident memory of the process, in bytes (0 where /proc is not there).
+double ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    if (!(statm >> pages >> resident)) return 0.0;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// Frames timed per case, after the horde's fixed settling: the same workload every run, where a
+// trial-picked count would let the pack close in for longer in one run than in another.
+constexpr int kTimedFrames = 600;
+
+// A full game frame of the horde against the library work for the same bodies and agents, for a
+// horde of state.range(0) agents.
 void BM_HordeFrameAgainstLibraries(benchmark::State& state) {
-    Horde horde;
+    const int agents = static_cast<int>(state.range(0));
+#ifdef __GLIBC__
+    malloc_trim(0);  // what the previous case freed is not this one's resident memory
+#endif
+    const double residentBefore = ResidentBytes();
+    Horde horde(agents);
     if (!horde.problem.empty()) {
         state.SkipWithError(horde.problem.c_str());
         return;
@@ -246,13 +289,16 @@ void BM_HordeFrameAgainstLibraries(benchmark::State& state) {
         steps += frameSteps;
     }
     const auto frames = static_cast<double>(state.iterations());
-    state.counters["game_us"] = game / frames * 1e6;
-    state.counters["libraries_us"] = libraries / frames * 1e6;
+    const double crowd = horde.world.Navigation().ActiveAgentCount();
+    state.counters["game_ms"] = game / frames * 1e3;
+    state.counters["libraries_ms"] = libraries / frames * 1e3;
     state.counters["ratio"] = libraries > 0 ? game / libraries : 0.0;
+    state.counters["game_us_per_agent"] = crowd > 0 ? game / frames / crowd * 1e6 : 0.0;
+    state.counters["libraries_us_per_agent"] = crowd > 0 ? libraries / frames / crowd * 1e6 : 0.0;
     state.counters["x_real_time"] = game > 0 ? frames * kFrame / game : 0.0;
     state.counters["allocs_per_frame"] =
         static_cast<double>(bench::AllocationCount() - allocationsBefore - rawAllocations) / frames;
-    state.counters["agents"] = horde.world.Navigation().ActiveAgentCount();
+    state.counters["agents"] = crowd;
     state.counters["raw_agents"] = static_cast<double>(raw.members.size());
     auto& internals = horde.world.Physics().Internals();
     state.counters["manifolds"] = internals.dispatcher.getNumManifolds();
@@ -260,8 +306,21 @@ void BM_HordeFrameAgainstLibraries(benchmark::State& state) {
     state.counters["objects"] = internals.dynamics.getNumCollisionObjects();
     state.counters["contacts"] = static_cast<double>(internals.events.ContactCount());
     state.counters["steps_per_frame"] = static_cast<double>(steps) / frames;
+    // The whole process, the yardstick's copies included; memory per agent is read between cases.
+    const double resident = ResidentBytes();
+    state.counters["rss_mb"] = resident / (1024.0 * 1024.0);
+    state.counters["rss_growth_mb"] = (resident - residentBefore) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_HordeFrameAgainstLibraries)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_HordeFrameAgainstLibraries)
+    ->ArgName("agents")
+    ->Arg(25)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(bench::kAgents)
+    ->Arg(250)
+    ->Arg(400)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kTimedFrames);
 
 // Game seconds per real second from the first frame of a fresh Map2: the director's own waves.
 void BM_GameSpeedFromStart(benchmark::State& state) {
