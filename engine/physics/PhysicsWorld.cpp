@@ -419,7 +419,7 @@ void PhysicsWorld::Impl::Sync() {
                 body.setInterpolationWorldTransform(pose);
                 body.activate(true);
             }
-            dynamics.updateSingleAabb(&body);
+            b.boundsStale = true;
             b.transformVersion = t.Version();
         }
         b.preStepVelocity = body.getLinearVelocity();
@@ -449,11 +449,18 @@ void PhysicsWorld::Impl::Sync() {
             if (auto* compound = dynamic_cast<btCompoundShape*>(b->ownShape.get())) {
                 p.localPose = local;
                 compound->updateChildTransform(p.childIndex, local, true);
-                if (b->inWorld) dynamics.updateSingleAabb(b->body.get());
+                b->boundsStale = true;
             } else {
                 RebuildBody(*b);
             }
         }
+    }
+    // Once per body, however many of its parts moved.
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        BodyProxy& b = *bodies[i];
+        if (!b.boundsStale) continue;
+        b.boundsStale = false;
+        if (b.inWorld) dynamics.updateSingleAabb(b.body.get());
     }
 }
 
