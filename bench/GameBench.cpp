@@ -50,6 +50,30 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// The pairs the game keeps out of Bullet's narrow phase, kept out here too, as any user of the
+// library would with its filter callback: a body against its own triggers, a trigger that nothing
+// moving passes through, solids of which neither is dynamic. Each copy's user pointer holds the
+// body that moves it (null for scenery), as the game's own filter reads it.
+struct RawPairFilter final : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override {
+        if (!(proxy0->m_collisionFilterGroup & proxy1->m_collisionFilterMask) ||
+            !(proxy1->m_collisionFilterGroup & proxy0->m_collisionFilterMask))
+            return false;
+        const auto* a = static_cast<const btCollisionObject*>(proxy0->m_clientObject);
+        const auto* b = static_cast<const btCollisionObject*>(proxy1->m_clientObject);
+        if (a->getCollisionShape()->getShapeType() == EMPTY_SHAPE_PROXYTYPE ||
+            b->getCollisionShape()->getShapeType() == EMPTY_SHAPE_PROXYTYPE)
+            return false;
+        const void* movingA = a->getUserPointer();
+        const void* movingB = b->getUserPointer();
+        if (movingA && movingA == movingB) return false;
+        if (!a->hasContactResponse() || !b->hasContactResponse()) return movingA || movingB;
+        const auto* bodyA = btRigidBody::upcast(a);
+        const auto* bodyB = btRigidBody::upcast(b);
+        return (bodyA && !bodyA->isStaticOrKinematicObject()) || (bodyB && !bodyB->isStaticOrKinematicObject());
+    }
+};
+
 // Copies of the game's Bullet objects in a world with Bullet's defaults. The shapes are copied
 // too: the game rebuilds a body's shape when a part switches on or off (an attack's weapon), and
 // frees the old one. Triangle meshes belong to static scenery, which lives as long as the scene,
@@ -60,6 +84,7 @@ struct RawPhysics {
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &configuration};
+    RawPairFilter filter;
     std::vector<std::unique_ptr<btCollisionShape>> shapes;
     std::vector<std::unique_ptr<btCollisionObject>> objects;
     std::unordered_map<const btCollisionObject*, btCollisionObject*> copyOf;
@@ -104,12 +129,15 @@ struct RawPhysics {
         return shapes.back().get();
     }
 
-    explicit RawPhysics(btDiscreteDynamicsWorld& from) {
+    explicit RawPhysics(const engine::PhysicsWorld::Impl& game) {
+        const btDiscreteDynamicsWorld& from = game.dynamics;
         dynamics.setGravity(from.getGravity());
         dynamics.setForceUpdateAllAabbs(false);
+        dynamics.getPairCache()->setOverlapFilterCallback(&filter);
         const btCollisionObjectArray& all = from.getCollisionObjectArray();
         for (int i = 0; i < all.size(); ++i) {
             const btCollisionObject* o = all[i];
+            void* movedBy = game.MovingOwner(o);
             const btBroadphaseProxy* handle = o->getBroadphaseHandle();
             const int group = handle->m_collisionFilterGroup, mask = handle->m_collisionFilterMask;
             if (const btRigidBody* rb = btRigidBody::upcast(o)) {
@@ -129,6 +157,7 @@ struct RawPhysics {
                 copy->setAngularFactor(rb->getAngularFactor());
                 copy->setCollisionFlags(rb->getCollisionFlags());
                 copy->setFlags(rb->getFlags());
+                copy->setUserPointer(movedBy);
                 dynamics.addRigidBody(copy.get(), group, mask);
                 copy->setGravity(rb->getGravity());  // after adding: the world sets its own
                 copy->forceActivationState(rb->getActivationState());
@@ -139,6 +168,7 @@ struct RawPhysics {
                 copy->setCollisionShape(Copy(o->getCollisionShape()));
                 copy->setWorldTransform(o->getWorldTransform());
                 copy->setCollisionFlags(o->getCollisionFlags());
+                copy->setUserPointer(movedBy);
                 dynamics.addCollisionObject(copy.get(), group, mask);
                 copyOf[o] = copy.get();
                 objects.push_back(std::move(copy));
@@ -265,7 +295,7 @@ void BM_HordeFrameAgainstLibraries(benchmark::State& state) {
         state.SkipWithError(horde.problem.c_str());
         return;
     }
-    RawPhysics physics(horde.world.Physics().Internals().dynamics);
+    RawPhysics physics(horde.world.Physics().Internals());
     RawCrowd raw(horde, physics);
     const float fixedStep = horde.world.Time().fixedDeltaTime;
     double game = 0.0, libraries = 0.0;
