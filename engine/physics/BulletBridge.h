@@ -65,7 +65,6 @@ struct BodyProxy {
     Vec3 centerOfMass{0.0f};                     // in the object's frame, unscaled
     std::uint64_t transformVersion = 0;
     bool inWorld = false;
-    bool boundsStale = false;  // moved in this Sync; its box is recomputed once at the end
     std::size_t slot = 0;
     btVector3 preStepVelocity{0, 0, 0};
 

@@ -419,7 +419,7 @@ void PhysicsWorld::Impl::Sync() {
                 body.setInterpolationWorldTransform(pose);
                 body.activate(true);
             }
-            b.boundsStale = true;
+            dynamics.updateSingleAabb(&body);
             b.transformVersion = t.Version();
         }
         b.preStepVelocity = body.getLinearVelocity();
@@ -449,18 +449,11 @@ void PhysicsWorld::Impl::Sync() {
             if (auto* compound = dynamic_cast<btCompoundShape*>(b->ownShape.get())) {
                 p.localPose = local;
                 compound->updateChildTransform(p.childIndex, local, true);
-                b->boundsStale = true;
+                if (b->inWorld) dynamics.updateSingleAabb(b->body.get());
             } else {
                 RebuildBody(*b);
             }
         }
-    }
-    // Once per body, however many of its parts moved.
-    for (std::size_t i = 0; i < bodies.size(); ++i) {
-        BodyProxy& b = *bodies[i];
-        if (!b.boundsStale) continue;
-        b.boundsStale = false;
-        if (b.inWorld) dynamics.updateSingleAabb(b.body.get());
     }
 }
 
