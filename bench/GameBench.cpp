@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -49,6 +50,14 @@ using engine::Vec3;
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// This thread's CPU time: on a crowded machine the wall clock also counts the time another process
+// held the core, which lands on one side of a ratio or the other by chance.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // The pairs the game keeps out of Bullet's narrow phase, kept out here too, as any user of the
 // library would with its filter callback: a body against its own triggers, a trigger that nothing
@@ -298,24 +307,30 @@ void BM_HordeFrameAgainstLibraries(benchmark::State& state) {
     RawPhysics physics(horde.world.Physics().Internals());
     RawCrowd raw(horde, physics);
     const float fixedStep = horde.world.Time().fixedDeltaTime;
-    double game = 0.0, libraries = 0.0;
+    double game = 0.0, libraries = 0.0, gameCpu = 0.0, librariesCpu = 0.0;
     long steps = 0;
     const std::size_t allocationsBefore = bench::AllocationCount();
     std::size_t rawAllocations = 0;
     for (auto _ : state) {
         const double fixedBefore = horde.world.Time().fixedTime;
+        const double c0 = ThreadSeconds();
         const auto t0 = Clock::now();
         horde.Frame();
         const auto t1 = Clock::now();
+        const double c1 = ThreadSeconds();
         const int frameSteps = static_cast<int>(std::lround((horde.world.Time().fixedTime - fixedBefore) / fixedStep));
         const std::size_t rawBefore = bench::AllocationCount();
+        const double c2 = ThreadSeconds();
         const auto t2 = Clock::now();
         raw.Update(horde.PlayerPosition(), static_cast<float>(kFrame), physics.dynamics);
         for (int i = 0; i < frameSteps; ++i) physics.dynamics.stepSimulation(fixedStep, 0, fixedStep);
         const auto t3 = Clock::now();
+        const double c3 = ThreadSeconds();
         rawAllocations += bench::AllocationCount() - rawBefore;
         game += Seconds(t1 - t0);
         libraries += Seconds(t3 - t2);
+        gameCpu += c1 - c0;
+        librariesCpu += c3 - c2;
         steps += frameSteps;
     }
     const auto frames = static_cast<double>(state.iterations());
@@ -323,6 +338,10 @@ void BM_HordeFrameAgainstLibraries(benchmark::State& state) {
     state.counters["game_ms"] = game / frames * 1e3;
     state.counters["libraries_ms"] = libraries / frames * 1e3;
     state.counters["ratio"] = libraries > 0 ? game / libraries : 0.0;
+    // The same from the thread's CPU time, which a crowded machine disturbs far less.
+    state.counters["game_cpu_ms"] = gameCpu / frames * 1e3;
+    state.counters["libraries_cpu_ms"] = librariesCpu / frames * 1e3;
+    state.counters["cpu_ratio"] = librariesCpu > 0 ? gameCpu / librariesCpu : 0.0;
     state.counters["game_us_per_agent"] = crowd > 0 ? game / frames / crowd * 1e6 : 0.0;
     state.counters["libraries_us_per_agent"] = crowd > 0 ? libraries / frames / crowd * 1e6 : 0.0;
     state.counters["x_real_time"] = game > 0 ? frames * kFrame / game : 0.0;
