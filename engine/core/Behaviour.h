@@ -52,7 +52,6 @@ private:
     bool wantsFixedUpdate = true;
     bool wantsLateUpdate = true;
     std::uint32_t dispatchIndex = UINT32_MAX;  // slot in the World's dispatch arrays
-    std::uint32_t runIndex[3] = {0, 0, 0};     // its place in the World's list of each hook it runs
 };
 
 }  // namespace engine

@@ -51,42 +51,24 @@ namespace {
 constexpr std::uint8_t kUpdateBit = 1, kFixedUpdateBit = 2, kLateUpdateBit = 4;
 }
 
-namespace {
-constexpr int HookIndex(std::uint8_t hookBit) { return hookBit == kUpdateBit ? 0 : hookBit == kFixedUpdateBit ? 1 : 2; }
-}  // namespace
-
 template <class Hook>
 void World::Dispatch(std::uint8_t hookBit, const char* name, Hook hook) {
-    const int k = HookIndex(hookBit);
-    if (dispatchCounts[k] == 0) return;  // most behaviours have no FixedUpdate or LateUpdate
-    std::vector<Behaviour*>& runs = hookRuns[k];
-    if (hookRunsStale[k]) {
-        runs.clear();
-        for (std::size_t j = 0; j < behaviours.size(); ++j)
-            if (dispatchBits[j] & hookBit) {
-                behaviours[j]->runIndex[k] = static_cast<std::uint32_t>(runs.size());
-                runs.push_back(behaviours[j]);
-            }
-        hookRunsStale[k] = false;
-    }
-    // Behaviours started or switched on during the pass wait for the next one; one switched off
-    // during it has been emptied from the list.
-    dispatchingHook = k;
-    Behaviour* const* const list = runs.data();
-    const std::size_t n = runs.size();
+    if (BitCount(hookBit) == 0) return;       // most behaviours have no FixedUpdate or LateUpdate
+    const std::size_t n = behaviours.size();  // behaviours added during the pass have not started
     std::size_t i = 0;
     // The try sits outside the hot loop and re-enters it after a fault, so the loop stays tight.
     while (i < n) {
         try {
             for (; i < n; ++i) {
-                if (Behaviour* b = list[i]) hook(*b);  // a base hook clears its own bit (Behaviour::StopWanting)
+                if (!(dispatchBits[i] & hookBit)) continue;
+                Behaviour* b = behaviours[i];
+                hook(*b);  // a base hook clears its own bit (Behaviour::StopWanting)
             }
         } catch (const std::exception& e) {
-            ReportError(list[i], name, e);
+            ReportError(behaviours[i], name, e);
             ++i;
         }
     }
-    dispatchingHook = -1;
 }
 
 void World::RefreshDispatch(Component& c) {
@@ -108,28 +90,13 @@ void World::HookUnused(Behaviour& behaviour) {
 
 void World::SetDispatchBits(std::size_t index, std::uint8_t bits) {
     const std::uint8_t old = dispatchBits[index];
-    Behaviour* b = behaviours[index];
-    for (int k = 0; k < 3; ++k) {
-        const int on = (bits >> k) & 1, was = (old >> k) & 1;
-        dispatchCounts[k] += on - was;
-        if (on == was) continue;
-        std::vector<Behaviour*>& runs = hookRuns[k];
-        if (!on) {
-            // Emptied even from a list awaiting its rebuild: the current pass may be walking it.
-            if (b->runIndex[k] < runs.size() && runs[b->runIndex[k]] == b) runs[b->runIndex[k]] = nullptr;
-            hookRunsStale[k] = true;
-        } else if (!hookRunsStale[k] && dispatchingHook != k &&
-                   (runs.empty() || runs.back()->dispatchIndex < b->dispatchIndex)) {
-            b->runIndex[k] = static_cast<std::uint32_t>(runs.size());
-            runs.push_back(b);
-        } else {
-            hookRunsStale[k] = true;
-        }
-    }
+    for (int k = 0; k < 3; ++k) dispatchCounts[k] += ((bits >> k) & 1) - ((old >> k) & 1);
     dispatchBits[index] = bits;
 }
 
-int World::BitCount(std::uint8_t hookBit) const { return dispatchCounts[HookIndex(hookBit)]; }
+int World::BitCount(std::uint8_t hookBit) const {
+    return dispatchCounts[hookBit == kUpdateBit ? 0 : hookBit == kFixedUpdateBit ? 1 : 2];
+}
 
 void World::Frame(double realDelta) {
     // The window lost focus since the last frame: the game pauses before this frame's time runs.
@@ -534,7 +501,6 @@ void World::ProcessDestructions() {
         }
         behaviours.resize(kept);
         dispatchBits.resize(kept);
-        for (bool& stale : hookRunsStale) stale = true;
         std::erase_if(objects, [](const auto& o) { return o->IsDestroyed(); });
         listsNeedCompaction = false;
     }

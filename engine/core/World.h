@@ -221,12 +221,6 @@ private:
     std::vector<Behaviour*> behaviours;
     std::vector<std::uint8_t> dispatchBits;
     int dispatchCounts[3] = {0, 0, 0};  // behaviours with each bit set: Update, FixedUpdate, LateUpdate
-    // Per hook, the behaviours whose bit is set, in creation order, so a pass is a plain loop of
-    // calls. A newly started behaviour is appended; one that stops is emptied in place (null), so
-    // the list never moves during its own pass; anything else rebuilds it before the next pass.
-    std::vector<Behaviour*> hookRuns[3];
-    bool hookRunsStale[3] = {true, true, true};  // rebuild (or squeeze out the nulls) before the next pass
-    int dispatchingHook = -1;
     std::vector<Component*> startQueue;
     std::vector<RoutineSlot> routines;
     std::vector<TimerSlot> timers;
