@@ -1,15 +1,17 @@
 // The whole game, headless, against the libraries under it.
 //
 // The horde (HordeScene.h): Map2 at level 10 with 150 zombies and 10 wolves chasing a player who
-// runs a circle and cannot die. After a settling run they stream after the player and attack, so a
-// frame holds pursuit, avoidance, contacts, trigger hits, attack animations and the hurt sound.
+// runs a circle and cannot die, and the same at 25 to 400 agents for the scaling table. After a
+// fixed settling run they stream after the player and attack, so a frame holds pursuit, avoidance,
+// contacts, trigger hits, attack animations and the hurt sound.
 //
 // The yardstick: a bare Bullet world holding copies of every body and collider of the game's, and
 // a bare dtCrowd on the game's mesh holding the same agents, stepped side by side with the game:
 // each frame every agent is sent toward the player, the crowd updates, the bodies take their
-// agents' poses, and Bullet takes as many steps as the game did. It runs at the game's settings
-// (coarser avoidance away from the player, none for agents standing still, no Bullet pairs between
-// two crowd-steered enemies) and a second time at the libraries' defaults.
+// agents' poses (and carry their triggers), and Bullet takes as many steps as the game did. It runs
+// at the game's settings (coarser avoidance away from the player, none for agents standing still,
+// the game's pair filter, no Bullet pairs between two crowd-steered enemies) and a second time at
+// the libraries' defaults.
 #include <DetourCommon.h>
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
@@ -17,9 +19,14 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -55,6 +62,42 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// This thread's CPU time: on a crowded machine the wall clock also counts the time another process
+// held the core, which lands on one side of a ratio or the other by chance.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The pairs the game keeps out of Bullet's narrow phase, kept out here too, as any user of the
+// library would with its filter callback: a body against its own triggers, two crowd-steered bodies
+// and whatever they carry, a trigger that nothing moving passes through, solids of which neither is
+// dynamic. Each copy's user pointer holds the body that moves it (null for scenery), as the game's
+// own filter reads it, and its user index says whether a crowd steers that body.
+struct RawPairFilter final : btOverlapFilterCallback {
+    static constexpr int kCrowdSteered = 1;
+
+    bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override {
+        if (!(proxy0->m_collisionFilterGroup & proxy1->m_collisionFilterMask) ||
+            !(proxy1->m_collisionFilterGroup & proxy0->m_collisionFilterMask))
+            return false;
+        const auto* a = static_cast<const btCollisionObject*>(proxy0->m_clientObject);
+        const auto* b = static_cast<const btCollisionObject*>(proxy1->m_clientObject);
+        if (a->getCollisionShape()->getShapeType() == EMPTY_SHAPE_PROXYTYPE ||
+            b->getCollisionShape()->getShapeType() == EMPTY_SHAPE_PROXYTYPE)
+            return false;
+        const void* movingA = a->getUserPointer();
+        const void* movingB = b->getUserPointer();
+        if (movingA && movingA == movingB) return false;
+        if (a->getUserIndex() == kCrowdSteered && b->getUserIndex() == kCrowdSteered) return false;
+        if (!a->hasContactResponse() || !b->hasContactResponse()) return movingA || movingB;
+        const auto* bodyA = btRigidBody::upcast(a);
+        const auto* bodyB = btRigidBody::upcast(b);
+        return (bodyA && !bodyA->isStaticOrKinematicObject()) || (bodyB && !bodyB->isStaticOrKinematicObject());
+    }
+};
+
 // Copies of the game's Bullet objects in a world with Bullet's defaults. The shapes are copied
 // too: the game rebuilds a body's shape when a part switches on or off (an attack's weapon), and
 // frees the old one. Triangle meshes belong to static scenery, which lives as long as the scene,
@@ -65,9 +108,10 @@ struct RawPhysics {
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &configuration};
+    RawPairFilter filter;
     std::vector<std::unique_ptr<btCollisionShape>> shapes;
     std::vector<std::unique_ptr<btCollisionObject>> objects;
-    std::unordered_map<const btCollisionObject*, btRigidBody*> copyOf;
+    std::unordered_map<const btCollisionObject*, btCollisionObject*> copyOf;
 
     btCollisionShape* Copy(const btCollisionShape* from) {
         std::unique_ptr<btCollisionShape> copy;
@@ -109,29 +153,19 @@ struct RawPhysics {
         return shapes.back().get();
     }
 
-    // The group of the enemies' objects when `apartEnemies`: a mask without it keeps them from
-    // meeting each other, as the game's filter does.
-    static constexpr int kEnemyGroup = 1 << 6;
-
-    static bool EnemyOwned(const btCollisionObject* o) {
-        const engine::Rigidbody* owner = o->getUserIndex() == static_cast<int>(engine::ProxyKind::Body)
-                                             ? static_cast<const engine::BodyProxy*>(o->getUserPointer())->rigidbody
-                                             : static_cast<const engine::ColliderProxy*>(o->getUserPointer())->attached;
-        return owner && owner->externallyDriven;
-    }
-
-    RawPhysics(btDiscreteDynamicsWorld& from, bool apartEnemies) {
+    // `gameFilter`: the game's pair filter (RawPairFilter); without it, Bullet's default filtering.
+    RawPhysics(const engine::PhysicsWorld::Impl& game, bool gameFilter) {
+        const btDiscreteDynamicsWorld& from = game.dynamics;
         dynamics.setGravity(from.getGravity());
         dynamics.setForceUpdateAllAabbs(false);
+        if (gameFilter) dynamics.getPairCache()->setOverlapFilterCallback(&filter);
         const btCollisionObjectArray& all = from.getCollisionObjectArray();
         for (int i = 0; i < all.size(); ++i) {
             const btCollisionObject* o = all[i];
+            engine::Rigidbody* movedBy = game.MovingOwner(o);
+            const int steered = movedBy && movedBy->externallyDriven ? RawPairFilter::kCrowdSteered : 0;
             const btBroadphaseProxy* handle = o->getBroadphaseHandle();
-            int group = handle->m_collisionFilterGroup, mask = handle->m_collisionFilterMask;
-            if (apartEnemies && EnemyOwned(o)) {
-                group = kEnemyGroup;
-                mask &= ~kEnemyGroup;
-            }
+            const int group = handle->m_collisionFilterGroup, mask = handle->m_collisionFilterMask;
             if (const btRigidBody* rb = btRigidBody::upcast(o)) {
                 const btScalar mass = rb->getInvMass() > 0 ? 1 / rb->getInvMass() : 0;
                 btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, Copy(rb->getCollisionShape()),
@@ -149,6 +183,8 @@ struct RawPhysics {
                 copy->setAngularFactor(rb->getAngularFactor());
                 copy->setCollisionFlags(rb->getCollisionFlags());
                 copy->setFlags(rb->getFlags());
+                copy->setUserPointer(movedBy);
+                copy->setUserIndex(steered);
                 dynamics.addRigidBody(copy.get(), group, mask);
                 copy->setGravity(rb->getGravity());  // after adding: the world sets its own
                 copy->forceActivationState(rb->getActivationState());
@@ -159,7 +195,10 @@ struct RawPhysics {
                 copy->setCollisionShape(Copy(o->getCollisionShape()));
                 copy->setWorldTransform(o->getWorldTransform());
                 copy->setCollisionFlags(o->getCollisionFlags());
+                copy->setUserPointer(movedBy);
+                copy->setUserIndex(steered);
                 dynamics.addCollisionObject(copy.get(), group, mask);
+                copyOf[o] = copy.get();
                 objects.push_back(std::move(copy));
             }
         }
@@ -172,10 +211,17 @@ struct RawPhysics {
 // The game's agents again, on a crowd of their own over the game's mesh, each tied to the copy of
 // its enemy's body.
 struct RawCrowd {
+    // A collider of the enemy's that stands on its own in Bullet (a trigger never joins the body's
+    // compound): carried along with the body, where it sat when the copies were made.
+    struct Follower {
+        btCollisionObject* object;
+        btTransform inBody;
+    };
     struct Member {
         int agent;
         btRigidBody* body;
         Vec3 centerOfMass;
+        std::vector<Follower> followers;
     };
     dtCrowd* crowd = dtAllocCrowd();
     std::vector<Member> members;
@@ -207,8 +253,16 @@ struct RawCrowd {
             }
             const engine::BodyProxy* proxy = Find(bodies, e.body);
             if (!twin || !proxy) continue;
-            members.push_back(
-                {crowd->addAgent(twin->npos, &twin->params), physics.copyOf[proxy->body.get()], proxy->centerOfMass});
+            Member m{crowd->addAgent(twin->npos, &twin->params),
+                     btRigidBody::upcast(physics.copyOf[proxy->body.get()]),
+                     proxy->centerOfMass,
+                     {}};
+            const btTransform bodyPose = proxy->body->getWorldTransform();
+            for (const auto& c : horde.world.Physics().Internals().colliders)
+                if (c->attached == e.body && c->object && c->inWorld && physics.copyOf.count(c->object.get()))
+                    m.followers.push_back(
+                        {physics.copyOf[c->object.get()], bodyPose.inverse() * c->object->getWorldTransform()});
+            members.push_back(std::move(m));
         }
     }
     ~RawCrowd() { dtFreeCrowd(crowd); }
@@ -253,6 +307,10 @@ struct RawCrowd {
             m.body->setInterpolationWorldTransform(pose);
             m.body->activate(true);
             dynamics.updateSingleAabb(m.body);
+            for (const Follower& f : m.followers) {
+                f.object->setWorldTransform(pose * f.inBody);
+                dynamics.updateSingleAabb(f.object);
+            }
         }
     }
 };
@@ -321,19 +379,37 @@ int AttackersInReach(const std::vector<bench::Enemy>& enemies, Vec3 player) {
     return count;
 }
 
-// A full game frame of the horde against the library work for the same bodies and agents.
+// Resident memory of the process, in bytes (0 where /proc is not there).
+double ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    if (!(statm >> pages >> resident)) return 0.0;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// Frames timed per case, after the horde's fixed settling: the same workload every run, where a
+// trial-picked count would let the pack close in for longer in one run than in another.
+constexpr int kTimedFrames = 600;
+
+// A full game frame of the horde against the library work for the same bodies and agents, for a
+// horde of state.range(0) agents.
 void BM_HordeFrameAgainstLibraries(benchmark::State& state) {
-    Horde horde;
+    const int agents = static_cast<int>(state.range(0));
+#ifdef __GLIBC__
+    malloc_trim(0);  // what the previous case freed is not this one's resident memory
+#endif
+    const double residentBefore = ResidentBytes();
+    Horde horde(agents);
     if (!horde.problem.empty()) {
         state.SkipWithError(horde.problem.c_str());
         return;
     }
-    RawPhysics physics(horde.world.Physics().Internals().dynamics, true);
+    RawPhysics physics(horde.world.Physics().Internals(), true);
     RawCrowd raw(horde, physics, true);
-    RawPhysics fullPhysics(horde.world.Physics().Internals().dynamics, false);
+    RawPhysics fullPhysics(horde.world.Physics().Internals(), false);
     RawCrowd full(horde, fullPhysics, false);
     const float fixedStep = horde.world.Time().fixedDeltaTime;
-    double game = 0.0, libraries = 0.0, fullLibraries = 0.0;
+    double game = 0.0, libraries = 0.0, fullLibraries = 0.0, gameCpu = 0.0, librariesCpu = 0.0, fullCpu = 0.0;
     float deepestOverlap = 0.0f;
     double overlapSum = 0.0;
     long steps = 0;
@@ -343,20 +419,25 @@ void BM_HordeFrameAgainstLibraries(benchmark::State& state) {
     std::size_t rawAllocations = 0, rawBullet = 0, rawRecast = 0;
     for (auto _ : state) {
         const double fixedBefore = horde.world.Time().fixedTime;
+        const double c0 = ThreadSeconds();
         const auto t0 = Clock::now();
         horde.Frame();
         const auto t1 = Clock::now();
+        const double c1 = ThreadSeconds();
         const int frameSteps = static_cast<int>(std::lround((horde.world.Time().fixedTime - fixedBefore) / fixedStep));
         const std::size_t rawBefore = bench::AllocationCount();
         const std::size_t rawBulletBefore = bench::BulletAllocationCount();
         const std::size_t rawRecastBefore = bench::RecastAllocationCount();
+        const double c2 = ThreadSeconds();
         const auto t2 = Clock::now();
         raw.Update(horde.PlayerPosition(), static_cast<float>(kFrame), physics.dynamics);
         for (int i = 0; i < frameSteps; ++i) physics.dynamics.stepSimulation(fixedStep, 0, fixedStep);
         const auto t3 = Clock::now();
+        const double c3 = ThreadSeconds();
         full.Update(horde.PlayerPosition(), static_cast<float>(kFrame), fullPhysics.dynamics);
         for (int i = 0; i < frameSteps; ++i) fullPhysics.dynamics.stepSimulation(fixedStep, 0, fixedStep);
         const auto t4 = Clock::now();
+        const double c4 = ThreadSeconds();
         const float overlap = DeepestEnemyOverlap(horde.enemies);
         rawAllocations += bench::AllocationCount() - rawBefore;
         rawBullet += bench::BulletAllocationCount() - rawBulletBefore;
@@ -364,17 +445,29 @@ void BM_HordeFrameAgainstLibraries(benchmark::State& state) {
         game += Seconds(t1 - t0);
         libraries += Seconds(t3 - t2);
         fullLibraries += Seconds(t4 - t3);
+        gameCpu += c1 - c0;
+        librariesCpu += c3 - c2;
+        fullCpu += c4 - c3;
         steps += frameSteps;
         deepestOverlap = std::max(deepestOverlap, overlap);
         overlapSum += overlap;
     }
     const auto frames = static_cast<double>(state.iterations());
-    state.counters["game_us"] = game / frames * 1e6;
-    state.counters["libraries_us"] = libraries / frames * 1e6;
-    state.counters["full_libraries_us"] = fullLibraries / frames * 1e6;
+    const double crowd = horde.world.Navigation().ActiveAgentCount();
+    state.counters["game_ms"] = game / frames * 1e3;
+    state.counters["libraries_ms"] = libraries / frames * 1e3;
+    state.counters["full_libraries_ms"] = fullLibraries / frames * 1e3;
     state.counters["ratio"] = libraries > 0 ? game / libraries : 0.0;
     // Our horde at its settings against the libraries at their defaults.
     state.counters["ratio_to_full"] = fullLibraries > 0 ? game / fullLibraries : 0.0;
+    // The same from the thread's CPU time, which a crowded machine disturbs far less.
+    state.counters["game_cpu_ms"] = gameCpu / frames * 1e3;
+    state.counters["libraries_cpu_ms"] = librariesCpu / frames * 1e3;
+    state.counters["full_libraries_cpu_ms"] = fullCpu / frames * 1e3;
+    state.counters["cpu_ratio"] = librariesCpu > 0 ? gameCpu / librariesCpu : 0.0;
+    state.counters["cpu_ratio_to_full"] = fullCpu > 0 ? gameCpu / fullCpu : 0.0;
+    state.counters["game_us_per_agent"] = crowd > 0 ? game / frames / crowd * 1e6 : 0.0;
+    state.counters["libraries_us_per_agent"] = crowd > 0 ? libraries / frames / crowd * 1e6 : 0.0;
     state.counters["deepest_overlap_cm"] = deepestOverlap * 100.0f;
     state.counters["mean_deepest_overlap_cm"] = overlapSum / frames * 100.0;
     state.counters["x_real_time"] = game > 0 ? frames * kFrame / game : 0.0;
@@ -385,7 +478,7 @@ void BM_HordeFrameAgainstLibraries(benchmark::State& state) {
         static_cast<double>(bench::BulletAllocationCount() - bulletBefore - rawBullet) / frames;
     state.counters["recast_allocs_per_frame"] =
         static_cast<double>(bench::RecastAllocationCount() - recastBefore - rawRecast) / frames;
-    state.counters["agents"] = horde.world.Navigation().ActiveAgentCount();
+    state.counters["agents"] = crowd;
     state.counters["raw_agents"] = static_cast<double>(raw.members.size());
     auto& internals = horde.world.Physics().Internals();
     state.counters["manifolds"] = internals.dispatcher.getNumManifolds();
@@ -397,8 +490,21 @@ void BM_HordeFrameAgainstLibraries(benchmark::State& state) {
     state.counters["objects"] = internals.dynamics.getNumCollisionObjects();
     state.counters["contacts"] = static_cast<double>(internals.events.ContactCount());
     state.counters["steps_per_frame"] = static_cast<double>(steps) / frames;
+    // The whole process, the yardstick's copies included; memory per agent is read between cases.
+    const double resident = ResidentBytes();
+    state.counters["rss_mb"] = resident / (1024.0 * 1024.0);
+    state.counters["rss_growth_mb"] = (resident - residentBefore) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_HordeFrameAgainstLibraries)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_HordeFrameAgainstLibraries)
+    ->ArgName("agents")
+    ->Arg(25)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(bench::kAgents)
+    ->Arg(250)
+    ->Arg(400)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kTimedFrames);
 
 // The horde, then a player who stops where it stands and does nothing for 30 s: how many enemies
 // have it within their attack's reach at the end, and how deep two of them overlap. How the pack

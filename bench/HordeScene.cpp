@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/nav/Navigation.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/GameTypes.h"
 #include "game/player/PlayerHealth.h"
@@ -24,12 +25,14 @@ engine::WorldOptions GameOptions() {
     return o;
 }
 
-Horde::Horde() {
+Horde::Horde(int agents) {
     game::GameManager::instance = {};
     if (!world.Scenes().LoadSceneNow("Map2")) {
         problem = "Map2 did not load";
         return;
     }
+    MakeRoomForAgents(agents);
+    if (!problem.empty()) return;
     world.Frame(kFrame);  // the manager and the player start
     manager = game::GameManager::instance.Get();
     auto* health = manager->player->GetComponent<game::PlayerHealth>();
@@ -38,18 +41,34 @@ Horde::Horde() {
         return;
     }
     health->SetCurrentHealth(1 << 30);  // ten points a hit, one hit in two seconds: never dies
+    const int wolves = (agents * kWolves + kAgents / 2) / kAgents;
+    const int zombies = agents - wolves;
+    // Level 10 brings no boss; a wolf comes only while Level equals wolfLevel and the wolves are
+    // fewer, a zombie only while the zombies are fewer than currentLevel: with these, nobody.
     manager->Level = 10;
-    manager->wolfLevel = 10;
-    manager->currentLevel = kZombies;
-    Spawn(*manager->zombie, manager->spawnpoints, kZombies);
-    Spawn(*manager->wolf, manager->wolfSpawnPoints, kWolves);
+    manager->wolfLevel = wolves;
+    manager->currentLevel = zombies;
+    Spawn(*manager->zombie, manager->spawnpoints, zombies);
+    Spawn(*manager->wolf, manager->wolfSpawnPoints, wolves);
     playerHeight = PlayerPosition().y;
-    for (int i = 0; i < 20 * 60; ++i) Frame();  // spread out, catch up with the player, buffers at working size
-    if (world.Navigation().ActiveAgentCount() < kZombies + kWolves)
-        problem = fmt::format("{} of {} agents in the crowd", world.Navigation().ActiveAgentCount(),
-                              kZombies + kWolves);
+    for (int i = 0; i < kSettlingFrames; ++i) Frame();  // spread out, catch up, buffers at working size
+    if (world.Navigation().ActiveAgentCount() < agents)
+        problem = fmt::format("{} of {} agents in the crowd", world.Navigation().ActiveAgentCount(), agents);
     for (const engine::LogEntry& e : world.Log().Entries())
         if (e.level == engine::LogLevel::Error) problem = e.text;
+}
+
+// Map2's crowd has 256 slots; a larger horde gets the same mesh with a crowd of its size.
+void Horde::MakeRoomForAgents(int agents) {
+    engine::Navigation& nav = world.Navigation();
+    engine::NavSettings settings = nav.Settings();
+    if (agents <= settings.maxAgents) return;
+    settings.maxAgents = agents;
+    std::vector<Vec3> vertices;
+    std::vector<int> triangles;
+    world.Physics().StaticGeometry(vertices, triangles);
+    std::string error;
+    if (!nav.Build(vertices, triangles, settings, &error)) problem = "the larger crowd's mesh did not build: " + error;
 }
 
 // Round the spawn points, a few metres apart, so the crowd does not start as one pile.

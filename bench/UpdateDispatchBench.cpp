@@ -9,9 +9,12 @@
 #include "engine/core/TypeInfo.h"
 #include "engine/core/World.h"
 
-namespace {
+namespace bench {
 
-// Not final, so the plain loop below makes a real virtual call, as the World does.
+// Not final and not in an anonymous namespace, so the plain loop below makes a real virtual call,
+// as the World does: with internal linkage the compiler knows no class derives from it, calls
+// Update directly and inlines it, and the "virtual loop" becomes a loop of additions (and see
+// bench/CMakeLists.txt for the guess GCC would make otherwise).
 class Spinner : public engine::Behaviour {
     ENGINE_REFLECT()
 public:
@@ -23,6 +26,12 @@ const engine::TypeInfo& Spinner::Reflect() {
     static const auto info = engine::TypeInfo::For<Spinner>("Spinner").Inherit(engine::Behaviour::Reflect());
     return info;
 }
+
+}  // namespace bench
+
+namespace {
+
+using bench::Spinner;
 
 constexpr int kBehaviours = 10000;
 
@@ -57,7 +66,7 @@ void BM_PlainVirtualLoop(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBehaviours);
 }
 
-// Both over the same objects in one run, as a ratio (World / plain); the aim is at most 2.
+// Both over the same objects in one run, as a ratio (World / plain); the aim is at most 1.5.
 void BM_UpdateDispatchRatio(benchmark::State& state) {
     Scene scene;
     double worldSeconds = 0.0, plainSeconds = 0.0;

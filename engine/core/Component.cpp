@@ -11,10 +11,9 @@ void ThrowEmptyReference(const char* typeName) {
     throw MissingReference(fmt::format("empty reference to {}", typeName));
 }
 
-void Component::CheckAlive(const char* service) const {
-    if (IsDestroyed() || !owner)
-        throw MissingReference(fmt::format("{} of a destroyed component{}", service,
-                                           owner ? fmt::format(" on '{}'", owner->Name()) : std::string()));
+void Component::ThrowDestroyed(const char* service) const {
+    throw MissingReference(fmt::format("{} of a destroyed component{}", service,
+                                       owner ? fmt::format(" on '{}'", owner->Name()) : std::string()));
 }
 
 GameObject& Component::GetGameObject() const {

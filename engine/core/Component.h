@@ -42,10 +42,15 @@ protected:
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
-    // Raises MissingReference when this component has been destroyed.
-    void CheckAlive(const char* service) const;
+    // Raises MissingReference when this component has been destroyed. Inline: every transform
+    // accessor asks, and the answer is nearly always yes.
+    void CheckAlive(const char* service) const {
+        if (IsDestroyed() || !owner) [[unlikely]]
+            ThrowDestroyed(service);
+    }
 
 private:
+    [[noreturn]] void ThrowDestroyed(const char* service) const;
     friend class World;
     friend class GameObject;
     friend class Behaviour;

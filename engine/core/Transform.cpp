@@ -23,9 +23,15 @@ const TypeInfo& Transform::Reflect() {
 const TypeInfo& Transform::Type() const { return Reflect(); }
 
 void Transform::Invalidate() {
+    ++changes;
+    MarkDirty();
+}
+
+void Transform::MarkDirty() {
     worldDirty = true;
-    ++version;
-    for (Transform* c : children) c->Invalidate();
+    // An already dirty child's subtree is dirty already: posing a skeleton bone by bone stays linear.
+    for (Transform* c : children)
+        if (!c->worldDirty) c->MarkDirty();
 }
 
 const Mat4& Transform::LocalToWorld() const {
@@ -161,6 +167,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     const Quat rot = Rotation();
     const Vec3 scale = LossyScale();
     if (parent) std::erase(parent->children, this);
+    // The new chain may count fewer changes than the old one; a version must never come back.
+    if (parent) changes += parent->Version();
     parent = newParent;
     if (parent) parent->children.push_back(this);
     if (worldPositionStays) {

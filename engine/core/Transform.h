@@ -64,13 +64,21 @@ public:
     Transform* Find(const std::string& path) const;
     Transform& Root();
 
-    // Bumped on every change of this transform or an ancestor; lets services skip unchanged bodies.
-    std::uint64_t Version() const { return version; }
+    // Changes on every change of this transform or an ancestor and never comes back to an earlier
+    // value; lets services skip unchanged bodies. The sum of the changes counted along the chain, so
+    // a change bumps one counter rather than the whole subtree's.
+    std::uint64_t Version() const {
+        std::uint64_t sum = 0;
+        for (const Transform* t = this; t; t = t->parent) sum += t->changes;
+        return sum;
+    }
 
 private:
     friend class GameObject;
     friend class World;
+    // This transform changed: counts it and marks the world matrices below for recomputing.
     void Invalidate();
+    void MarkDirty();
     void Check() const { CheckAlive("Transform"); }
 
     Vec3 localPosition{0.0f};
@@ -79,8 +87,10 @@ private:
     Transform* parent = nullptr;
     std::vector<Transform*> children;
     mutable Mat4 worldMatrix{1.0f};
+    // A dirty transform's descendants are all dirty too: a world matrix is only made clean after
+    // its parent's.
     mutable bool worldDirty = true;
-    std::uint64_t version = 1;
+    std::uint64_t changes = 1;
 };
 
 }  // namespace engine

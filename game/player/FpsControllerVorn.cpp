@@ -174,6 +174,10 @@ bool FpsControllerVorn::HitOther(std::array<engine::RaycastHit, kCastHits>& hits
 }
 
 void FpsControllerVorn::GroundTest() {
+    // FixedUpdate clears the flag before each step; once one contact found ground, a sphere cast for
+    // each further contact of the step could only set it again (a dozen enemies touching the player
+    // made a dozen casts a step).
+    if (_isGrounded) return;
     const engine::Bounds bounds = _collider->GetBounds();
     const float radius = bounds.extents.x - 0.01f;
     const engine::QueryCount found = World().Physics().SphereCastAll(bounds.center, radius, -engine::math::kUp,

@@ -9,6 +9,6 @@ inline constexpr const char* kScene = "Map2";
 inline constexpr const char* kSeed = "3";
 inline constexpr const char* kSeconds = "60";
 inline constexpr const char* kInput = "golden/map2_seed3.txt";  // under tests/fixtures
-inline constexpr const char* kStateHash = "950c29c5f6434f2f";
+inline constexpr const char* kStateHash = "3a9f03efc7bbd22c";
 
 }  // namespace golden

@@ -490,6 +490,30 @@ TEST(Physics, ChildCollidersFormOneBodyAndReportToTheBodysObject) {
     EXPECT_EQ(hit.rigidbody, &rb);
 }
 
+// The step writes the body's pose back, which leaves its parts' matrices stale; a later move of a
+// joint between them must still reach Bullet.
+TEST(Physics, APartFollowsAJointMovedAfterTheStepWroteItsBodyBack) {
+    HeadlessWorld world;
+    Ground(world);
+    GameObject& crate = world.CreateObject("Crate");
+    crate.GetTransform().SetPosition({0, 0.5f, 0});
+    auto& rb = crate.AddComponent<Rigidbody>();
+    crate.AddComponent<BoxCollider>();
+    GameObject& arm = world.CreateObject("Arm", &crate);
+    GameObject& hand = world.CreateObject("Hand", &arm);
+    hand.GetTransform().SetLocalPosition({0, 0.5f, 0});
+    hand.AddComponent<SphereCollider>().radius = 0.25f;
+    world.RunFor(0.5);
+    engine::RaycastHit hit;
+    EXPECT_FALSE(world.Physics().Raycast({3, 5, 0}, {0, -1, 0}, 4.9f, hit));
+    for (float x : {3.0f, -2.0f}) {
+        arm.GetTransform().SetLocalPosition({x, 0, 0});
+        ASSERT_TRUE(world.Physics().Raycast({x, 5, 0}, {0, -1, 0}, 4.9f, hit)) << "arm at " << x;
+        EXPECT_EQ(hit.rigidbody, &rb);
+        EXPECT_NEAR(hit.point.y, 1.25f, 0.05f);
+    }
+}
+
 TEST(Physics, TransformsDriveKinematicAndTeleportedBodies) {
     HeadlessWorld world;
     SphereCollider* shape = nullptr;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "support/TestWorld.h"
 
 namespace {
@@ -91,6 +94,64 @@ TEST(Transform, HierarchyAndSpaces) {
     c.SetParent(nullptr, true);  // keeps the world pose
     ExpectNear(c.Position(), {10, 1, -3});
     ExpectNear(c.Forward(), {0, 0, -1});
+}
+
+// Small angles take a normalised lerp, large ones the exact arc; both must stay on the arc's
+// angle within a tenth of a degree (float acos near 1 is coarse), take the short way round and respect t's clamp.
+TEST(Transform, SlerpFollowsTheArcAtSmallAndLargeAngles) {
+    const Quat from = math::Euler({10, 20, 0});
+    for (float degrees : {0.5f, 10.0f, 29.0f, 31.0f, 90.0f, 179.0f}) {
+        const Vec3 axis = glm::normalize(Vec3{1, 2, -1});
+        const Quat to = math::AngleAxis(degrees, axis) * from;
+        for (float t : {0.0f, 0.1f, 0.25f, 0.5f, 0.9f, 1.0f}) {
+            const Quat q = math::Slerp(from, to, t);
+            EXPECT_NEAR(glm::length(q), 1.0f, 1e-5f);
+            EXPECT_NEAR(math::Angle(from, q), degrees * t, 0.1f) << degrees << " degrees, t " << t;
+            EXPECT_NEAR(math::Angle(q, to), degrees * (1.0f - t), 0.1f) << degrees << " degrees, t " << t;
+        }
+        // The same rotation written with the opposite sign: still the short way.
+        EXPECT_NEAR(math::Angle(from, math::Slerp(from, -to, 0.5f)), degrees * 0.5f, 0.1f) << degrees;
+        EXPECT_NEAR(math::Angle(math::Slerp(from, to, 2.0f), to), 0.0f, 0.1f);
+        EXPECT_NEAR(math::Angle(math::Slerp(from, to, -1.0f), from), 0.0f, 0.1f);
+    }
+}
+
+// Services compare versions to skip unchanged transforms, sometimes saved while the matrix was
+// stale: any change above must still show below, and a version never comes back.
+TEST(Transform, VersionChangesWithEveryAncestorAndNeverRepeats) {
+    test::HeadlessWorld world;
+    auto& root = world.CreateObject("Root");
+    auto& arm = world.CreateObject("Arm", &root);
+    auto& hand = world.CreateObject("Hand", &arm);
+    engine::Transform& r = root.GetTransform();
+    engine::Transform& a = arm.GetTransform();
+    engine::Transform& h = hand.GetTransform();
+    h.SetLocalPosition({0, 0, 1});
+    std::vector<std::uint64_t> seen{h.Version()};
+    auto changed = [&](const char* what) {
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), h.Version()), 0) << what;
+        seen.push_back(h.Version());
+    };
+    // Unread in between: the hand stays stale while its parents move, twice each.
+    r.SetPosition({1, 0, 0});
+    changed("root moved");
+    a.SetLocalPosition({0, 2, 0});
+    changed("arm moved");
+    r.SetPosition({2, 0, 0});
+    changed("root moved again");
+    a.SetLocalEulerAngles({0, 90, 0});
+    changed("arm turned");
+    ExpectNear(h.Position(), {3, 2, 0});  // the matrix caught up with all four
+    const std::uint64_t read = h.Version();
+    EXPECT_EQ(h.Version(), read);  // reading changes nothing
+    // A new parent whose chain has counted far fewer changes.
+    auto& fresh = world.CreateObject("Fresh");
+    h.SetParent(&fresh.GetTransform(), true);
+    changed("reparented");
+    ExpectNear(h.Position(), {3, 2, 0});
+    r.SetPosition({5, 0, 0});
+    EXPECT_EQ(h.Version(), seen.back());  // the old root is no longer above it
+    ExpectNear(h.Position(), {3, 2, 0});
 }
 
 }  // namespace
