@@ -20,8 +20,9 @@ import { cases } from './cases.mjs';
 import { Case, CaseFailure, startOtherOrigin, startServer } from './harness.mjs';
 
 const usage = 'usage: node web/tests/run.mjs --site DIR [--chromium PATH] [--only TEXT] [--shots DIR]';
-// Far above any case's own time on a loaded 2-core machine (the longest takes ~25 s there).
-const kCaseLimitSeconds = 240;
+// Above the longest wait a case guards itself with (240 s for the player to be hurt) plus its
+// page's loading; a case takes 1-30 s even on a loaded 2-core machine.
+const kCaseLimitSeconds = 420;
 
 function parseArguments(argv) {
   const options = { site: null, chromium: process.env.HORDE_CHROMIUM || null, only: null, shots: null };
