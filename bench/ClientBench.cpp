@@ -25,6 +25,7 @@
 
 #include <fmt/format.h>
 
+#include "bench/HordeScene.h"
 #include "client/Client.h"
 #include "client/FigureScene.h"
 #include "client/SceneRenderer.h"
@@ -202,19 +203,11 @@ public:
     }
 
 private:
-    // Round the spawn points on a spiral, kept inside the walls (as the horde benchmark does).
+    // Placed as the horde benchmark places its enemies.
     void Spawn(engine::World& world, const engine::Template& templ,
                const std::vector<engine::Ref<engine::GameObject>>& points, int count) {
-        for (int i = 0; i < count; ++i) {
-            const engine::Vec3 at = points[static_cast<std::size_t>(i) % points.size()]->GetTransform().Position();
-            const int ring = i / static_cast<int>(points.size());
-            const float angle = static_cast<float>(ring) * 2.4f;
-            const float radius = 1.2f * std::sqrt(static_cast<float>(ring));
-            const engine::Vec3 spot = glm::clamp(
-                at + engine::Vec3(radius * std::cos(angle), 0.0f, radius * std::sin(angle)),
-                engine::Vec3(-23.0f, -10.0f, -23.0f), engine::Vec3(23.0f, 10.0f, 23.0f));
-            enemies.push_back(world.Instantiate(templ, spot, engine::math::kIdentity));
-        }
+        for (int i = 0; i < count; ++i)
+            enemies.push_back(world.Instantiate(templ, bench::SpawnSpot(points, i), engine::math::kIdentity));
     }
 
     game::GameManager* manager = nullptr;

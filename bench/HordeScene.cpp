@@ -71,18 +71,20 @@ void Horde::MakeRoomForAgents(int agents) {
     if (!nav.Build(vertices, triangles, settings, &error)) problem = "the larger crowd's mesh did not build: " + error;
 }
 
-// Round the spawn points, a few metres apart, so the crowd does not start as one pile.
+Vec3 SpawnSpot(const std::vector<engine::Ref<engine::GameObject>>& points, int i) {
+    const Vec3 at = points[static_cast<std::size_t>(i) % points.size()]->GetTransform().Position();
+    const int ring = i / static_cast<int>(points.size());
+    const float angle = static_cast<float>(ring) * 2.4f;  // golden-angle spiral
+    const float radius = 1.2f * std::sqrt(static_cast<float>(ring));
+    const Vec3 offset{radius * std::cos(angle), 0.0f, radius * std::sin(angle)};
+    // Kept inside the arena's walls, which the outer spawn points stand close to.
+    return glm::clamp(at + offset, Vec3{-23.0f, -10.0f, -23.0f}, Vec3{23.0f, 10.0f, 23.0f});
+}
+
 void Horde::Spawn(const engine::Template& templ, const std::vector<engine::Ref<engine::GameObject>>& points,
                   int count) {
     for (int i = 0; i < count; ++i) {
-        const Vec3 at = points[static_cast<std::size_t>(i) % points.size()]->GetTransform().Position();
-        const int ring = i / static_cast<int>(points.size());
-        const float angle = static_cast<float>(ring) * 2.4f;  // golden-angle spiral
-        const float radius = 1.2f * std::sqrt(static_cast<float>(ring));
-        const Vec3 offset{radius * std::cos(angle), 0.0f, radius * std::sin(angle)};
-        // Kept inside the arena's walls, which the outer spawn points stand close to.
-        const Vec3 spot = glm::clamp(at + offset, Vec3{-23.0f, -10.0f, -23.0f}, Vec3{23.0f, 10.0f, 23.0f});
-        engine::Ref<engine::GameObject> o = world.Instantiate(templ, spot, engine::math::kIdentity);
+        engine::Ref<engine::GameObject> o = world.Instantiate(templ, SpawnSpot(points, i), engine::math::kIdentity);
         enemies.push_back({o.Get(), o->GetComponent<engine::Rigidbody>()});
     }
 }

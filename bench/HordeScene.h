@@ -27,6 +27,10 @@ constexpr int kSettlingFrames = 20 * 60;     // 20 s of game time before any fra
 // The game's World options over the source tree's assets, with the log kept quiet.
 engine::WorldOptions GameOptions();
 
+// Where the i-th of a kind's enemies is placed: round the spawn points (taken in turn) on a
+// spiral, a few metres apart so the crowd does not start as one pile, kept inside the walls.
+engine::Vec3 SpawnSpot(const std::vector<engine::Ref<engine::GameObject>>& points, int i);
+
 struct Enemy {
     engine::GameObject* object;
     engine::Rigidbody* body;
