@@ -261,14 +261,14 @@ void DrawList::Begin(engine::World& world) {
     weapon = main && main->weaponView && parent ? &parent->GetGameObject() : nullptr;
     if (weapon) rigs.push_back({weapon, main});
 
-    parts.clear();
+    placedRenderers.clear();
     for (engine::MeshRenderer* r : state.MeshRenderers()) {
         if (!r->mesh || r->color.w <= 0.0f) continue;
         engine::GameObject& object = r->GetGameObject();
         const MeshShape& shape = Shape(r->mesh);
         const Mat4& model = object.GetTransform().LocalToWorld();
-        parts.push_back({r, &shape, model, Vec3(model * Vec4(shape.center, 1.0f)), shape.radius * MaxScale(model),
-                         rigs.empty() ? nullptr : OwnerCamera(object)});
+        placedRenderers.push_back({r, &shape, model, Vec3(model * Vec4(shape.center, 1.0f)),
+                                   shape.radius * MaxScale(model), rigs.empty() ? nullptr : OwnerCamera(object)});
     }
 }
 
@@ -343,7 +343,7 @@ void DrawList::Collect(engine::World& world, const DrawView& view) {
         return nullptr;
     };
 
-    for (const Part& part : parts) {
+    for (const PlacedRenderer& part : placedRenderers) {
         if (part.owner != wanted) continue;
         engine::MeshRenderer* r = part.renderer;
         const MeshShape* shape = part.shape;
@@ -522,7 +522,7 @@ void DrawList::CollectCanvases(engine::World& world, const DrawView& view, const
 void DrawList::CollectCasters(const Mat4& lightViewProjection, const DrawView* view) {
     for (DrawGroup& g : casterGroups) g.plain.clear();
     const Frustum frustum(lightViewProjection);
-    for (const Part& part : parts) {
+    for (const PlacedRenderer& part : placedRenderers) {
         const engine::MeshRenderer* r = part.renderer;
         if (!r->castShadows || r->color.w < 0.999f || !frustum.Sees(part.center, part.radius)) continue;
         // A part too small to draw casts a shadow about as small, just beside it.

@@ -17,7 +17,7 @@
 // shape small on screen is grouped under its coarse version, and a part a few pixels across (a
 // far wolf's ears) is left out of the view and of the shadow map.
 //
-// Begin works out every mesh renderer's world bounds once (Part); each view and the shadow
+// Begin works out every mesh renderer's world bounds once (PlacedRenderer); each view and the shadow
 // map read them from there.
 #include <memory>
 #include <optional>
@@ -184,7 +184,7 @@ public:
 
 private:
     // A mesh renderer as this frame's views read it.
-    struct Part {
+    struct PlacedRenderer {
         engine::MeshRenderer* renderer;
         const MeshShape* shape;
         engine::Mat4 model;           // its LocalToWorld
@@ -207,7 +207,7 @@ private:
                          engine::Vec3 up);
 
     std::unordered_map<const engine::Mesh*, std::unique_ptr<MeshShape>> shapes;
-    std::vector<Part> parts;  // every drawable mesh renderer, as of Begin
+    std::vector<PlacedRenderer> placedRenderers;  // every drawable mesh renderer, as of Begin
     engine::Camera* main = nullptr;
     engine::GameObject* weapon = nullptr;  // the main camera's parent when it is a weapon's; its rig is keyed by `main`
     std::vector<engine::Camera*> overlayCameras;  // live cameras other than the main one, by depth
