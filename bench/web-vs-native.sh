@@ -5,7 +5,7 @@
 # both sides under the same load.
 #   bench/web-vs-native.sh [--rounds N] [--frames N] [--no-build]   (HORDE_JOBS: build jobs, default 6)
 # The native build goes to build-bench/ (Release, no tests, no window), the web one to the preset
-# web-nav's build-web/nav/ (Release, for node); --no-build runs what is built. Needs the library
+# web-bench's build-web/bench/ (Release, for node); --no-build runs what is built. Needs the library
 # sources scripts/web fetches into build-web/deps.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,7 +32,7 @@ done
 # shellcheck disable=SC2034  # read by web/emscripten-env.sh
 root=$PWD
 native="build-bench/bench/horde_frame_bench"
-web="build-web/nav/bench/horde_frame_bench.js"
+web="build-web/bench/bench/horde_frame_bench.js"
 if [ $build -eq 1 ]; then
   if [ ! -d build-web/deps/src/bullet ]; then
     echo "web-vs-native: build-web/deps/src is missing; scripts/web fetches the library sources" >&2
@@ -44,8 +44,8 @@ if [ $build -eq 1 ]; then
   (
     # shellcheck source=../web/emscripten-env.sh
     . web/emscripten-env.sh
-    emcmake cmake --preset web-nav >/dev/null
-    cmake --build --preset web-nav --target horde_frame_bench -j "${HORDE_JOBS:-6}"
+    emcmake cmake --preset web-bench >/dev/null
+    cmake --build --preset web-bench --target horde_frame_bench -j "${HORDE_JOBS:-6}"
   )
 fi
 for f in "$native" "$web"; do
