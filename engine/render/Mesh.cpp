@@ -74,6 +74,18 @@ std::vector<ProfilePoint> Arc(float radius, float centreY, float fromDeg, float 
 }  // namespace
 
 std::shared_ptr<const Mesh> Mesh::Create(std::string name, Data data, std::string& error) {
+    return Make(std::move(name), std::move(data), true, error);
+}
+
+std::shared_ptr<const Mesh> Mesh::CreateWithUnitNormals(std::string name, Data data, std::string& error) {
+    if (data.normals.size() != data.positions.size()) {
+        error = fmt::format("mesh '{}': {} normals for {} positions", name, data.normals.size(), data.positions.size());
+        return nullptr;
+    }
+    return Make(std::move(name), std::move(data), false, error);
+}
+
+std::shared_ptr<const Mesh> Mesh::Make(std::string name, Data data, bool normalize, std::string& error) {
     auto fail = [&](const std::string& why) -> std::shared_ptr<const Mesh> {
         error = fmt::format("mesh '{}': {}", name, why);
         return nullptr;
@@ -104,7 +116,8 @@ std::shared_ptr<const Mesh> Mesh::Create(std::string name, Data data, std::strin
         Vec3& v = data.normals[i];
         const float len = glm::length(v);
         if (!Finite(v) || len < 1e-12f) return fail(fmt::format("normal {} has no direction", i));
-        v /= len;
+        if (normalize) v /= len;
+        else if (std::fabs(len - 1.0f) > 1e-3f) return fail(fmt::format("normal {} is not of unit length", i));
     }
     auto mesh = std::shared_ptr<Mesh>(new Mesh());
     mesh->name = std::move(name);
