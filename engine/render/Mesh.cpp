@@ -114,10 +114,13 @@ std::shared_ptr<const Mesh> Mesh::Make(std::string name, Data data, bool normali
     }
     for (std::size_t i = 0; i < n; ++i) {
         Vec3& v = data.normals[i];
+        if (!normalize) {
+            if (!Finite(v)) return fail(fmt::format("normal {} is not finite", i));
+            continue;
+        }
         const float len = glm::length(v);
         if (!Finite(v) || len < 1e-12f) return fail(fmt::format("normal {} has no direction", i));
-        if (normalize) v /= len;
-        else if (std::fabs(len - 1.0f) > 1e-3f) return fail(fmt::format("normal {} is not of unit length", i));
+        v /= len;
     }
     auto mesh = std::shared_ptr<Mesh>(new Mesh());
     mesh->name = std::move(name);

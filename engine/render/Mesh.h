@@ -33,8 +33,9 @@ public:
     };
     // Checks `data`; returns null and sets `error` (naming the mesh) when it does not make a mesh.
     static std::shared_ptr<const Mesh> Create(std::string name, Data data, std::string& error);
-    // The same checks for data copied from a made mesh (a baked file), whose normals are already
-    // of unit length: they are kept as they are, so the copy is the mesh bit for bit.
+    // Data copied from a made mesh (a baked file, its bytes checksummed), with its normals: the
+    // same checks but for the normals' lengths, and the normals kept as they are, so the copy is
+    // the mesh bit for bit.
     static std::shared_ptr<const Mesh> CreateWithUnitNormals(std::string name, Data data, std::string& error);
     // Parses the file format above; errors name `path` and the line.
     static std::shared_ptr<const Mesh> FromJson(std::string name, const std::string& text, const std::string& path,

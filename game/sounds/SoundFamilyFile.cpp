@@ -52,11 +52,12 @@ bool ReadSoundFamilyBody(std::string_view body, Family& family, std::string& pro
                                   samples.size());
             return false;
         }
-        for (const float s : samples)
-            if (!(std::fabs(s) <= 1.0f)) {  // NaN too
-                problem = fmt::format("clip '{}' holds a sample out of [-1, 1]", name);
-                return false;
-            }
+        bool inRange = true;  // without an early exit, so the loop is vectorised
+        for (const float s : samples) inRange &= std::fabs(s) <= 1.0f;  // NaN too
+        if (!inRange) {
+            problem = fmt::format("clip '{}' holds a sample out of [-1, 1]", name);
+            return false;
+        }
         read.push_back(engine::AudioClip::FromSamples(std::move(name), std::move(samples), rate, channels));
     }
     if (!in.AtEnd()) {
