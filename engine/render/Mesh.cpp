@@ -125,10 +125,11 @@ std::shared_ptr<const Mesh> Mesh::Make(std::string name, Data data, bool normali
     auto mesh = std::shared_ptr<Mesh>(new Mesh());
     mesh->name = std::move(name);
     mesh->boundsMin = mesh->boundsMax = data.positions.front();
-    for (const Vec3& p : data.positions) {
-        mesh->boundsMin = glm::min(mesh->boundsMin, p);
-        mesh->boundsMax = glm::max(mesh->boundsMax, p);
-    }
+    for (const Vec3& p : data.positions)
+        for (int axis = 0; axis < 3; ++axis) {  // glm::min and max call through a function pointer each
+            mesh->boundsMin[axis] = std::min(mesh->boundsMin[axis], p[axis]);
+            mesh->boundsMax[axis] = std::max(mesh->boundsMax[axis], p[axis]);
+        }
     mesh->data = std::move(data);
     return mesh;
 }

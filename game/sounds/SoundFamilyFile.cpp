@@ -52,9 +52,9 @@ bool ReadSoundFamilyBody(std::string_view body, Family& family, std::string& pro
                                   samples.size());
             return false;
         }
-        bool inRange = true;  // without an early exit, so the loop is vectorised
-        for (const float s : samples) inRange &= std::fabs(s) <= 1.0f;  // NaN too
-        if (!inRange) {
+        std::size_t outOfRange = 0;  // a count, not an early exit, so the loop is vectorised
+        for (const float s : samples) outOfRange += !(std::fabs(s) <= 1.0f);  // NaN too
+        if (outOfRange > 0) {
             problem = fmt::format("clip '{}' holds a sample out of [-1, 1]", name);
             return false;
         }
