@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "engine/assets/AssetDatabase.h"
+#include "engine/assets/SharedAssets.h"
 #include "engine/core/World.h"
 
 namespace engine {
@@ -18,26 +19,6 @@ constexpr std::uint32_t kVersion = 1;
 // magic, kind, version, key, body size, body hash
 constexpr std::size_t kHeaderSize = 4 + 4 + 4 + 8 + 8 + 8;
 
-// The body's checksum, eight bytes a step in four lanes: a sound family is megabytes, and a hash
-// of one byte a step would cost a first load milliseconds.
-std::uint64_t BodyHash(std::string_view bytes) {
-    constexpr std::uint64_t kPrime = 0x100000001b3ull;
-    std::uint64_t lanes[4] = {0xcbf29ce484222325ull, 0x84222325cbf29ce4ull, 0x9e3779b97f4a7c15ull,
-                              0xc2b2ae3d27d4eb4full};
-    std::size_t i = 0;
-    for (; i + 32 <= bytes.size(); i += 32)
-        for (int lane = 0; lane < 4; ++lane) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes.data() + i + 8 * lane, 8);
-            lanes[lane] = (lanes[lane] ^ word) * kPrime;
-            lanes[lane] ^= lanes[lane] >> 29;
-        }
-    std::uint64_t h = bytes.size();
-    for (const std::uint64_t lane : lanes) h = (h ^ lane) * kPrime;
-    for (; i < bytes.size(); ++i) h = (h ^ static_cast<unsigned char>(bytes[i])) * kPrime;
-    return h ^ (h >> 32);
-}
-
 }  // namespace
 
 std::string WriteBakedFile(std::string_view kind, std::uint64_t key, std::string_view body) {
@@ -48,7 +29,7 @@ std::string WriteBakedFile(std::string_view kind, std::uint64_t key, std::string
     out.Put(kVersion);
     out.Put(key);
     out.Put(static_cast<std::uint64_t>(body.size()));
-    out.Put(BodyHash(body));
+    out.Put(ContentHash(body));
     return text + out.Bytes() + std::string(body);
 }
 
@@ -78,7 +59,7 @@ BakedRead ReadBakedFile(std::string_view bytes, std::string_view kind, std::uint
         return BakedRead::Corrupt;
     }
     const std::string_view rest = bytes.substr(kHeaderSize);
-    if (BodyHash(rest) != hash) {
+    if (ContentHash(rest) != hash) {
         problem = "its checksum does not match";
         return BakedRead::Corrupt;
     }
