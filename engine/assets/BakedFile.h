@@ -1,7 +1,7 @@
 #pragma once
 // The envelope of a file the build bakes from code (the synthesized sound families, the model
-// families): a header that says which kind it holds, which code made it and how long its body is,
-// then the body and its checksum. A loader reads the body only once the envelope holds, and reads
+// families): a header that says which kind it holds, which code made it, how long its body is and
+// the body's checksum, then the body. A loader reads the body only once the envelope holds, and reads
 // it through a BakedReader, which checks every count against what is left before using it, so a
 // damaged file is refused with the reason instead of read past its end.
 //
