@@ -1,8 +1,12 @@
 // An arena's first load, a second load in a fresh World and a restart (the same scene again in the
 // same World), against Recast alone building the arena's mesh in the same run. Each iteration has
 // a store of its own, so the first load finds nothing shared; the second World and the restart
-// find what the first load shared. The mesh is still built on every load: `*_less_nav_ms` takes
-// our own build of the same triangles off, for what a load costs once the mesh comes baked.
+// find what the first load shared.
+//
+// baked:1 runs as the game does, with the build's bake (the mesh, the sound and model families
+// read from it): `*_ratio` is the whole load against Recast. baked:0 has no bake, so every load
+// builds its mesh and the first makes the families: `*_less_nav_ms` takes our own build of the
+// same triangles off, for what the load costs beside the mesh.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -43,15 +47,17 @@ struct Load {
 [[gnu::noinline]] Load SecondLoad(engine::World& world, const std::string& scene) { return TimedLoad(world, scene); }
 [[gnu::noinline]] Load Restart(engine::World& world, const std::string& scene) { return TimedLoad(world, scene); }
 
-std::unique_ptr<engine::World> FreshWorld(const std::shared_ptr<engine::SharedAssets>& store) {
+std::unique_ptr<engine::World> FreshWorld(const std::shared_ptr<engine::SharedAssets>& store, bool baked) {
     engine::WorldOptions options = bench::GameOptions();
     options.sharedAssets = store;
+    options.bakedRoot = baked ? HORDE_BAKED_DIR : HORDE_BAKED_DIR "/none";
     game::GameManager::instance = {};
     return std::make_unique<engine::World>(std::move(options));
 }
 
 void BM_ArenaLoadsShared(benchmark::State& state) {
     const std::string scene = state.range(0) == 2 ? "Map2" : "Map1";
+    const bool baked = state.range(1) == 1;
     Load first, second, restart;
     double recast = 0.0, nav = 0.0;
     auto add = [](Load& sum, const Load& one) {
@@ -61,7 +67,7 @@ void BM_ArenaLoadsShared(benchmark::State& state) {
     };
     for (auto _ : state) {
         const auto store = std::make_shared<engine::SharedAssets>();
-        auto world = FreshWorld(store);
+        auto world = FreshWorld(store, baked);
         if (!add(first, FirstLoad(*world, scene)) || !add(restart, Restart(*world, scene))) {
             state.SkipWithError("the arena or its mesh did not load");
             return;
@@ -82,7 +88,7 @@ void BM_ArenaLoadsShared(benchmark::State& state) {
         recast += std::chrono::duration<double>(t1 - t0).count();
         nav += std::chrono::duration<double>(t2 - t1).count();
         world.reset();
-        auto next = FreshWorld(store);
+        auto next = FreshWorld(store, baked);
         if (!add(second, SecondLoad(*next, scene))) {
             state.SkipWithError("the arena did not load in a second World");
             return;
@@ -95,11 +101,17 @@ void BM_ArenaLoadsShared(benchmark::State& state) {
         const std::string key = name;
         state.counters[key + "_ms"] = load.seconds / n * 1e3;
         state.counters[key + "_ratio"] = recast > 0 ? load.seconds / recast : 0.0;
-        state.counters[key + "_less_nav_ms"] = (load.seconds - nav) / n * 1e3;
-        state.counters[key + "_less_nav_ratio"] = recast > 0 ? (load.seconds - nav) / recast : 0.0;
+        if (!baked) {
+            state.counters[key + "_less_nav_ms"] = (load.seconds - nav) / n * 1e3;
+            state.counters[key + "_less_nav_ratio"] = recast > 0 ? (load.seconds - nav) / recast : 0.0;
+        }
         state.counters[key + "_reads"] = static_cast<double>(load.reads) / n;
     }
 }
-BENCHMARK(BM_ArenaLoadsShared)->ArgName("map")->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_ArenaLoadsShared)
+    ->ArgNames({"map", "baked"})
+    ->ArgsProduct({{2, 1}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 
 }  // namespace

@@ -3,7 +3,9 @@
 # horde-icon. Nothing else is installed: the tests, benchmarks, horde-icon and horde-navbake stay in the build.
 install(TARGETS horde RUNTIME DESTINATION bin)
 install(DIRECTORY assets/ DESTINATION share/horde)
-install(DIRECTORY "${HORDE_BAKED_DIR}/navmesh" DESTINATION share/horde)  # app/: horde-navbake
+# app/: horde-navbake
+install(DIRECTORY "${HORDE_BAKED_DIR}/navmesh" "${HORDE_BAKED_DIR}/sounds" "${HORDE_BAKED_DIR}/models"
+  DESTINATION share/horde)
 if(HORDE_BUILD_CLIENT)
   install(FILES packaging/horde.desktop DESTINATION share/applications)
   foreach(size IN LISTS HORDE_ICON_SIZES)

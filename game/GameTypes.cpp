@@ -122,9 +122,9 @@ void InstallGame(engine::World& world) {
     AddHeliSounds(world.Assets());
     AddGunSounds(world.Assets());
     AddHudSounds(world.Assets());
-    sounds::Install(world.Assets());
+    sounds::Install(world);
     Soundtrack::Install(world);
-    models::Install(world.Assets());
+    models::Install(world);
     InstallFrontendSounds(world);
     AddWeaponSounds(world);
     AddProjectileMeshes(world.Assets());

@@ -31,15 +31,15 @@ decltype(Key::value) Interpolate(const std::vector<Key>& keys, float time, Lerp 
 template <class Key, class ReadValue>
 std::vector<Key> ReadKeys(const JsonValue& list, float length, const char* what, ReadValue read) {
     Array(list, what);
-    Expect(!list.items.empty(), list, fmt::format("{} needs at least one key", what));
+    Expect(!list.items.empty(), list, "{} needs at least one key", what);
     std::vector<Key> keys;
     for (const JsonValue& k : list.items) {
         CheckMembers(k, "a key", {"time", "value"});
         Key key;
         const JsonValue& t = Required(k, "time", "a key");
         key.time = Number(t, "a key's time");
-        Expect(key.time >= 0.0f && key.time <= length, t,
-               fmt::format("key time {} is outside the clip (0 to {} s)", key.time, length));
+        Expect(key.time >= 0.0f && key.time <= length, t, "key time {} is outside the clip (0 to {} s)", key.time,
+               length);
         Expect(keys.empty() || key.time > keys.back().time, t, "keys must be in ascending time");
         key.value = read(Required(k, "value", "a key"));
         keys.push_back(key);
@@ -59,8 +59,8 @@ ClipEvent ReadEvent(const JsonValue& e, float length) {
     ClipEvent event;
     const JsonValue& t = Required(e, "time", "an event");
     event.time = Number(t, "an event's time");
-    Expect(event.time >= 0.0f && event.time <= length, t,
-           fmt::format("event time {} is outside the clip (0 to {} s)", event.time, length));
+    Expect(event.time >= 0.0f && event.time <= length, t, "event time {} is outside the clip (0 to {} s)", event.time,
+           length);
     event.function = String(Required(e, "function", "an event"), "an event's function");
     int args = 0;
     if (const JsonValue* v = e.Find("int")) {
@@ -117,8 +117,7 @@ ClipLoadResult LoadClip(const std::string& name, const std::string& file, const 
                 Expect(path.IsString(), path, "a curve's path must be a string (\"\" for the object itself)");
                 curve.path = path.string;
                 for (const ClipCurve& other : clip->curves)
-                    Expect(other.path != curve.path, path,
-                           fmt::format("path \"{}\" has two curve entries", curve.path));
+                    Expect(other.path != curve.path, path, "path \"{}\" has two curve entries", curve.path);
                 const float length = clip->length;
                 if (const JsonValue* v = c.Find("localPosition"))
                     curve.localPosition = ReadKeys<Vec3Key>(*v, length, "localPosition", ReadVec3);

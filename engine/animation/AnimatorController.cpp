@@ -49,8 +49,7 @@ AnimatorParameter ReadParameter(const JsonValue& p, const AnimatorController& co
     AnimatorParameter param;
     const JsonValue& name = Required(p, "name", "a parameter");
     param.name = String(name, "a parameter's name");
-    Expect(controller.FindParameter(param.name) < 0, name,
-           fmt::format("parameter \"{}\" is declared twice", param.name));
+    Expect(controller.FindParameter(param.name) < 0, name, "parameter \"{}\" is declared twice", param.name);
     param.type = ReadParameterType(Required(p, "type", "a parameter"));
     if (const JsonValue* d = p.Find("default")) {
         switch (param.type) {
@@ -66,7 +65,7 @@ AnimatorParameter ReadParameter(const JsonValue& p, const AnimatorController& co
 int StateIndex(const AnimatorLayer& layer, const JsonValue& v, const char* what) {
     const std::string name = String(v, what);
     const int index = layer.FindState(name);
-    Expect(index >= 0, v, fmt::format("no state \"{}\" in layer \"{}\"", name, layer.name));
+    Expect(index >= 0, v, "no state \"{}\" in layer \"{}\"", name, layer.name);
     return index;
 }
 
@@ -77,13 +76,13 @@ AnimatorState ReadState(const JsonValue& s, const AnimatorLayer& layer, AssetDat
     const JsonValue& name = Required(s, "name", "a state");
     state.name = String(name, "a state's name");
     Expect(state.name != kAnyStateName, name, "\"Any State\" is reserved for any-state transitions");
-    Expect(layer.FindState(state.name) < 0, name,
-           fmt::format("state \"{}\" is declared twice in layer \"{}\"", state.name, layer.name));
+    Expect(layer.FindState(state.name) < 0, name, "state \"{}\" is declared twice in layer \"{}\"", state.name,
+           layer.name);
     if (const JsonValue* clip = s.Find("clip"); clip && !clip->IsNull()) {
         const std::string clipName = String(*clip, "a state's clip (a clip name or null)");
         std::string error;
         state.clip = assets.Find<AnimationClip>(clipName, &error);
-        Expect(state.clip != nullptr, *clip, fmt::format("state \"{}\": {}", state.name, error));
+        Expect(state.clip != nullptr, *clip, "state \"{}\": {}", state.name, error);
     }
     state.speed = NumberOr(s, "speed", 1.0f, "a state's speed");
     state.loop = BoolOr(s, "loop", state.clip && state.clip->loop, "a state's loop");
@@ -98,7 +97,7 @@ AnimatorState ReadState(const JsonValue& s, const AnimatorLayer& layer, AssetDat
                 entry.settings.line = h.line;
             }
             Expect(animation.HasStateBehaviour(entry.type), h,
-                   fmt::format("state \"{}\": no state behaviour type \"{}\" is registered", state.name, entry.type));
+                   "state \"{}\": no state behaviour type \"{}\" is registered", state.name, entry.type);
             animation.CreateStateBehaviour(entry);  // settings are checked now, not when an Animator wakes
             state.behaviours.push_back(std::move(entry));
         }
@@ -112,15 +111,15 @@ TransitionCondition ReadCondition(const JsonValue& c, const AnimatorController& 
     const JsonValue& p = Required(c, "parameter", "a condition");
     const std::string name = String(p, "a condition's parameter");
     condition.parameter = controller.FindParameter(name);
-    Expect(condition.parameter >= 0, p, fmt::format("no parameter \"{}\"", name));
+    Expect(condition.parameter >= 0, p, "no parameter \"{}\"", name);
     const ParameterType type = controller.parameters[condition.parameter].type;
     const JsonValue* mode = c.Find("mode");
     if (mode) condition.mode = ReadMode(*mode);
     else
         Expect(type == ParameterType::Bool || type == ParameterType::Trigger, c,
-               fmt::format("a condition on {} parameter \"{}\" needs a mode", ToString(type), name));
-    Expect(ModeFits(condition.mode, type), mode ? *mode : c,
-           fmt::format("mode does not fit {} parameter \"{}\"", ToString(type), name));
+               "a condition on {} parameter \"{}\" needs a mode", ToString(type), name);
+    Expect(ModeFits(condition.mode, type), mode ? *mode : c, "mode does not fit {} parameter \"{}\"", ToString(type),
+           name);
     const bool needsThreshold = condition.mode != ConditionMode::If && condition.mode != ConditionMode::IfNot;
     const JsonValue* threshold = c.Find("threshold");
     Expect(!threshold || needsThreshold, threshold ? *threshold : c, "If and IfNot take no threshold");
@@ -172,10 +171,10 @@ AnimatorLayer ReadLayer(const JsonValue& l, const AnimatorController& controller
     const JsonValue& name = Required(l, "name", "a layer");
     layer.name = String(name, "a layer's name");
     for (const AnimatorLayer& other : controller.layers)
-        Expect(other.name != layer.name, name, fmt::format("layer \"{}\" is declared twice", layer.name));
+        Expect(other.name != layer.name, name, "layer \"{}\" is declared twice", layer.name);
     layer.weight = NumberOr(l, "weight", 1.0f, "a layer's weight");
     const JsonValue& states = Array(Required(l, "states", "a layer"), "states");
-    Expect(!states.items.empty(), states, fmt::format("layer \"{}\" has no states", layer.name));
+    Expect(!states.items.empty(), states, "layer \"{}\" has no states", layer.name);
     for (const JsonValue& s : states.items) layer.states.push_back(ReadState(s, layer, assets, animation));
     if (const JsonValue* d = l.Find("defaultState")) layer.defaultState = StateIndex(layer, *d, "defaultState");
     if (const JsonValue* transitions = l.Find("transitions")) {

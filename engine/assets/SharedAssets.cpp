@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstring>
 
 #include "engine/data/DataFile.h"
 
@@ -35,13 +36,24 @@ bool StillHolds(FileStamp& stamp, std::size_t& reads) {
 
 }  // namespace
 
-std::uint64_t ContentHash(const std::string& bytes) {
-    std::uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
-    for (const char c : bytes) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 0x100000001b3ull;
-    }
-    return h;
+// Eight bytes a step in four lanes: every file a load reads is hashed for its stamp, and a baked
+// family is megabytes, where a hash of one byte a step would cost a first load milliseconds.
+std::uint64_t ContentHash(std::string_view bytes) {
+    constexpr std::uint64_t kPrime = 0x100000001b3ull;
+    std::uint64_t lanes[4] = {0xcbf29ce484222325ull, 0x84222325cbf29ce4ull, 0x9e3779b97f4a7c15ull,
+                              0xc2b2ae3d27d4eb4full};
+    std::size_t i = 0;
+    for (; i + 32 <= bytes.size(); i += 32)
+        for (int lane = 0; lane < 4; ++lane) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + i + 8 * lane, 8);
+            lanes[lane] = (lanes[lane] ^ word) * kPrime;
+            lanes[lane] ^= lanes[lane] >> 29;
+        }
+    std::uint64_t h = bytes.size();
+    for (const std::uint64_t lane : lanes) h = (h ^ lane) * kPrime;
+    for (; i < bytes.size(); ++i) h = (h ^ static_cast<unsigned char>(bytes[i])) * kPrime;
+    return h ^ (h >> 32);
 }
 
 bool FileStamp::Stat(const std::string& path, FileStamp& stamp) {

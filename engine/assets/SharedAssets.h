@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -37,7 +38,9 @@ struct FileStamp {
     bool SameFile(const FileStamp& other) const;
 };
 
-std::uint64_t ContentHash(const std::string& bytes);
+// A fast hash of bytes: the check of a file whose stamp is not yet trusted, and the checksum of a
+// baked file.
+std::uint64_t ContentHash(std::string_view bytes);
 
 class SharedAssets {
 public:

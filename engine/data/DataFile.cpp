@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -18,23 +19,34 @@ std::string TooLarge(const std::string& name, std::size_t maxBytes) {
 }
 
 // Reads to the end; false once more than `maxBytes` arrive or a read fails.
-bool ReadAll(int fd, const std::string& name, std::string& text, std::string& error, std::size_t maxBytes) {
-    std::string read;
-    char chunk[64 * 1024];
+// Reads into the string itself, from a first size of `expected` (a regular file's, so most reads
+// take one call and one copy; a baked family is megabytes), growing it for a stream or a file that
+// grew meanwhile.
+bool ReadAll(int fd, const std::string& name, std::string& text, std::string& error, std::size_t maxBytes,
+             std::size_t expected = 0) {
+    // One byte past the limit, so reading it finds the file too large.
+    const std::size_t cap = maxBytes < SIZE_MAX ? maxBytes + 1 : maxBytes;
+    std::string read(std::min(expected + 1, cap), '\0');
+    std::size_t size = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (size == read.size()) {
+            if (size >= cap) break;
+            read.resize(std::min(std::max<std::size_t>(size * 2, 64 * 1024), cap));
+        }
+        const ssize_t n = ::read(fd, read.data() + size, read.size() - size);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             error = fmt::format("{}: cannot read: {}", name, std::strerror(errno));
             return false;
         }
         if (n == 0) break;
-        if (static_cast<std::size_t>(n) > maxBytes - read.size()) {
-            error = TooLarge(name, maxBytes);
-            return false;
-        }
-        read.append(chunk, static_cast<std::size_t>(n));
+        size += static_cast<std::size_t>(n);
     }
+    if (size > maxBytes) {
+        error = TooLarge(name, maxBytes);
+        return false;
+    }
+    read.resize(size);
     text = std::move(read);
     return true;
 }
@@ -73,7 +85,7 @@ bool ReadDataFile(const std::string& path, std::string& text, std::string& error
         return false;
     }
     // The limit holds while reading too, should the file grow meanwhile.
-    return ReadAll(file.fd, path, text, error, maxBytes);
+    return ReadAll(file.fd, path, text, error, maxBytes, static_cast<std::size_t>(status.st_size));
 }
 
 bool ReadDataStream(int fd, const std::string& name, std::string& text, std::string& error, std::size_t maxBytes) {

@@ -74,6 +74,18 @@ std::vector<ProfilePoint> Arc(float radius, float centreY, float fromDeg, float 
 }  // namespace
 
 std::shared_ptr<const Mesh> Mesh::Create(std::string name, Data data, std::string& error) {
+    return Make(std::move(name), std::move(data), true, error);
+}
+
+std::shared_ptr<const Mesh> Mesh::CreateWithUnitNormals(std::string name, Data data, std::string& error) {
+    if (data.normals.size() != data.positions.size()) {
+        error = fmt::format("mesh '{}': {} normals for {} positions", name, data.normals.size(), data.positions.size());
+        return nullptr;
+    }
+    return Make(std::move(name), std::move(data), false, error);
+}
+
+std::shared_ptr<const Mesh> Mesh::Make(std::string name, Data data, bool normalize, std::string& error) {
     auto fail = [&](const std::string& why) -> std::shared_ptr<const Mesh> {
         error = fmt::format("mesh '{}': {}", name, why);
         return nullptr;
@@ -102,6 +114,10 @@ std::shared_ptr<const Mesh> Mesh::Create(std::string name, Data data, std::strin
     }
     for (std::size_t i = 0; i < n; ++i) {
         Vec3& v = data.normals[i];
+        if (!normalize) {
+            if (!Finite(v)) return fail(fmt::format("normal {} is not finite", i));
+            continue;
+        }
         const float len = glm::length(v);
         if (!Finite(v) || len < 1e-12f) return fail(fmt::format("normal {} has no direction", i));
         v /= len;
@@ -109,10 +125,11 @@ std::shared_ptr<const Mesh> Mesh::Create(std::string name, Data data, std::strin
     auto mesh = std::shared_ptr<Mesh>(new Mesh());
     mesh->name = std::move(name);
     mesh->boundsMin = mesh->boundsMax = data.positions.front();
-    for (const Vec3& p : data.positions) {
-        mesh->boundsMin = glm::min(mesh->boundsMin, p);
-        mesh->boundsMax = glm::max(mesh->boundsMax, p);
-    }
+    for (const Vec3& p : data.positions)
+        for (int axis = 0; axis < 3; ++axis) {  // glm::min and max call through a function pointer each
+            mesh->boundsMin[axis] = std::min(mesh->boundsMin[axis], p[axis]);
+            mesh->boundsMax[axis] = std::max(mesh->boundsMax[axis], p[axis]);
+        }
     mesh->data = std::move(data);
     return mesh;
 }

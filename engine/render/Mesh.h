@@ -33,6 +33,10 @@ public:
     };
     // Checks `data`; returns null and sets `error` (naming the mesh) when it does not make a mesh.
     static std::shared_ptr<const Mesh> Create(std::string name, Data data, std::string& error);
+    // Data copied from a made mesh (a baked file, its bytes checksummed), with its normals: the
+    // same checks but for the normals' lengths, and the normals kept as they are, so the copy is
+    // the mesh bit for bit.
+    static std::shared_ptr<const Mesh> CreateWithUnitNormals(std::string name, Data data, std::string& error);
     // Parses the file format above; errors name `path` and the line.
     static std::shared_ptr<const Mesh> FromJson(std::string name, const std::string& text, const std::string& path,
                                                 std::string& error);
@@ -48,6 +52,7 @@ public:
 
 private:
     Mesh() = default;
+    static std::shared_ptr<const Mesh> Make(std::string name, Data data, bool normalize, std::string& error);
     std::string name;
     Data data;
     Vec3 boundsMin{0.0f}, boundsMax{0.0f};

@@ -3,16 +3,15 @@
 #include <typeindex>
 
 #include "engine/assets/AssetDatabase.h"
+#include "engine/core/World.h"
 #include "engine/render/Mesh.h"
+#include "game/BakeKey.h"
+#include "game/models/ModelFamilyFile.h"
 
 namespace game::models {
 namespace {
 
-struct Family {
-    const char* prefix;
-    FamilyMaker make;
-};
-constexpr Family kFamilies[] = {
+constexpr NamedFamily kFamilies[] = {
     {"Devil", DevilMeshes},
     {"Bull", BullMeshes},
     {"Rhino", RhinoMeshes},
@@ -28,8 +27,10 @@ constexpr Family kFamilies[] = {
 
 }  // namespace
 
+std::span<const NamedFamily> Families() { return kFamilies; }
+
 FamilyMaker FamilyOf(const std::string& name) {
-    for (const Family& f : kFamilies)
+    for (const NamedFamily& f : kFamilies)
         if (name.rfind(f.prefix, 0) == 0) return f.make;
     return nullptr;
 }
@@ -37,31 +38,44 @@ FamilyMaker FamilyOf(const std::string& name) {
 namespace {
 
 const char* PrefixOf(FamilyMaker make) {
-    for (const Family& f : kFamilies)
+    for (const NamedFamily& f : kFamilies)
         if (f.make == make) return f.prefix;
     return "";
+}
+
+// The family from the bake when it holds it whole and made by this code, else built.
+Meshes ReadOrMake(engine::World& world, FamilyMaker family) {
+    const engine::BakedFamily baked{"models", PrefixOf(family), kModelFileExtension, kModelFileKind, BakeKey()};
+    Meshes read;
+    if (engine::ReadBakedFamily(world, baked, [&read](std::string_view body, std::string& problem) {
+            return ReadModelFamilyBody(body, read, problem);
+        }))
+        return read;
+    return family();
 }
 
 }  // namespace
 
 Meshes AllMeshes() {
     Meshes all;
-    for (const Family& f : kFamilies)
+    for (const NamedFamily& f : kFamilies)
         for (auto& mesh : f.make()) all.push_back(std::move(mesh));
     return all;
 }
 
-void Install(engine::AssetDatabase& assets) {
+void Install(engine::World& world) {
+    engine::AssetDatabase& assets = world.Assets();
     const std::type_index kind = typeid(engine::Mesh);
     auto fallback = assets.LoaderOf(kind);
     assets.RegisterKind(
-        kind, "mesh", [&assets, fallback](const std::string& name, std::string& error) -> std::shared_ptr<const void> {
+        kind, "mesh",
+        [&world, &assets, fallback](const std::string& name, std::string& error) -> std::shared_ptr<const void> {
             if (const FamilyMaker family = FamilyOf(name)) {
                 // Made from code alone, so one build serves every World in the process.
                 const std::string key = "model meshes:" + std::string(PrefixOf(family));
                 auto made = assets.FindShared<Meshes>(key);
                 if (!made) {
-                    made = std::make_shared<const Meshes>(family());
+                    made = std::make_shared<const Meshes>(ReadOrMake(world, family));
                     assets.Share(key, made, {});
                 }
                 std::shared_ptr<const engine::Mesh> wanted;

@@ -5,7 +5,9 @@
 // Each part is made in the space of the object that draws it (its "Mesh" child, its weapon part),
 // in metres, at scale 1: the templates keep the objects where the rules and the animations put
 // them and only name these meshes. A family (one model) is built the first time a World asks
-// for one of its meshes, so a World that shows none of it pays nothing.
+// for one of its meshes, so a World that shows none of it pays nothing; the build bakes every
+// family (horde-navbake: BAKED/models, game/models/ModelFamilyFile.h), and a World with that bake
+// reads the family instead of building it.
 #include <memory>
 #include <span>
 #include <string>
@@ -14,8 +16,8 @@
 #include "engine/math/Math.h"
 
 namespace engine {
-class AssetDatabase;
 class Mesh;
+class World;
 }  // namespace engine
 
 namespace game::models {
@@ -46,12 +48,19 @@ struct PartPose {
 };
 std::span<const PartPose> WeaponPartPoses();
 
-// Every family, in a fixed order.
+// Every family by the prefix of its meshes' names (its baked file's name), in a fixed order.
+struct NamedFamily {
+    const char* prefix;
+    FamilyMaker make;
+};
+std::span<const NamedFamily> Families();
+
+// Every family's meshes, in that order.
 Meshes AllMeshes();
 // The family a mesh name belongs to (by its prefix), or null.
 FamilyMaker FamilyOf(const std::string& name);
-// Puts the bank in front of the mesh loader of `assets`: a name of the bank builds its family
-// (and keeps all of it); any other name goes on to the loader that was there.
-void Install(engine::AssetDatabase& assets);
+// Puts the bank in front of the World's mesh loader: a name of the bank reads its family from the
+// bake or builds it (and keeps all of it); any other name goes on to the loader that was there.
+void Install(engine::World& world);
 
 }  // namespace game::models

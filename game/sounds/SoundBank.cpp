@@ -8,6 +8,9 @@
 #include "engine/assets/AssetDatabase.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/Synth.h"
+#include "engine/core/World.h"
+#include "game/BakeKey.h"
+#include "game/sounds/SoundFamilyFile.h"
 
 namespace game::sounds {
 namespace {
@@ -215,7 +218,8 @@ constexpr Entry kNames[] = {
     {"BullDeath", BullSounds},      {"DevilWings", DevilSounds},   {"LevelUp", FlowSounds},
     {"DevilSpawn", FlowSounds},     {"WeaponsSpawn", FlowSounds},  {"GetHurt", FlowSounds},
 };
-constexpr FamilyMaker kFamilies[] = {ZombieSounds, WolfSounds, RhinoSounds, BullSounds, DevilSounds, FlowSounds};
+constexpr NamedFamily kFamilies[] = {{"Zombie", ZombieSounds}, {"Wolf", WolfSounds},   {"Rhino", RhinoSounds},
+                                     {"Bull", BullSounds},     {"Devil", DevilSounds}, {"Flow", FlowSounds}};
 
 }  // namespace
 
@@ -225,35 +229,49 @@ FamilyMaker FamilyOf(const std::string& name) {
     return nullptr;
 }
 
+std::span<const NamedFamily> Families() { return kFamilies; }
+
 namespace {
 
-// The family's first clip name: what the shared store knows the family by.
-const char* FirstNameOf(FamilyMaker family) {
-    for (const Entry& e : kNames)
-        if (e.family == family) return e.name;
+const char* NameOf(FamilyMaker family) {
+    for (const NamedFamily& f : kFamilies)
+        if (f.make == family) return f.name;
     return "";
+}
+
+// The family from the bake when it holds it whole and made by this code, else synthesized.
+Family ReadOrMake(engine::World& world, FamilyMaker family) {
+    const engine::BakedFamily baked{"sounds", NameOf(family), kSoundFileExtension, kSoundFileKind, BakeKey()};
+    Family read;
+    if (engine::ReadBakedFamily(world, baked, [&read](std::string_view body, std::string& problem) {
+            return ReadSoundFamilyBody(body, read, problem);
+        }))
+        return read;
+    return family();
 }
 
 }  // namespace
 
 Family AllSounds() {
     Family all;
-    for (FamilyMaker family : kFamilies)
-        for (Clip& clip : family()) all.push_back(std::move(clip));
+    for (const NamedFamily& family : kFamilies)
+        for (Clip& clip : family.make()) all.push_back(std::move(clip));
     return all;
 }
 
-void Install(engine::AssetDatabase& assets) {
+void Install(engine::World& world) {
+    engine::AssetDatabase& assets = world.Assets();
     const std::type_index kind = typeid(engine::AudioClip);
     auto fallback = assets.LoaderOf(kind);
     assets.RegisterKind(
-        kind, "sound", [&assets, fallback](const std::string& name, std::string& error) -> std::shared_ptr<const void> {
+        kind, "sound",
+        [&world, &assets, fallback](const std::string& name, std::string& error) -> std::shared_ptr<const void> {
             if (const FamilyMaker family = FamilyOf(name)) {
-                // Made from code alone, so one synthesis serves every World in the process.
-                const std::string key = "synthesized sounds:" + std::string(FirstNameOf(family));
+                // Made from code alone, so one family serves every World in the process.
+                const std::string key = "synthesized sounds:" + std::string(NameOf(family));
                 auto made = assets.FindShared<Family>(key);
                 if (!made) {
-                    made = std::make_shared<const Family>(family());
+                    made = std::make_shared<const Family>(ReadOrMake(world, family));
                     assets.Share(key, made, {});
                 }
                 Clip wanted;
