@@ -2,7 +2,7 @@
 // mean over many stopping points with its standard error, so two builds can be told apart.
 //
 // The horde (HordeScene.h) chases the circling player; every --every seconds of the chase (from
-// the end of the settling) the process forks, and the child's player stops where it stands and
+// --first past the end of the settling) the process forks, and the child's player stops where it stands and
 // does nothing for --stand seconds. The child counts the attackers in reach every frame of the
 // stand's last --average-last seconds and reports their mean; the parent chases on. Where the pack
 // stands after 30 s swings widely with the moment of stopping, so one point says little and the
@@ -81,9 +81,14 @@ int main(int argc, char** argv) {
     CLI::App cli{"Attackers in reach of a standing player, over many stopping points of the horde's chase.",
                  "horde_standing_bench"};
     int pointCount = 64, jobs = 6;
-    double every = 1.5, stand = 30.0, averageLast = 10.0;
+    double first = 0.0, every = 1.5, stand = 30.0, averageLast = 10.0;
     cli.add_option("--points", pointCount, "stopping points")->check(CLI::Range(2, 1000))->capture_default_str();
-    cli.add_option("--every", every, "seconds of chase between two stopping points, the first at 0")
+    cli.add_option("--first", first,
+                   "seconds of chase before the first stopping point (a second run at half of "
+                   "--every fills the gaps of the first)")
+        ->check(CLI::Range(0.0, 600.0))
+        ->capture_default_str();
+    cli.add_option("--every", every, "seconds of chase between two stopping points")
         ->check(CLI::Range(0.1, 60.0))
         ->capture_default_str();
     cli.add_option("--stand", stand, "seconds the player stands")->check(CLI::Range(1.0, 600.0))->capture_default_str();
@@ -131,7 +136,7 @@ int main(int argc, char** argv) {
     };
     long chased = 0;  // frames past the settling
     for (int i = 0; i < pointCount; ++i) {
-        const long stopAt = std::lround(i * every / bench::kFrame);
+        const long stopAt = std::lround((first + i * every) / bench::kFrame);
         while (chased < stopAt) horde.Frame(), ++chased;
         while (static_cast<int>(running.size()) >= jobs) reap();
         int pipeFds[2];
@@ -170,10 +175,10 @@ int main(int argc, char** argv) {
         "attackers in reach over {} points: {:.1f} ± {:.1f} averaged over the last {} s; {:.1f} ± {:.1f} at the end\n",
         pointCount, a.mean, a.standardError, averageLast, e.mean, e.standardError);
     fmt::print(
-        "{{\"bench\":\"standing_attackers\",\"points\":{},\"every_s\":{},\"stand_s\":{},\"average_last_s\":{},"
+        "{{\"bench\":\"standing_attackers\",\"points\":{},\"first_s\":{},\"every_s\":{},\"stand_s\":{},\"average_last_s\":{},"
         "\"mean\":{:.2f},\"stderr\":{:.2f},\"lag1\":{:.2f},\"min\":{:.1f},\"max\":{:.1f},"
         "\"end_mean\":{:.2f},\"end_stderr\":{:.2f},\"wall_s\":{:.0f}}}\n",
-        pointCount, every, stand, averageLast, a.mean, a.standardError, a.lag1,
+        pointCount, first, every, stand, averageLast, a.mean, a.standardError, a.lag1,
         *std::min_element(averaged.begin(), averaged.end()), *std::max_element(averaged.begin(), averaged.end()),
         e.mean, e.standardError, wall);
     return 0;
