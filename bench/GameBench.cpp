@@ -496,7 +496,8 @@ BENCHMARK(BM_HordeFrameAgainstLibraries)
 // have it within their attack's reach at the end, and how deep two of them overlap. How the pack
 // heaps round a standing player swings widely with small differences, so the player stops at five
 // points of its circle (the argument: seconds run on past the settling) and the runs are compared
-// by their mean.
+// by their mean. Five points cannot tell two builds apart; horde_standing_bench (StandingBench.cpp)
+// stands the same horde at 64 points or more and gives the mean with its standard error.
 void BM_StandingPlayerAttackers(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();

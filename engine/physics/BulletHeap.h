@@ -6,8 +6,8 @@
 // World on every thread.
 //
 // Each class keeps at most kFreeBytesPerClass of freed blocks for reuse and hands the rest back to
-// the system, so what it holds is bounded by what Bullet used at its peak plus that much a class.
-// Blocks are aligned as malloc's are; Bullet's aligned allocations add their own padding on top.
+// the system, so beyond what Bullet holds the heap keeps at most that much a class. Blocks are
+// aligned as malloc's are; Bullet's aligned allocations add their own padding on top.
 #include <cstddef>
 
 #include "engine/core/PoolUse.h"
