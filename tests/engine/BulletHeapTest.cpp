@@ -168,7 +168,7 @@ TEST(BulletHeapDeathTest, FreeingABlockItNeverMadeOrFreeingOneTwiceStopsThere) {
     // Zeroed bytes where a header would be: no class, no check word.
     alignas(std::max_align_t) static unsigned char fake[64]{};
     EXPECT_DEATH(heap::Free(fake + alignof(std::max_align_t)), "not allocated here");
-    if (heap::kReusesBlocks)
+    if (heap::kReusesBlocks) {
         EXPECT_DEATH(
             {
                 void* p = heap::Allocate(64);
@@ -176,6 +176,7 @@ TEST(BulletHeapDeathTest, FreeingABlockItNeverMadeOrFreeingOneTwiceStopsThere) {
                 heap::Free(p);
             },
             "freed twice");
+    }
 }
 
 }  // namespace
