@@ -17,6 +17,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -126,6 +127,14 @@ int main(int argc, char** argv) {
     auto reap = [&] {
         int status = 0;
         const pid_t pid = wait(&status);
+        if (pid < 0) {
+            if (errno == EINTR) return;
+            // No child left to wait for: whatever has not reported never will.
+            for (const auto& [_, child] : running) close(child.fd);
+            failed += static_cast<int>(running.size());
+            running.clear();
+            return;
+        }
         auto it = running.find(pid);
         if (it == running.end()) return;
         if (!Collect(it->second, points) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
