@@ -16,9 +16,10 @@ namespace {
 
 // 16-byte steps where Bullet's nodes and proxies fall (each with the 23 bytes its aligned
 // allocation adds), coarser above.
-constexpr std::array<std::size_t, 28> kClassSizes = {16,   32,   48,   64,   80,   96,   112,  128,          160, 192,
-                                                     224,  256,  320,  384,  448,  512,  640,  768,          896, 1024,
-                                                     1280, 1536, 1792, 2048, 2560, 3072, 3584, kLargestClass};
+constexpr std::array<std::size_t, 28> kClassSizes = {16,   32,   48,   64,   80,   96,   112,  128, 160, 192,
+                                                     224,  256,  320,  384,  448,  512,  640,  768, 896, 1024,
+                                                     1280, 1536, 1792, 2048, 2560, 3072, 3584, 4096};
+static_assert(kClassSizes.back() == kLargestClass);
 constexpr std::size_t kClasses = kClassSizes.size();
 constexpr std::uint32_t kLarge = kClasses;
 
@@ -99,6 +100,7 @@ void* Allocate(std::size_t size) {
     const std::uint32_t c = ClassFor(size);
     if (c == kLarge) {
         largeRequests.fetch_add(1, std::memory_order_relaxed);
+        if (size > SIZE_MAX - sizeof(Header)) return nullptr;
         void* raw = FromSystem(sizeof(Header) + size);
         if (!raw) return nullptr;
         largeInUse.fetch_add(1, std::memory_order_relaxed);

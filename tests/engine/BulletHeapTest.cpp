@@ -86,6 +86,8 @@ TEST(BulletHeap, BlocksAreAlignedAndWholeAtEverySizeClassEdge) {
         heap::Free(p);
     }
     heap::Free(nullptr);
+    // A size the header would wrap round gives nothing, not a block shorter than asked for.
+    EXPECT_EQ(heap::Allocate(SIZE_MAX - 4), nullptr);
 }
 
 TEST(BulletHeap, AFreedSmallBlockIsReusedAndALargeOneGoesBack) {
