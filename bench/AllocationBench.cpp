@@ -5,8 +5,9 @@
 // frame. HORDE_TRACE_ALLOCATIONS=N prints the N sites that allocated most over those frames, with
 // their call stacks, on stderr.
 //
-// BM_HordeSoak plays the horde for ten minutes and reads the engine's pools (PoolUse.h) every
-// game second: each pool's high-water mark, and the last time any of them grew.
+// BM_HordeSoak plays the horde for ten minutes and reads the engine's pools (PoolUse.h), Bullet's
+// heap's size classes among them, every game second: each pool's high-water mark, and the last
+// time any of them grew.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "Allocations.h"
 #include "HordeScene.h"
 #include "engine/core/PoolUse.h"
+#include "engine/physics/BulletHeap.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace {
@@ -37,11 +39,15 @@ void BM_HordeAllocations(benchmark::State& state) {
     const std::size_t ours = bench::AllocationCount();
     const std::size_t bullet = bench::BulletAllocationCount();
     const std::size_t recast = bench::RecastAllocationCount();
+    const std::size_t bulletAsked = engine::bullet_heap::Read().requests;
     for (auto _ : state) horde.Frame();
+    const std::size_t bulletAskedAfter = engine::bullet_heap::Read().requests;
     const auto frames = static_cast<double>(state.iterations());
     state.counters["allocs_per_frame"] = static_cast<double>(bench::AllocationCount() - ours) / frames;
     state.counters["bullet_allocs_per_frame"] = static_cast<double>(bench::BulletAllocationCount() - bullet) / frames;
     state.counters["recast_allocs_per_frame"] = static_cast<double>(bench::RecastAllocationCount() - recast) / frames;
+    // Bullet's requests to its heap, most of them served from a free list.
+    state.counters["bullet_blocks_per_frame"] = static_cast<double>(bulletAskedAfter - bulletAsked) / frames;
     if (trace) {
         bench::TraceAllocations(false);
         bench::PrintAllocationTrace(stderr, std::max(1, std::atoi(trace)), frames);
@@ -69,6 +75,7 @@ void BM_HordeSoak(benchmark::State& state) {
         auto read = [&] {
             report.clear();
             horde.world.Physics().ReportPools(report);
+            engine::bullet_heap::ReportPools(report);
             const double now = horde.world.Time().time;
             for (const engine::PoolUse& p : report) {
                 Mark& m = marks[p.name];

@@ -1,10 +1,14 @@
 // Replaces the global allocation functions for the benchmark program only, to count them, and
-// hooks Bullet's and Recast/Detour's allocators to count theirs apart. The array, nothrow and
-// sized forms of the C++ library all call the two operator new below, so they are counted too.
+// hooks Recast/Detour's allocators to count theirs apart. Bullet's go through the engine's own heap
+// (engine/physics/BulletHeap.h), which is already behind Bullet's hook: what it takes from the
+// system is counted through its own hook, so a block reused from a free list is not. The array,
+// nothrow and sized forms of the C++ library all call the two operator new below, so they are
+// counted too.
 #include "Allocations.h"
 
+#include "engine/physics/BulletHeap.h"
+
 #include <DetourAlloc.h>
-#include <LinearMath/btAlignedAllocator.h>
 #include <RecastAlloc.h>
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -82,10 +86,6 @@ void Count(Heap heap) {
     Record(heap);
 }
 
-void* BulletAlloc(std::size_t size) {
-    Count(Heap::Bullet);
-    return std::malloc(size);
-}
 void* RecastAlloc(std::size_t size, rcAllocHint) {
     Count(Heap::Recast);
     return std::malloc(size);
@@ -96,9 +96,9 @@ void* DetourAlloc(std::size_t size, dtAllocHint) {
 }
 
 // Before main, so every allocation the libraries make for the benchmarks goes through the hooks.
-// What they allocated earlier came from malloc too, so freeing it with free is right.
+// What Recast allocated earlier came from malloc too, so freeing it with free is right.
 [[maybe_unused]] const bool hooked = [] {
-    btAlignedAllocSetCustom(BulletAlloc, std::free);
+    engine::bullet_heap::SetSystemAllocationHook([](std::size_t) { Count(Heap::Bullet); });
     rcAllocSetCustom(RecastAlloc, std::free);
     dtAllocSetCustom(DetourAlloc, std::free);
     return true;

@@ -49,7 +49,6 @@
 #include "engine/physics/BulletBridge.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
-#include "game/enemies/EnemyAttack.h"
 #include "game/flow/GameManager.h"
 
 namespace {
@@ -366,19 +365,6 @@ float DeepestEnemyOverlap(const std::vector<bench::Enemy>& enemies) {
     return deepest;
 }
 
-// Living enemies whose attack has the player within its reach.
-int AttackersInReach(const std::vector<bench::Enemy>& enemies, Vec3 player) {
-    int count = 0;
-    for (const bench::Enemy& e : enemies) {
-        if (!e.object || e.object->IsDestroyRequested()) continue;
-        float range = -1.0f;
-        if (const auto* a = e.object->GetComponent<game::EnemyAttack>()) range = a->range;
-        else if (const auto* w = e.object->GetComponent<game::WolfAttack>()) range = w->range;
-        count += glm::length(e.object->GetTransform().Position() - player) < range;
-    }
-    return count;
-}
-
 // Resident memory of the process, in bytes (0 where /proc is not there).
 double ResidentBytes() {
     std::ifstream statm("/proc/self/statm");
@@ -510,7 +496,8 @@ BENCHMARK(BM_HordeFrameAgainstLibraries)
 // have it within their attack's reach at the end, and how deep two of them overlap. How the pack
 // heaps round a standing player swings widely with small differences, so the player stops at five
 // points of its circle (the argument: seconds run on past the settling) and the runs are compared
-// by their mean.
+// by their mean. Five points cannot tell two builds apart; horde_standing_bench (StandingBench.cpp)
+// stands the same horde at 64 points or more and gives the mean with its standard error.
 void BM_StandingPlayerAttackers(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -526,7 +513,7 @@ void BM_StandingPlayerAttackers(benchmark::State& state) {
             horde.world.Frame(kFrame);
             deepest = std::max(deepest, DeepestEnemyOverlap(horde.enemies));
         }
-        state.counters["attackers_in_reach"] = AttackersInReach(horde.enemies, horde.PlayerPosition());
+        state.counters["attackers_in_reach"] = horde.AttackersInReach();
         state.counters["deepest_overlap_cm"] = deepest * 100.0f;
         state.counters["final_overlap_cm"] = DeepestEnemyOverlap(horde.enemies) * 100.0f;
     }

@@ -11,6 +11,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/GameTypes.h"
+#include "game/enemies/EnemyAttack.h"
 #include "game/player/PlayerHealth.h"
 
 namespace bench {
@@ -90,6 +91,19 @@ void Horde::Spawn(const engine::Template& templ, const std::vector<engine::Ref<e
 }
 
 Vec3 Horde::PlayerPosition() { return manager->player->GetTransform().Position(); }
+
+int Horde::AttackersInReach() {
+    const Vec3 player = PlayerPosition();
+    int count = 0;
+    for (const Enemy& e : enemies) {
+        if (!e.object || e.object->IsDestroyRequested()) continue;
+        float range = -1.0f;
+        if (const auto* a = e.object->GetComponent<game::EnemyAttack>()) range = a->range;
+        else if (const auto* w = e.object->GetComponent<game::WolfAttack>()) range = w->range;
+        count += glm::length(e.object->GetTransform().Position() - player) < range;
+    }
+    return count;
+}
 
 void Horde::Frame() {
     const double angle = static_cast<double>(frame++) * kFrame * kPlayerSpeed / kPlayerCircle;

@@ -47,6 +47,8 @@ struct Horde {
 
     explicit Horde(int agents = kAgents);
     engine::Vec3 PlayerPosition();
+    // Living enemies whose attack has the player within its reach.
+    int AttackersInReach();
     // One game frame of kFrame with the player a step further round its circle.
     void Frame();
 

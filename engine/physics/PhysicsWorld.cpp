@@ -14,6 +14,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/physics/BulletBridge.h"
+#include "engine/physics/BulletHeap.h"
 
 #include <LinearMath/btPoolAllocator.h>
 
@@ -546,7 +547,9 @@ void PhysicsWorld::Impl::WriteBack() {
 
 // --- PhysicsWorld --------------------------------------------------------------------------
 
-PhysicsWorld::PhysicsWorld(World& w) : world(w), impl(std::make_unique<Impl>(w)) {}
+PhysicsWorld::PhysicsWorld(World& w) : world(w), impl(std::make_unique<Impl>(w)) {
+    bullet_heap::Install();  // done before main already: naming it links the heap in
+}
 
 PhysicsWorld::~PhysicsWorld() = default;
 
