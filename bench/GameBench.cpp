@@ -226,7 +226,8 @@ struct RawCrowd {
     dtCrowd* crowd = dtAllocCrowd();
     std::vector<Member> members;
 
-    bool gameAvoidance;  // the game's avoidance by distance, else the library's default for all
+    bool gameAvoidance;  // the game's care by distance, else the library's default for all
+    unsigned updates = 0;
 
     RawCrowd(Horde& horde, RawPhysics& physics, bool gameAvoidance) : gameAvoidance(gameAvoidance) {
         // The Recast backend's own crowd, against DetourCrowd itself.
@@ -253,7 +254,15 @@ struct RawCrowd {
             }
             const engine::BodyProxy* proxy = Find(bodies, e.body);
             if (!twin || !proxy) continue;
-            Member m{crowd->addAgent(twin->npos, &twin->params),
+            // The twin's parameters as they are this frame: the full yardstick puts its far agents
+            // back on full care, which it keeps throughout.
+            dtCrowdAgentParams params = twin->params;
+            if (!gameAvoidance) {
+                engine::crowd::AgentParams p = CareFields(params);
+                engine::crowd::ApplyCare(p, engine::crowd::Care::Full, 1.0f, 0, 0);
+                Adopt(params, p);
+            }
+            Member m{crowd->addAgent(twin->npos, &params),
                      btRigidBody::upcast(physics.copyOf[proxy->body.get()]),
                      proxy->centerOfMass,
                      {}};
@@ -266,6 +275,20 @@ struct RawCrowd {
         }
     }
     ~RawCrowd() { dtFreeCrowd(crowd); }
+
+    // The fields the crowd's care sets, from an agent's parameters and back.
+    static engine::crowd::AgentParams CareFields(const dtCrowdAgentParams& d) {
+        engine::crowd::AgentParams p{};
+        p.radius = d.radius;
+        p.updateFlags = d.updateFlags;
+        return p;
+    }
+    static void Adopt(dtCrowdAgentParams& d, const engine::crowd::AgentParams& p) {
+        d.collisionQueryRange = p.collisionQueryRange;
+        d.pathOptimizationRange = p.pathOptimizationRange;
+        d.updateFlags = p.updateFlags;
+        d.obstacleAvoidanceType = p.obstacleAvoidanceType;
+    }
 
     static const engine::BodyProxy* Find(const std::vector<std::unique_ptr<engine::BodyProxy>>& bodies,
                                          const engine::Rigidbody* rb) {
@@ -287,16 +310,16 @@ struct RawCrowd {
             crowd->requestMoveTarget(m.agent, ref, onMesh);
             if (gameAvoidance) {
                 dtCrowdAgent* a = crowd->getEditableAgent(m.agent);
-                engine::crowd::AgentParams p{};
-                p.updateFlags = a->params.updateFlags;
-                engine::crowd::ApplyAvoidance(
-                    p, engine::crowd::AvoidanceFor(Vec3{a->npos[0], a->npos[1], a->npos[2]}, a->params.maxSpeed,
-                                                   static_cast<int>(members.size()), target));
-                a->params.updateFlags = p.updateFlags;
-                a->params.obstacleAvoidanceType = p.obstacleAvoidanceType;
+                engine::crowd::AgentParams p = CareFields(a->params);
+                engine::crowd::ApplyCare(p,
+                                         engine::crowd::CareFor(Vec3{a->npos[0], a->npos[1], a->npos[2]},
+                                                                static_cast<int>(members.size()), target),
+                                         a->params.maxSpeed, updates, m.agent);
+                Adopt(a->params, p);
             }
         }
         crowd->update(dt, nullptr);
+        ++updates;
         for (const Member& m : members) {
             const dtCrowdAgent* a = crowd->getAgent(m.agent);
             const btVector3 p(a->npos[0] + m.centerOfMass.x, a->npos[1] + m.centerOfMass.y,

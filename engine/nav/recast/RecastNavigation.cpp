@@ -282,8 +282,8 @@ void RecastNavigation::AfterUpdate(float dt) {
         dtCrowdAgent* ag = crowd->getEditableAgent(state.crowdIndex);
         AgentParams params = ParamsFor(a);
         params.maxSpeed = FrameSpeed(a, params.maxAcceleration, TargetOf(ag) == Target::Valid);
-        ApplyAvoidance(params,
-                       AvoidanceFor(Vec3(ag->npos[0], ag->npos[1], ag->npos[2]), params.maxSpeed, placed, Focus()));
+        ApplyCare(params, CareFor(Vec3(ag->npos[0], ag->npos[1], ag->npos[2]), placed, Focus()), params.maxSpeed,
+                  crowdUpdates, state.crowdIndex);
         ag->params.radius = params.radius;
         ag->params.height = params.height;
         ag->params.maxAcceleration = params.maxAcceleration;
@@ -295,6 +295,7 @@ void RecastNavigation::AfterUpdate(float dt) {
     }
 
     crowd->update(dt, nullptr);
+    ++crowdUpdates;
 
     for (NavMeshAgent* a : agents) {
         const int index = StateOf(*a).crowdIndex;

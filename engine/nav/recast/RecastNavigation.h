@@ -60,6 +60,7 @@ private:
     std::unique_ptr<dtNavMeshQuery, QueryDeleter> query;
     std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
     std::vector<NavMeshAgent*> agents;  // enabled ones, on the mesh or waiting for one
+    unsigned crowdUpdates = 0;          // whose turn it is for the far agents' shortcuts
 };
 
 }  // namespace engine
