@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -359,6 +360,18 @@ void CountManifolds(benchmark::State& state, const char* prefix, btCollisionDisp
     state.counters[fmt::format("{}_touching", prefix)] = touching;
 }
 
+// Adds the game's agents in each tier of care this frame (full, middle, far), read from the
+// parameters the crowd ran with.
+void CountCare(dtCrowd& crowd, std::array<double, 3>& counts) {
+    for (int i = 0; i < crowd.getAgentCount(); ++i) {
+        const dtCrowdAgent* a = crowd.getAgent(i);
+        if (!a->active) continue;
+        if (a->params.obstacleAvoidanceType == engine::crowd::kFullAvoidanceSlot) ++counts[0];
+        else if (a->params.collisionQueryRange < a->params.radius * engine::crowd::kQueryRadii) ++counts[2];
+        else ++counts[1];
+    }
+}
+
 // The deepest overlap of two living enemies' body colliders (vertical capsules, the wolf's sphere):
 // the sum of their radii less the horizontal distance between them, in metres; 0 when none overlap.
 float DeepestEnemyOverlap(const std::vector<bench::Enemy>& enemies) {
@@ -435,6 +448,8 @@ void BM_HordeFrameAgainstLibraries(benchmark::State& state) {
     double game = 0.0, libraries = 0.0, fullLibraries = 0.0, gameCpu = 0.0, librariesCpu = 0.0, fullCpu = 0.0;
     float deepestOverlap = 0.0f;
     double overlapSum = 0.0;
+    dtCrowd* gameCrowd = dynamic_cast<engine::RecastNavigation&>(horde.world.Navigation()).Crowd();
+    std::array<double, 3> careCounts{};
     long steps = 0;
     const std::size_t allocationsBefore = bench::AllocationCount();
     const std::size_t bulletBefore = bench::BulletAllocationCount();
@@ -462,6 +477,7 @@ void BM_HordeFrameAgainstLibraries(benchmark::State& state) {
         const auto t4 = Clock::now();
         const double c4 = ThreadSeconds();
         const float overlap = DeepestEnemyOverlap(horde.enemies);
+        CountCare(*gameCrowd, careCounts);
         rawAllocations += bench::AllocationCount() - rawBefore;
         rawBullet += bench::BulletAllocationCount() - rawBulletBefore;
         rawRecast += bench::RecastAllocationCount() - rawRecastBefore;
@@ -492,6 +508,9 @@ void BM_HordeFrameAgainstLibraries(benchmark::State& state) {
     state.counters["game_us_per_agent"] = crowd > 0 ? game / frames / crowd * 1e6 : 0.0;
     state.counters["libraries_us_per_agent"] = crowd > 0 ? libraries / frames / crowd * 1e6 : 0.0;
     state.counters["deepest_overlap_cm"] = deepestOverlap * 100.0f;
+    state.counters["care_full"] = careCounts[0] / frames;
+    state.counters["care_middle"] = careCounts[1] / frames;
+    state.counters["care_far"] = careCounts[2] / frames;
     state.counters["mean_deepest_overlap_cm"] = overlapSum / frames * 100.0;
     state.counters["x_real_time"] = game > 0 ? frames * kFrame / game : 0.0;
     state.counters["allocs_per_frame"] =
