@@ -306,8 +306,6 @@ struct RawCrowd {
         float onMesh[3];
         query->findNearestPoly(&target.x, extents, crowd->getFilter(0), &ref, onMesh);
         for (const Member& m : members) {
-            // Per agent, as every enemy asks on its own.
-            query->findNearestPoly(&target.x, extents, crowd->getFilter(0), &ref, onMesh);
             crowd->requestMoveTarget(m.agent, ref, onMesh);
             if (gameAvoidance) {
                 dtCrowdAgent* a = crowd->getEditableAgent(m.agent);
