@@ -432,6 +432,24 @@ TEST_F(NavigationTest, BadGeometryOrSettingsFailTheBuildWithTheReason) {
     EXPECT_TRUE(world.Navigation().HasMesh());
 }
 
+TEST_F(NavigationTest, ADestinationOffTheMeshIsLookedUpAfreshOnANewMesh) {
+    // Past the standard arena's edge; on the larger field it is open ground between the boxes.
+    const Vec3 target{25, 0, 8};
+    Build();
+    NavMeshAgent& first = Spawn(kStart, "First");
+    ASSERT_TRUE(first.SetDestination(target));
+    ASSERT_GT(UntilAtRest(first), 0);
+    EXPECT_LT(first.GetTransform().Position().x, 15.0f);
+    first.SetEnabled(false);  // nobody resends a destination when the new mesh comes
+
+    arena = test::NavArena::Field();
+    Build();
+    NavMeshAgent& second = Spawn({-8, 0, 8}, "Second");
+    ASSERT_TRUE(second.SetDestination(target));
+    ASSERT_GT(UntilAtRest(second), 0);
+    EXPECT_LT(Flat(second.GetTransform().Position(), target), 0.3f);
+}
+
 TEST_F(NavigationTest, WithoutAMeshAgentsStandStillWithOneErrorAndSetOffOnceItIsBuilt) {
     NavMeshAgent& a = Spawn(kStart, "A");
     NavMeshAgent& b = Spawn(kStart + Vec3(0, 0, 2), "B");

@@ -199,8 +199,7 @@ bool RecastNavigation::Steer(NavMeshAgent& agent, Vec3 target) {
         dtPolyRef ref = 0;
         float found[3] = {};
         if (dtStatusFailed(query->findNearestPoly(&target.x, &kNearTargetExtents.x, filter, &ref, found)) || !ref)
-            if (dtStatusFailed(query->findNearestPoly(&target.x, &kDestinationExtents.x, filter, &ref, found)))
-                ref = 0;
+            if (dtStatusFailed(query->findNearestPoly(&target.x, &kDestinationExtents.x, filter, &ref, found))) ref = 0;
         lookup = {true, target, ref, Vec3(found[0], found[1], found[2])};
     }
     if (!lookup.ref) return false;
