@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -225,7 +226,8 @@ struct RawCrowd {
     dtCrowd* crowd = dtAllocCrowd();
     std::vector<Member> members;
 
-    bool gameAvoidance;  // the game's avoidance by distance, else the library's default for all
+    bool gameAvoidance;  // the game's care by distance, else the library's default for all
+    unsigned updates = 0;
 
     RawCrowd(Horde& horde, RawPhysics& physics, bool gameAvoidance) : gameAvoidance(gameAvoidance) {
         // The Recast backend's own crowd, against DetourCrowd itself.
@@ -252,7 +254,15 @@ struct RawCrowd {
             }
             const engine::BodyProxy* proxy = Find(bodies, e.body);
             if (!twin || !proxy) continue;
-            Member m{crowd->addAgent(twin->npos, &twin->params),
+            // The twin's parameters as they are this frame: the full yardstick puts its far agents
+            // back on full care, which it keeps throughout.
+            dtCrowdAgentParams params = twin->params;
+            if (!gameAvoidance) {
+                engine::crowd::AgentParams p = CareFields(params);
+                engine::crowd::ApplyCare(p, engine::crowd::Care::Full, 1.0f, 0, 0);
+                Adopt(params, p);
+            }
+            Member m{crowd->addAgent(twin->npos, &params),
                      btRigidBody::upcast(physics.copyOf[proxy->body.get()]),
                      proxy->centerOfMass,
                      {}};
@@ -265,6 +275,20 @@ struct RawCrowd {
         }
     }
     ~RawCrowd() { dtFreeCrowd(crowd); }
+
+    // The fields the crowd's care sets, from an agent's parameters and back.
+    static engine::crowd::AgentParams CareFields(const dtCrowdAgentParams& d) {
+        engine::crowd::AgentParams p{};
+        p.radius = d.radius;
+        p.updateFlags = d.updateFlags;
+        return p;
+    }
+    static void Adopt(dtCrowdAgentParams& d, const engine::crowd::AgentParams& p) {
+        d.collisionQueryRange = p.collisionQueryRange;
+        d.pathOptimizationRange = p.pathOptimizationRange;
+        d.updateFlags = p.updateFlags;
+        d.obstacleAvoidanceType = p.obstacleAvoidanceType;
+    }
 
     static const engine::BodyProxy* Find(const std::vector<std::unique_ptr<engine::BodyProxy>>& bodies,
                                          const engine::Rigidbody* rb) {
@@ -281,21 +305,19 @@ struct RawCrowd {
         float onMesh[3];
         query->findNearestPoly(&target.x, extents, crowd->getFilter(0), &ref, onMesh);
         for (const Member& m : members) {
-            // Per agent, as every enemy asks on its own.
-            query->findNearestPoly(&target.x, extents, crowd->getFilter(0), &ref, onMesh);
             crowd->requestMoveTarget(m.agent, ref, onMesh);
             if (gameAvoidance) {
                 dtCrowdAgent* a = crowd->getEditableAgent(m.agent);
-                engine::crowd::AgentParams p{};
-                p.updateFlags = a->params.updateFlags;
-                engine::crowd::ApplyAvoidance(
-                    p, engine::crowd::AvoidanceFor(Vec3{a->npos[0], a->npos[1], a->npos[2]}, a->params.maxSpeed,
-                                                   static_cast<int>(members.size()), target));
-                a->params.updateFlags = p.updateFlags;
-                a->params.obstacleAvoidanceType = p.obstacleAvoidanceType;
+                engine::crowd::AgentParams p = CareFields(a->params);
+                engine::crowd::ApplyCare(p,
+                                         engine::crowd::CareFor(Vec3{a->npos[0], a->npos[1], a->npos[2]},
+                                                                static_cast<int>(members.size()), target),
+                                         a->params.maxSpeed, updates, m.agent);
+                Adopt(a->params, p);
             }
         }
         crowd->update(dt, nullptr);
+        ++updates;
         for (const Member& m : members) {
             const dtCrowdAgent* a = crowd->getAgent(m.agent);
             const btVector3 p(a->npos[0] + m.centerOfMass.x, a->npos[1] + m.centerOfMass.y,
@@ -333,6 +355,18 @@ void CountManifolds(benchmark::State& state, const char* prefix, btCollisionDisp
     }
     for (const auto& [key, count] : byKind) state.counters[fmt::format("{}_{}", prefix, key)] = count;
     state.counters[fmt::format("{}_touching", prefix)] = touching;
+}
+
+// Adds the game's agents in each tier of care this frame (full, middle, far), read from the
+// parameters the crowd ran with.
+void CountCare(dtCrowd& crowd, std::array<double, 3>& counts) {
+    for (int i = 0; i < crowd.getAgentCount(); ++i) {
+        const dtCrowdAgent* a = crowd.getAgent(i);
+        if (!a->active) continue;
+        if (a->params.obstacleAvoidanceType == engine::crowd::kFullAvoidanceSlot) ++counts[0];
+        else if (a->params.collisionQueryRange < a->params.radius * engine::crowd::kQueryRadii) ++counts[2];
+        else ++counts[1];
+    }
 }
 
 // The deepest overlap of two living enemies' body colliders (vertical capsules, the wolf's sphere):
@@ -398,6 +432,8 @@ void BM_HordeFrameAgainstLibraries(benchmark::State& state) {
     double game = 0.0, libraries = 0.0, fullLibraries = 0.0, gameCpu = 0.0, librariesCpu = 0.0, fullCpu = 0.0;
     float deepestOverlap = 0.0f;
     double overlapSum = 0.0;
+    dtCrowd* gameCrowd = dynamic_cast<engine::RecastNavigation&>(horde.world.Navigation()).Crowd();
+    std::array<double, 3> careCounts{};
     long steps = 0;
     const std::size_t allocationsBefore = bench::AllocationCount();
     const std::size_t bulletBefore = bench::BulletAllocationCount();
@@ -425,6 +461,7 @@ void BM_HordeFrameAgainstLibraries(benchmark::State& state) {
         const auto t4 = Clock::now();
         const double c4 = ThreadSeconds();
         const float overlap = DeepestEnemyOverlap(horde.enemies);
+        CountCare(*gameCrowd, careCounts);
         rawAllocations += bench::AllocationCount() - rawBefore;
         rawBullet += bench::BulletAllocationCount() - rawBulletBefore;
         rawRecast += bench::RecastAllocationCount() - rawRecastBefore;
@@ -455,6 +492,9 @@ void BM_HordeFrameAgainstLibraries(benchmark::State& state) {
     state.counters["game_us_per_agent"] = crowd > 0 ? game / frames / crowd * 1e6 : 0.0;
     state.counters["libraries_us_per_agent"] = crowd > 0 ? libraries / frames / crowd * 1e6 : 0.0;
     state.counters["deepest_overlap_cm"] = deepestOverlap * 100.0f;
+    state.counters["care_full"] = careCounts[0] / frames;
+    state.counters["care_middle"] = careCounts[1] / frames;
+    state.counters["care_far"] = careCounts[2] / frames;
     state.counters["mean_deepest_overlap_cm"] = overlapSum / frames * 100.0;
     state.counters["x_real_time"] = game > 0 ? frames * kFrame / game : 0.0;
     state.counters["allocs_per_frame"] =

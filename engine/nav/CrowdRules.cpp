@@ -15,8 +15,8 @@ AgentParams ParamsFor(const NavMeshAgent& a) {
     p.height = std::max(0.01f, a.height);
     p.maxAcceleration = std::max(0.0f, a.acceleration);
     p.maxSpeed = std::max(0.0f, a.speed);
-    p.collisionQueryRange = p.radius * 12.0f;
-    p.pathOptimizationRange = p.radius * 30.0f;
+    p.collisionQueryRange = p.radius * kQueryRadii;
+    p.pathOptimizationRange = p.radius * kPathOptimizationRadii;
     p.separationWeight = 2.0f;
     p.updateFlags = kAnticipateTurns | kObstacleAvoidance | kSeparation | kOptimizeVisibility | kOptimizeTopology;
     p.obstacleAvoidanceType = 0;
@@ -36,17 +36,24 @@ float FrameSpeed(const NavMeshAgent& a, float maxAcceleration, bool followingPat
     return maxSpeed;
 }
 
-Avoidance AvoidanceFor(Vec3 position, float frameSpeed, int crowdSize, const std::optional<Vec3>& focus) {
-    if (frameSpeed <= 0.0f) return Avoidance::None;
-    if (!focus || crowdSize <= kFullAvoidanceCrowd) return Avoidance::Full;
+Care CareFor(Vec3 position, int crowdSize, const std::optional<Vec3>& focus) {
+    if (!focus || crowdSize <= kFullCareCrowd) return Care::Full;
     const Vec3 d = position - *focus;
-    return d.x * d.x + d.z * d.z <= kFullAvoidanceRange * kFullAvoidanceRange ? Avoidance::Full : Avoidance::Coarse;
+    const float squared = d.x * d.x + d.z * d.z;
+    if (squared <= kFullCareRange * kFullCareRange) return Care::Full;
+    return squared <= kFarCareRange * kFarCareRange ? Care::Middle : Care::Far;
 }
 
-void ApplyAvoidance(AgentParams& p, Avoidance avoidance) {
-    if (avoidance == Avoidance::None) p.updateFlags &= static_cast<unsigned char>(~kObstacleAvoidance);
-    else p.updateFlags |= kObstacleAvoidance;
-    p.obstacleAvoidanceType = avoidance == Avoidance::Coarse ? kCoarseAvoidanceSlot : kFullAvoidanceSlot;
+void ApplyCare(AgentParams& p, Care care, float frameSpeed, unsigned update, int crowdIndex) {
+    const bool far = care == Care::Far;
+    p.collisionQueryRange = p.radius * (far ? kFarQueryRadii : kQueryRadii);
+    p.pathOptimizationRange = p.radius * (far ? kFarPathOptimizationRadii : kPathOptimizationRadii);
+    const auto set = [&p](unsigned char flag, bool on) {
+        p.updateFlags = static_cast<unsigned char>(on ? p.updateFlags | flag : p.updateFlags & ~flag);
+    };
+    set(kObstacleAvoidance, frameSpeed > 0.0f);
+    set(kOptimizeVisibility, !far || (update + static_cast<unsigned>(crowdIndex)) % kFarVisibilityInterval == 0);
+    p.obstacleAvoidanceType = care == Care::Full ? kFullAvoidanceSlot : kCoarseAvoidanceSlot;
 }
 
 namespace {

@@ -80,14 +80,17 @@ float FrameSpeed(const NavMeshAgent& agent, float maxAcceleration, bool followin
 // the last one, unless it is the path's end, straight on to `target`. Points are packed xyz.
 float PathLength(const float* from, const float* corners, int cornerCount, bool lastIsEnd, const float* target);
 
-// --- Obstacle avoidance by distance from the focus ---------------------------------------------
+// --- Care by distance from the focus ---------------------------------------------------------
 // DetourCrowd's avoidance tries candidate velocities for every agent on every update, each against
 // all its neighbours: at the library's defaults (7 divisions, 2 rings, depth 5) 75 of them, the
-// largest single cost of a horde's frame. Near the player that care shows; further off, in a crowd
-// large enough for the cost to count, a coarse pattern steers alike within a frame or two. An agent
-// with no speed to choose (stopped, at its stopping distance) gains nothing from any: the library
-// would pick zero from every sample. Separation and collision resolution run for all either way.
-enum class Avoidance : unsigned char { Full, Coarse, None };
+// largest single cost of a horde's frame. The player sees that care only up close, round attack
+// reach; further off, in a crowd large enough for the cost to count, a coarse pattern steers alike
+// within a frame or two. Far off, the agent also looks for neighbours and walls over a shorter
+// range (the proximity grid's query and the local boundary) and shortcuts its corridor by a
+// raycast on one update in a few instead of every one. An agent with no speed to choose (stopped,
+// at its stopping distance) gains nothing from any avoidance: the library would pick zero from
+// every sample. Separation and collision resolution run for all either way.
+enum class Care : unsigned char { Full, Middle, Far };
 
 // The crowd's avoidance parameter slots (dtCrowd::setObstacleAvoidanceParams): slot 0 keeps the
 // library's defaults, the coarse slot differs only in its sampling pattern.
@@ -99,16 +102,26 @@ struct AvoidancePattern {
     unsigned char depth;      // adaptiveDepth
 };
 inline constexpr AvoidancePattern kCoarseAvoidance{5, 2, 1};  // 10 samples an agent instead of 75
-// Metres from the focus within which agents avoid with full care.
-inline constexpr float kFullAvoidanceRange = 10.0f;
-// A crowd of up to this many agents avoids with full care everywhere: the cost is small there.
-inline constexpr int kFullAvoidanceCrowd = 40;
+// Metres from the focus within which agents get full care: attack reach (3 m) and a little more.
+inline constexpr float kFullCareRange = 5.0f;
+// Metres from the focus beyond which agents get the far tier's shorter ranges.
+inline constexpr float kFarCareRange = 10.0f;
+// A crowd of up to this many agents gets full care everywhere: the cost is small there.
+inline constexpr int kFullCareCrowd = 40;
+// Neighbour and wall search, and the corridor's visibility shortcut, in agent radii: the
+// library's sample values up close, shorter far off (still past the six nearest neighbours
+// DetourCrowd keeps in a packed horde).
+inline constexpr float kQueryRadii = 12.0f, kFarQueryRadii = 8.0f;
+inline constexpr float kPathOptimizationRadii = 30.0f, kFarPathOptimizationRadii = 15.0f;
+// A far agent shortcuts its corridor on one crowd update in this many, each on its own turn.
+inline constexpr unsigned kFarVisibilityInterval = 4;
 
-// The agent's avoidance this frame, from where it stands, its top speed this frame, the number of
-// agents in the crowd and the focus (the player); without a focus every moving agent gets full care.
-Avoidance AvoidanceFor(Vec3 position, float frameSpeed, int crowdSize, const std::optional<Vec3>& focus);
-// Writes it into the frame's parameters (the update flag and the slot).
-void ApplyAvoidance(AgentParams& params, Avoidance avoidance);
+// The agent's care this frame, from where it stands, the number of agents in the crowd and the
+// focus (the player); without a focus every agent gets full care.
+Care CareFor(Vec3 position, int crowdSize, const std::optional<Vec3>& focus);
+// Writes it into the frame's parameters (ranges, update flags, avoidance slot), given the top
+// speed this frame and the crowd update's number and the agent's crowd index (whose turn it is).
+void ApplyCare(AgentParams& params, Care care, float frameSpeed, unsigned update, int crowdIndex);
 
 // The warnings and the error every backend gives for agents it cannot place.
 void WarnNoMeshNear(World& world, const NavMeshAgent& agent, Vec3 position);

@@ -93,37 +93,69 @@ TEST(Navigation, AgentGoesAroundTheWallFacingItsMotionAndStopsAtItsStoppingDista
     }
 }
 
-TEST(Navigation, AvoidanceIsFullNearTheFocusOrInASmallCrowdCoarseFurtherOffAndNoneWhenStopped) {
-    using engine::crowd::Avoidance;
-    const float range = engine::crowd::kFullAvoidanceRange;
-    const int big = engine::crowd::kFullAvoidanceCrowd + 1;
+TEST(Navigation, CareIsFullNearTheFocusOrInASmallCrowdCoarserFurtherOff) {
+    using engine::crowd::Care;
+    const float full = engine::crowd::kFullCareRange, far = engine::crowd::kFarCareRange;
+    const int big = engine::crowd::kFullCareCrowd + 1;
     const struct {
         const char* what;
         Vec3 at;
-        float frameSpeed;
         int crowdSize;
         bool hasFocus;
-        Avoidance expected;
+        Care expected;
     } cases[] = {
-        {"near, moving", {3, 0, 4}, 3.5f, big, true, Avoidance::Full},
-        {"at the range, height not counted", {range, 20, 0}, 3.5f, big, true, Avoidance::Full},
-        {"past the range", {range, 0, 0.5f}, 3.5f, big, true, Avoidance::Coarse},
-        {"far in a small crowd", {40, 0, 0}, 3.5f, big - 1, true, Avoidance::Full},
-        {"far, no focus", {40, 0, 0}, 3.5f, big, false, Avoidance::Full},
-        {"stopped", {1, 0, 0}, 0.0f, 1, false, Avoidance::None},
+        {"near", {3, 0, 4}, big, true, Care::Full},
+        {"at the full range, height not counted", {full, 20, 0}, big, true, Care::Full},
+        {"past the full range", {full, 0, 0.5f}, big, true, Care::Middle},
+        {"at the far range", {0, 0, -far}, big, true, Care::Middle},
+        {"past the far range", {far, 0, 0.5f}, big, true, Care::Far},
+        {"far in a small crowd", {40, 0, 0}, big - 1, true, Care::Full},
+        {"far, no focus", {40, 0, 0}, big, false, Care::Full},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::optional<Vec3> focus = c.hasFocus ? std::optional<Vec3>(Vec3{0, 0, 0}) : std::nullopt;
-        const Avoidance a = engine::crowd::AvoidanceFor(c.at, c.frameSpeed, c.crowdSize, focus);
-        EXPECT_EQ(a, c.expected);
-        engine::crowd::AgentParams p{};
-        p.updateFlags = engine::crowd::kSeparation | engine::crowd::kObstacleAvoidance;
-        engine::crowd::ApplyAvoidance(p, a);
-        EXPECT_EQ((p.updateFlags & engine::crowd::kObstacleAvoidance) != 0, a != Avoidance::None);
-        EXPECT_NE(p.updateFlags & engine::crowd::kSeparation, 0);
-        EXPECT_EQ(p.obstacleAvoidanceType,
-                  a == Avoidance::Coarse ? engine::crowd::kCoarseAvoidanceSlot : engine::crowd::kFullAvoidanceSlot);
+        EXPECT_EQ(engine::crowd::CareFor(c.at, c.crowdSize, focus), c.expected);
+    }
+}
+
+TEST(Navigation, CareSetsTheSlotRangesAndFlagsAndLeavesTheRestAlone) {
+    using namespace engine::crowd;
+    const unsigned char all = kAnticipateTurns | kObstacleAvoidance | kSeparation | kOptimizeVisibility |
+                              kOptimizeTopology;
+    const AgentParams base{0.5f, 2.0f, 8.0f, 3.5f, 6.0f, 15.0f, 2.0f, all, 0, 0};
+    const struct {
+        const char* what;
+        Care care;
+        float frameSpeed;
+        unsigned char slot;
+        float queryRange;
+        bool avoids;
+    } cases[] = {
+        {"full", Care::Full, 3.5f, kFullAvoidanceSlot, 0.5f * kQueryRadii, true},
+        {"middle", Care::Middle, 3.5f, kCoarseAvoidanceSlot, 0.5f * kQueryRadii, true},
+        {"far", Care::Far, 3.5f, kCoarseAvoidanceSlot, 0.5f * kFarQueryRadii, true},
+        {"stopped up close", Care::Full, 0.0f, kFullAvoidanceSlot, 0.5f * kQueryRadii, false},
+        {"stopped far off", Care::Far, 0.0f, kCoarseAvoidanceSlot, 0.5f * kFarQueryRadii, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Over a few updates, for neighbouring crowd slots: the far shortcut takes turns.
+        int shortcuts = 0;
+        for (unsigned update = 0; update < kFarVisibilityInterval; ++update) {
+            AgentParams p = base;
+            ApplyCare(p, c.care, c.frameSpeed, update, 7);
+            EXPECT_EQ(p.obstacleAvoidanceType, c.slot);
+            EXPECT_FLOAT_EQ(p.collisionQueryRange, c.queryRange);
+            EXPECT_EQ((p.updateFlags & kObstacleAvoidance) != 0, c.avoids);
+            EXPECT_EQ(p.updateFlags & ~(kObstacleAvoidance | kOptimizeVisibility),
+                      all & ~(kObstacleAvoidance | kOptimizeVisibility));
+            EXPECT_EQ(p.radius, base.radius);
+            EXPECT_EQ(p.maxSpeed, base.maxSpeed);
+            EXPECT_EQ(p.separationWeight, base.separationWeight);
+            shortcuts += (p.updateFlags & kOptimizeVisibility) != 0;
+        }
+        EXPECT_EQ(shortcuts, c.care == Care::Far ? 1 : static_cast<int>(kFarVisibilityInterval));
     }
 }
 
@@ -146,14 +178,15 @@ TEST_F(NavigationTest, ACrowdSharingADestinationArrivesWithoutOverlapping) {
     }
 }
 
-TEST(Navigation, ALargeCrowdFarFromTheFocusAvoidsCoarselyAndStillGetsRoundTheWallUnhurt) {
+TEST(Navigation, ALargeCrowdFarFromTheFocusTakesLessCareAndStillGetsRoundTheWallUnhurt) {
     // More agents than get full care everywhere, crossing the arena in formation round the wall;
-    // with the focus far off every one avoids with the coarse pattern.
+    // with the focus far off every one has the far tier's care (coarse avoidance, shorter
+    // searches, the corridor shortcut in turns).
     const struct {
         const char* what;
         std::optional<Vec3> focus;
-    } cases[] = {{"full care", std::nullopt}, {"coarse", Vec3{0, 0, 80}}};
-    const int rows = 11, columns = (engine::crowd::kFullAvoidanceCrowd + rows) / rows;
+    } cases[] = {{"full care", std::nullopt}, {"far", Vec3{0, 0, 80}}};
+    const int rows = 11, columns = (engine::crowd::kFullCareCrowd + rows) / rows;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         NavScene scene;
@@ -165,7 +198,7 @@ TEST(Navigation, ALargeCrowdFarFromTheFocusAvoidsCoarselyAndStillGetsRoundTheWal
                 NavMeshAgent& a = scene.Spawn(Vec3{-13, 0, 0} + offset);
                 crowd.emplace_back(&a, Vec3{7, 0, 0} + offset);
             }
-        ASSERT_GT(static_cast<int>(crowd.size()), engine::crowd::kFullAvoidanceCrowd);
+        ASSERT_GT(static_cast<int>(crowd.size()), engine::crowd::kFullCareCrowd);
         for (auto& [agent, goal] : crowd) ASSERT_TRUE(agent->SetDestination(goal));
         float closest = 10.0f;
         for (int frame = 0; frame < 40 * 60; ++frame) {
@@ -397,6 +430,24 @@ TEST_F(NavigationTest, BadGeometryOrSettingsFailTheBuildWithTheReason) {
     }
     Build();  // a failed build leaves nothing in the way of the next
     EXPECT_TRUE(world.Navigation().HasMesh());
+}
+
+TEST_F(NavigationTest, ADestinationOffTheMeshIsLookedUpAfreshOnANewMesh) {
+    // Past the standard arena's edge; on the larger field it is open ground between the boxes.
+    const Vec3 target{25, 0, 8};
+    Build();
+    NavMeshAgent& first = Spawn(kStart, "First");
+    ASSERT_TRUE(first.SetDestination(target));
+    ASSERT_GT(UntilAtRest(first), 0);
+    EXPECT_LT(first.GetTransform().Position().x, 15.0f);
+    first.SetEnabled(false);  // nobody resends a destination when the new mesh comes
+
+    arena = test::NavArena::Field();
+    Build();
+    NavMeshAgent& second = Spawn({-8, 0, 8}, "Second");
+    ASSERT_TRUE(second.SetDestination(target));
+    ASSERT_GT(UntilAtRest(second), 0);
+    EXPECT_LT(Flat(second.GetTransform().Position(), target), 0.3f);
 }
 
 TEST_F(NavigationTest, WithoutAMeshAgentsStandStillWithOneErrorAndSetOffOnceItIsBuilt) {

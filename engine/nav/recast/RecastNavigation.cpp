@@ -29,6 +29,7 @@ static_assert(static_cast<int>(Target::None) == DT_CROWDAGENT_TARGET_NONE &&
 static_assert(kAnticipateTurns == DT_CROWD_ANTICIPATE_TURNS && kObstacleAvoidance == DT_CROWD_OBSTACLE_AVOIDANCE &&
               kSeparation == DT_CROWD_SEPARATION && kOptimizeVisibility == DT_CROWD_OPTIMIZE_VIS &&
               kOptimizeTopology == DT_CROWD_OPTIMIZE_TOPO);
+static_assert(sizeof(dtPolyRef) == sizeof(std::uint32_t), "the last lookup keeps a polygon reference in 32 bits");
 
 // A destination that moved less than this is followed by stretching the current corridor instead
 // of planning a new path, so agents chasing a moving target do not flood the path queue.
@@ -106,6 +107,7 @@ void RecastNavigation::Clear() {
     crowd.reset();
     query.reset();
     mesh.reset();
+    lookup = {};
     meshProblem = "no navigation mesh has been built";
 }
 
@@ -192,13 +194,18 @@ void RecastNavigation::Unplace(NavMeshAgent& agent) {
 
 bool RecastNavigation::Steer(NavMeshAgent& agent, Vec3 target) {
     NavAgentState& state = StateOf(agent);
-    dtPolyRef ref = 0;
-    float onMesh[3];
     const dtQueryFilter* filter = crowd->getFilter(0);
-    if (dtStatusFailed(query->findNearestPoly(&target.x, &kNearTargetExtents.x, filter, &ref, onMesh)) || !ref)
-        if (dtStatusFailed(query->findNearestPoly(&target.x, &kDestinationExtents.x, filter, &ref, onMesh)) || !ref)
-            return false;
-    state.destination = Vec3(onMesh[0], onMesh[1], onMesh[2]);
+    if (!lookup.valid || lookup.target != target) {
+        dtPolyRef ref = 0;
+        float found[3] = {};
+        if (dtStatusFailed(query->findNearestPoly(&target.x, &kNearTargetExtents.x, filter, &ref, found)) || !ref)
+            if (dtStatusFailed(query->findNearestPoly(&target.x, &kDestinationExtents.x, filter, &ref, found))) ref = 0;
+        lookup = {true, target, ref, Vec3(found[0], found[1], found[2])};
+    }
+    if (!lookup.ref) return false;
+    const dtPolyRef ref = lookup.ref;
+    const float onMesh[3] = {lookup.onMesh.x, lookup.onMesh.y, lookup.onMesh.z};
+    state.destination = lookup.onMesh;
     state.hasDestination = true;
 
     dtCrowdAgent* ag = crowd->getEditableAgent(state.crowdIndex);
@@ -282,8 +289,8 @@ void RecastNavigation::AfterUpdate(float dt) {
         dtCrowdAgent* ag = crowd->getEditableAgent(state.crowdIndex);
         AgentParams params = ParamsFor(a);
         params.maxSpeed = FrameSpeed(a, params.maxAcceleration, TargetOf(ag) == Target::Valid);
-        ApplyAvoidance(params,
-                       AvoidanceFor(Vec3(ag->npos[0], ag->npos[1], ag->npos[2]), params.maxSpeed, placed, Focus()));
+        ApplyCare(params, CareFor(Vec3(ag->npos[0], ag->npos[1], ag->npos[2]), placed, Focus()), params.maxSpeed,
+                  crowdUpdates, state.crowdIndex);
         ag->params.radius = params.radius;
         ag->params.height = params.height;
         ag->params.maxAcceleration = params.maxAcceleration;
@@ -295,6 +302,7 @@ void RecastNavigation::AfterUpdate(float dt) {
     }
 
     crowd->update(dt, nullptr);
+    ++crowdUpdates;
 
     for (NavMeshAgent* a : agents) {
         const int index = StateOf(*a).crowdIndex;

@@ -1,5 +1,6 @@
 #pragma once
 // The navigation backend on Recast (the mesh) and DetourCrowd (the agents' crowd).
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -60,6 +61,14 @@ private:
     std::unique_ptr<dtNavMeshQuery, QueryDeleter> query;
     std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
     std::vector<NavMeshAgent*> agents;  // enabled ones, on the mesh or waiting for one
+    unsigned crowdUpdates = 0;          // whose turn it is for the far agents' shortcuts
+    // The last destination looked up: a horde chasing one player asks for the same point every frame.
+    struct Lookup {
+        bool valid = false;
+        Vec3 target{0.0f};
+        std::uint32_t ref = 0;  // a dtPolyRef; 0 when no mesh is near
+        Vec3 onMesh{0.0f};
+    } lookup;
 };
 
 }  // namespace engine

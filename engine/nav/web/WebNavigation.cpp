@@ -357,14 +357,16 @@ void WebNavigation::AfterUpdate(float dt) {
             Request(a, slot.staleRef, state.destination);
         AgentParams params = ParamsFor(a);
         params.maxSpeed = FrameSpeed(a, params.maxAcceleration, TargetOf(a) == Target::Valid);
-        ApplyAvoidance(params, AvoidanceFor(ToVec3(crowdStates[static_cast<std::size_t>(state.crowdIndex)].position),
-                                            params.maxSpeed, placed, Focus()));
+        ApplyCare(params,
+                  CareFor(ToVec3(crowdStates[static_cast<std::size_t>(state.crowdIndex)].position), placed, Focus()),
+                  params.maxSpeed, crowdUpdates, state.crowdIndex);
         frameIndices.push_back(state.crowdIndex);
         frameParams.push_back(params);
     }
 
     horde_nav_frame(handle, dt, static_cast<int>(frameIndices.size()), frameIndices.data(), frameParams.data(),
                     crowdStates.data());
+    ++crowdUpdates;
 
     for (NavMeshAgent* a : agents) {
         const int index = StateOf(*a).crowdIndex;

@@ -68,6 +68,7 @@ private:
     int handle = 0;  // the bridge's context
     bool meshReady = false;
     double clock = 0.0;                           // game time the crowd has run, for re-planning
+    unsigned crowdUpdates = 0;                    // whose turn it is for the far agents' shortcuts
     std::vector<NavMeshAgent*> agents;            // enabled ones, on the mesh or waiting for one
     std::vector<web::WebCrowdState> crowdStates;  // by crowd slot, as the last copy left them
     std::vector<Slot> slots;                      // by crowd slot
