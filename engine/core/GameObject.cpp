@@ -43,6 +43,12 @@ const Transform& GameObject::GetTransform() const {
 
 engine::World& GameObject::World() const { return *world; }
 
+void GameObject::SetTag(std::string value) {
+    if (value == tag) return;
+    tag = std::move(value);
+    if (!staged) WorldInternal::TagsChanged(*world);
+}
+
 void GameObject::SetActive(bool active) {
     CheckAlive("SetActive");
     if (activeSelf == active) return;
