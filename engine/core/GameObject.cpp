@@ -17,8 +17,8 @@ GameObject::~GameObject() {
     for (auto& c : components) c->owner = nullptr;
 }
 
-void GameObject::CheckAlive(const char* service) const {
-    if (IsDestroyed()) throw MissingReference(fmt::format("{} of destroyed object '{}'", service, name));
+void GameObject::ThrowDestroyed(const char* service) const {
+    throw MissingReference(fmt::format("{} of destroyed object '{}'", service, name));
 }
 
 std::string GameObject::Path() const {
@@ -29,16 +29,6 @@ std::string GameObject::Path() const {
         path = p->owner->Name() + "/" + path;
     }
     return path;
-}
-
-Transform& GameObject::GetTransform() {
-    CheckAlive("the transform");
-    return *transform;
-}
-
-const Transform& GameObject::GetTransform() const {
-    CheckAlive("the transform");
-    return *transform;
 }
 
 engine::World& GameObject::World() const { return *world; }
