@@ -37,6 +37,7 @@ struct ColliderProxy {
     using ByIdNode = std::unordered_map<std::uint64_t, ColliderProxy*>::node_type;
 
     Collider* collider = nullptr;
+    const Transform* transform = nullptr;            // the collider's, kept so a sync goes one step less far
     std::uint64_t id = 0;                            // the collider's instance id
     std::unique_ptr<btCollisionShape> shape;         // null when the collider's data cannot make one
     std::unique_ptr<btTriangleMesh> mesh;            // a mesh shape's triangles
@@ -67,6 +68,7 @@ struct ColliderProxy {
 
 struct BodyProxy {
     Rigidbody* rigidbody = nullptr;
+    Transform* transform = nullptr;  // the body's, kept so a sync goes one step less far
     std::uint64_t id = 0;
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btCollisionShape> ownShape;  // the compound or the empty shape; null when a single part serves

@@ -58,15 +58,17 @@ float ShapeVolume(const btCollisionShape& shape) {
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const {
     const auto* a = static_cast<const btCollisionObject*>(proxy0->m_clientObject);
     const auto* b = static_cast<const btCollisionObject*>(proxy1->m_clientObject);
-    if (a->getCollisionShape()->getShapeType() == EMPTY_SHAPE_PROXYTYPE ||
-        b->getCollisionShape()->getShapeType() == EMPTY_SHAPE_PROXYTYPE)
-        return false;
+    // Every test refuses on its own, so the order only sets the cost: the owners first, as a packed
+    // horde offers mostly pairs of its own members, and the shapes' memory is then never read.
     const Rigidbody* movingA = impl->MovingOwner(a);
     const Rigidbody* movingB = impl->MovingOwner(b);
     if (movingA && movingA == movingB) return false;  // a body and its own trigger volumes
     // Two bodies a navigation crowd steers, and whatever they carry: the crowd keeps them apart,
     // and nothing of theirs is meant for the other.
     if (movingA && movingB && movingA->externallyDriven && movingB->externallyDriven) return false;
+    if (a->getCollisionShape()->getShapeType() == EMPTY_SHAPE_PROXYTYPE ||
+        b->getCollisionShape()->getShapeType() == EMPTY_SHAPE_PROXYTYPE)
+        return false;
     if (!a->hasContactResponse() || !b->hasContactResponse()) {
         if (!movingA && !movingB) return false;  // a trigger reports what moves through it
     } else {
@@ -99,6 +101,7 @@ PhysicsWorld::Impl::~Impl() {
 ColliderProxy& PhysicsWorld::Impl::NewColliderProxy(Collider& c) {
     auto proxy = std::make_unique<ColliderProxy>();
     proxy->collider = &c;
+    proxy->transform = &c.GetTransform();
     proxy->id = c.InstanceId();
     proxy->slot = colliders.size();
     ColliderProxy& p = *proxy;
@@ -477,7 +480,7 @@ void PhysicsWorld::Impl::Sync() {
         BodyProxy& b = *bodies[i];
         ApplySettings(b, false);
         btRigidBody& body = *b.body;
-        const Transform& t = b.rigidbody->GetTransform();
+        const Transform& t = *b.transform;
         if (t.Version() != b.transformVersion) {
             const Quat rotation = t.Rotation();
             const btTransform pose = ToBt(t.Position() + rotation * b.centerOfMass, rotation);
@@ -495,7 +498,7 @@ void PhysicsWorld::Impl::Sync() {
     for (std::size_t i = 0; i < colliders.size(); ++i) {
         ColliderProxy& p = *colliders[i];
         Collider& c = *p.collider;
-        const std::uint64_t version = c.GetTransform().Version();
+        const std::uint64_t version = p.transform->Version();
         const bool reshape = c.isTrigger != p.trigger || c.Signature() != p.signature;
         if (!reshape && version == p.transformVersion) continue;
         p.transformVersion = version;
@@ -535,12 +538,12 @@ void PhysicsWorld::Impl::WriteBack() {
             body.setAngularVelocity(body.getAngularVelocity() * (maxSpin / spin));
         const btTransform& pose = body.getWorldTransform();
         const Quat rotation = FromBt(pose.getRotation());
-        Transform& t = b.rigidbody->GetTransform();
+        Transform& t = *b.transform;
         t.SetPosition(FromBt(pose.getOrigin()) - rotation * b.centerOfMass);
         t.SetRotation(rotation);
         // Our own write moved the parts with the body; only later changes are the game's.
         b.transformVersion = t.Version();
-        for (ColliderProxy* part : b.parts) part->transformVersion = part->collider->GetTransform().Version();
+        for (ColliderProxy* part : b.parts) part->transformVersion = part->transform->Version();
     }
 }
 
@@ -616,6 +619,7 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
     auto proxy = std::make_unique<BodyProxy>();
     BodyProxy& b = *proxy;
     b.rigidbody = &rb;
+    b.transform = &rb.GetTransform();
     b.id = rb.InstanceId();
     b.slot = impl->bodies.size();
     b.ownShape = std::make_unique<btEmptyShape>();
