@@ -25,6 +25,15 @@ inline btTransform ToBt(Vec3 origin, Quat rotation) { return btTransform(ToBt(ro
 // What a btCollisionObject's user pointer leads to, kept in its user index.
 enum class ProxyKind : int { Body = 1, Collider = 2 };
 
+// In a btCollisionObject's second user index: whether the body that moves it (MovingOwner) is
+// driven by a crowd, kept beside the user pointer so the pair filter refuses two such objects by
+// reading nothing else. Set on every object before it joins the world, and on each change.
+inline constexpr int kNotDriven = 0;
+inline constexpr int kDriven = 1;
+inline void MarkDriven(btCollisionObject& o, const Rigidbody* owner) {
+    o.setUserIndex2(owner && owner->externallyDriven ? kDriven : kNotDriven);
+}
+
 struct BodyProxy;
 
 // A collider in the Bullet world: a part of its body's shape, or an object of its own (a static

@@ -58,14 +58,14 @@ float ShapeVolume(const btCollisionShape& shape) {
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const {
     const auto* a = static_cast<const btCollisionObject*>(proxy0->m_clientObject);
     const auto* b = static_cast<const btCollisionObject*>(proxy1->m_clientObject);
-    // Every test refuses on its own, so the order only sets the cost: the owners first, as a packed
-    // horde offers mostly pairs of its own members, and the shapes' memory is then never read.
+    // Every test refuses on its own, so the order only sets the cost. A packed horde offers mostly
+    // pairs of its own members: two bodies a navigation crowd steers, and whatever they carry (the
+    // crowd keeps them apart, and nothing of theirs is meant for the other), refused on the flags
+    // kept beside the objects' user pointers; then the owners, before the shapes' memory is read.
+    if (a->getUserIndex2() == kDriven && b->getUserIndex2() == kDriven) return false;
     const Rigidbody* movingA = impl->MovingOwner(a);
     const Rigidbody* movingB = impl->MovingOwner(b);
     if (movingA && movingA == movingB) return false;  // a body and its own trigger volumes
-    // Two bodies a navigation crowd steers, and whatever they carry: the crowd keeps them apart,
-    // and nothing of theirs is meant for the other.
-    if (movingA && movingB && movingA->externallyDriven && movingB->externallyDriven) return false;
     if (a->getCollisionShape()->getShapeType() == EMPTY_SHAPE_PROXYTYPE ||
         b->getCollisionShape()->getShapeType() == EMPTY_SHAPE_PROXYTYPE)
         return false;
@@ -225,6 +225,7 @@ void PhysicsWorld::Impl::Place(ColliderProxy& p) {
     object->setCollisionShape(p.shape.get());
     object->setUserPointer(&p);
     object->setUserIndex(static_cast<int>(ProxyKind::Collider));
+    MarkDriven(*object, p.attached);
     int flags = object->getCollisionFlags() |
                 (p.attached ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT);
     if (p.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
@@ -627,6 +628,7 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
     b.body = std::make_unique<btRigidBody>(info);
     b.body->setUserPointer(&b);
     b.body->setUserIndex(static_cast<int>(ProxyKind::Body));
+    MarkDriven(*b.body, &rb);
     b.body->setLinearVelocity(ToBt(rb.velocity));
     b.body->setAngularVelocity(ToBt(glm::radians(rb.angularVelocity)));
     impl->bodies.push_back(std::move(proxy));
@@ -685,6 +687,13 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
     // Colliders that stay on become static or join a body further up.
     for (ColliderProxy* p : orphans)
         if (StaysLive(*p->collider)) impl->Place(*p);
+}
+
+void PhysicsWorld::DrivenChanged(Rigidbody& rb) {
+    if (!rb.proxy) return;  // out of the world: AddBody and Place mark its objects
+    MarkDriven(*rb.proxy->body, &rb);
+    for (const auto& p : impl->colliders)
+        if (p->attached == &rb && p->object) MarkDriven(*p->object, &rb);
 }
 
 void PhysicsWorld::ReportPools(PoolReport& out) const {
