@@ -16,13 +16,6 @@ void Component::ThrowDestroyed(const char* service) const {
                                        owner ? fmt::format(" on '{}'", owner->Name()) : std::string()));
 }
 
-GameObject& Component::GetGameObject() const {
-    CheckAlive("the object");
-    return *owner;
-}
-
-Transform& Component::GetTransform() const { return GetGameObject().GetTransform(); }
-
 engine::World& Component::World() const {
     // The World outlives every component it holds; a destroyed one may still reach it.
     return *world;

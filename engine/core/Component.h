@@ -15,9 +15,13 @@ class World;
 
 class Component : public Object {
 public:
-    // The owning object; raises MissingReference once this component is destroyed.
-    GameObject& GetGameObject() const;
-    Transform& GetTransform() const;
+    // The owning object; raises MissingReference once this component is destroyed. Inline, with
+    // GetTransform's body in GameObject.h: asked many times per object per frame.
+    GameObject& GetGameObject() const {
+        CheckAlive("the object");
+        return *owner;
+    }
+    inline Transform& GetTransform() const;
     engine::World& World() const;
     const std::string& Name() const;  // the owning object's name
     bool CompareTag(const std::string& tag) const;

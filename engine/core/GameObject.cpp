@@ -17,8 +17,8 @@ GameObject::~GameObject() {
     for (auto& c : components) c->owner = nullptr;
 }
 
-void GameObject::CheckAlive(const char* service) const {
-    if (IsDestroyed()) throw MissingReference(fmt::format("{} of destroyed object '{}'", service, name));
+void GameObject::ThrowDestroyed(const char* service) const {
+    throw MissingReference(fmt::format("{} of destroyed object '{}'", service, name));
 }
 
 std::string GameObject::Path() const {
@@ -31,17 +31,13 @@ std::string GameObject::Path() const {
     return path;
 }
 
-Transform& GameObject::GetTransform() {
-    CheckAlive("the transform");
-    return *transform;
-}
-
-const Transform& GameObject::GetTransform() const {
-    CheckAlive("the transform");
-    return *transform;
-}
-
 engine::World& GameObject::World() const { return *world; }
+
+void GameObject::SetTag(std::string value) {
+    if (value == tag) return;
+    tag = std::move(value);
+    if (!staged) WorldInternal::TagsChanged(*world);
+}
 
 void GameObject::SetActive(bool active) {
     CheckAlive("SetActive");

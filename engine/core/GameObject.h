@@ -22,7 +22,7 @@ public:
     const std::string& Name() const { return name; }
     void SetName(std::string value) { name = std::move(value); }
     const std::string& Tag() const { return tag; }
-    void SetTag(std::string value) { tag = std::move(value); }
+    void SetTag(std::string value);
     bool CompareTag(const std::string& value) const { return tag == value; }
     // Slash-separated names from the root, for messages.
     std::string Path() const;
@@ -32,8 +32,15 @@ public:
     // Hiding runs OnDisable now; showing runs Awake (the first time) and OnEnable now.
     void SetActive(bool active);
 
-    Transform& GetTransform();
-    const Transform& GetTransform() const;
+    // Inline: physics, animation and the behaviours ask many times per object per frame.
+    Transform& GetTransform() {
+        CheckAlive("the transform");
+        return *transform;
+    }
+    const Transform& GetTransform() const {
+        CheckAlive("the transform");
+        return *transform;
+    }
     engine::World& World() const;
 
     // Adds a component; on a live object it wakes at once when the object is active.
@@ -87,7 +94,11 @@ private:
     friend class World;
     friend class Component;
     friend class Transform;
-    void CheckAlive(const char* service) const;
+    void CheckAlive(const char* service) const {
+        if (IsDestroyed()) [[unlikely]]
+            ThrowDestroyed(service);
+    }
+    [[noreturn]] void ThrowDestroyed(const char* service) const;
     // Lets go of the components of a discarded staged object (emptying their reflected
     // references), so references resolved inside its file cannot keep it alive.
     void ReleaseComponents();
@@ -108,5 +119,7 @@ template <class T>
 void Component::Bind(Ref<T>& ref) const {
     ref = Ref<T>(GetGameObject().GetComponent<T>());
 }
+
+inline Transform& Component::GetTransform() const { return GetGameObject().GetTransform(); }
 
 }  // namespace engine

@@ -24,7 +24,9 @@ const TypeInfo& Transform::Type() const { return Reflect(); }
 
 void Transform::Invalidate() {
     ++changes;
-    MarkDirty();
+    // Already dirty: so is everything below, and reading the children would only miss the cache
+    // (an animated bone is written two or three times a frame).
+    if (!worldDirty) MarkDirty();
 }
 
 void Transform::MarkDirty() {

@@ -32,6 +32,7 @@ void World::TearDown() {
         if (!o->GetTransform().Parent()) roots.push_back(o.get());
     for (GameObject* r : roots) DestroyNow(*r);
     objects.clear();
+    tagIndexStale = true;
     for (Subsystem* s : subsystems) s->EndOfFrame();
 }
 
@@ -231,6 +232,7 @@ void World::Commit(const std::vector<GameObject*>& roots) {
             for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(&(*it)->GetGameObject());
             if (!o->staged) continue;
             objects.push_back(Unstage(*o));
+            tagIndexStale = true;
             o->instanceId = nextInstanceId++;
             for (const auto& c : o->components) RegisterComponent(*c);
         }
@@ -340,16 +342,29 @@ void World::DontDestroyOnLoad(GameObject& object) {
     object.transform->Root().owner->surviveLoads = true;
 }
 
+const std::vector<GameObject*>* World::Tagged(const std::string& tag) const {
+    if (tagIndexStale) {
+        // Emptied, not dropped: the lists keep their room, so indexing again allocates nothing new.
+        for (auto& [name, list] : tagIndex) list.clear();
+        for (const auto& o : objects) tagIndex[o->tag].push_back(o.get());
+        tagIndexStale = false;
+    }
+    const auto it = tagIndex.find(tag);
+    return it == tagIndex.end() ? nullptr : &it->second;
+}
+
 GameObject* World::FindWithTag(const std::string& tag) const {
-    for (const auto& o : objects)
-        if (o->activeInHierarchy && !o->IsDestroyed() && o->tag == tag) return o.get();
+    if (const std::vector<GameObject*>* tagged = Tagged(tag))
+        for (GameObject* o : *tagged)
+            if (o->activeInHierarchy && !o->IsDestroyed()) return o;
     return nullptr;
 }
 
 void World::FindObjectsWithTag(const std::string& tag, std::vector<GameObject*>& out) const {
     out.clear();
-    for (const auto& o : objects)
-        if (o->activeInHierarchy && !o->IsDestroyed() && o->tag == tag) out.push_back(o.get());
+    if (const std::vector<GameObject*>* tagged = Tagged(tag))
+        for (GameObject* o : *tagged)
+            if (o->activeInHierarchy && !o->IsDestroyed()) out.push_back(o);
 }
 
 GameObject* World::Find(const std::string& path) const {
@@ -507,6 +522,7 @@ void World::ProcessDestructions() {
         behaviours.resize(kept);
         dispatchBits.resize(kept);
         std::erase_if(objects, [](const auto& o) { return o->IsDestroyed(); });
+        tagIndexStale = true;
         listsNeedCompaction = false;
     }
     destroyedThisFrame.clear();  // freed now, unless a Ref still holds one

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -221,6 +222,12 @@ private:
     std::vector<std::unique_ptr<Subsystem>> ownedSubsystems;  // declared after the services: go first
 
     std::vector<std::shared_ptr<GameObject>> objects;  // creation order
+    // The objects of each tag in creation order, active or not, for the tag lookups (a behaviour
+    // may ask every frame, and the horde's objects outnumber any tag's by far). Built again on
+    // the first lookup after the object list or a live object's tag changed.
+    mutable std::unordered_map<std::string, std::vector<GameObject*>> tagIndex;
+    mutable bool tagIndexStale = true;
+    const std::vector<GameObject*>* Tagged(const std::string& tag) const;
     // Built by a loader, not yet committed. Each knows its slot, so committing or discarding a
     // tree of any size costs a constant per object.
     std::vector<std::shared_ptr<GameObject>> stagedObjects;

@@ -27,6 +27,8 @@ public:
     static void SetActiveInHierarchy(World& world, GameObject& object, bool parentActive) {
         world.SetActiveInHierarchy(object, parentActive);
     }
+    // A live object's tag changed: the tag lookups index again.
+    static void TagsChanged(World& world) { world.tagIndexStale = true; }
     // After a component's enabled flag changed.
     static void ComponentSwitched(World& world, Component& component) { world.ComponentSwitched(component); }
     // A base per-frame hook ran: stop calling it.

@@ -56,17 +56,7 @@ float Angle(const Quat& a, const Quat& b) {
     return glm::degrees(2.0f * std::acos(d));
 }
 
-Quat Slerp(const Quat& a, const Quat& b, float t) {
-    t = std::clamp(t, 0.0f, 1.0f);
-    float cosine = glm::dot(a, b);
-    const Quat to = cosine < 0.0f ? -b : b;
-    cosine = std::abs(cosine);
-    // Up to 30 degrees apart (neighbouring keys, a turn in one frame) a normalised lerp strays from
-    // the arc by at most 0.033 degrees, and costs no acos or sin.
-    constexpr float kNlerpCosine = 0.9659258f;  // cos(15 degrees): half the rotation angle
-    if (cosine >= kNlerpCosine) return glm::normalize(a * (1.0f - t) + to * t);
-    return glm::normalize(glm::slerp(a, to, t));
-}
+Quat SlerpArc(const Quat& a, const Quat& to, float t) { return glm::normalize(glm::slerp(a, to, t)); }
 
 Quat RotateTowards(const Quat& from, const Quat& to, float maxDegrees) {
     const float angle = Angle(from, to);

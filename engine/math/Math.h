@@ -32,13 +32,30 @@ Quat LookRotation(Vec3 forward, Vec3 up = kUp);
 float WrapDegrees(float degrees);  // into [0, 360)
 // Angle a rotation turns by to become another, in [0, 180].
 float Angle(const Quat& a, const Quat& b);
-Quat Slerp(const Quat& a, const Quat& b, float t);  // t clamped to [0, 1]
 Quat RotateTowards(const Quat& from, const Quat& to, float maxDegrees);
 float Clamp(float v, float lo, float hi);
 float Lerp(float a, float b, float t);  // t clamped to [0, 1]
 float MoveTowards(float current, float target, float maxDelta);
 float Distance(Vec3 a, Vec3 b);
 Vec3 MoveTowards(Vec3 current, Vec3 target, float maxDistance);
+
+// The arc for rotations more than 30 degrees apart, `to` already on a's side: out of line, as
+// posing a skeleton nearly never needs it.
+Quat SlerpArc(const Quat& a, const Quat& to, float t);
+
+// t clamped to [0, 1]. Inline: the animation blends call it several times per bone per frame,
+// nearly always for small angles.
+inline Quat Slerp(const Quat& a, const Quat& b, float t) {
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    float cosine = glm::dot(a, b);
+    const Quat to = cosine < 0.0f ? -b : b;
+    cosine = cosine < 0.0f ? -cosine : cosine;
+    // Up to 30 degrees apart (neighbouring keys, a turn in one frame) a normalised lerp strays from
+    // the arc by at most 0.033 degrees, and costs no acos or sin.
+    constexpr float kNlerpCosine = 0.9659258f;  // cos(15 degrees): half the rotation angle
+    if (cosine >= kNlerpCosine) return glm::normalize(a * (1.0f - t) + to * t);
+    return SlerpArc(a, to, t);
+}
 
 }  // namespace math
 }  // namespace engine

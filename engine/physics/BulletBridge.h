@@ -25,6 +25,15 @@ inline btTransform ToBt(Vec3 origin, Quat rotation) { return btTransform(ToBt(ro
 // What a btCollisionObject's user pointer leads to, kept in its user index.
 enum class ProxyKind : int { Body = 1, Collider = 2 };
 
+// In a btCollisionObject's second user index: whether the body that moves it (MovingOwner) is
+// driven by a crowd, kept beside the user pointer so the pair filter refuses two such objects by
+// reading nothing else. Set on every object before it joins the world, and on each change.
+inline constexpr int kNotDriven = 0;
+inline constexpr int kDriven = 1;
+inline void MarkDriven(btCollisionObject& o, const Rigidbody* owner) {
+    o.setUserIndex2(owner && owner->externallyDriven ? kDriven : kNotDriven);
+}
+
 struct BodyProxy;
 
 // A collider in the Bullet world: a part of its body's shape, or an object of its own (a static
@@ -37,6 +46,7 @@ struct ColliderProxy {
     using ByIdNode = std::unordered_map<std::uint64_t, ColliderProxy*>::node_type;
 
     Collider* collider = nullptr;
+    const Transform* transform = nullptr;            // the collider's, kept so a sync goes one step less far
     std::uint64_t id = 0;                            // the collider's instance id
     std::unique_ptr<btCollisionShape> shape;         // null when the collider's data cannot make one
     std::unique_ptr<btTriangleMesh> mesh;            // a mesh shape's triangles
@@ -67,6 +77,7 @@ struct ColliderProxy {
 
 struct BodyProxy {
     Rigidbody* rigidbody = nullptr;
+    Transform* transform = nullptr;  // the body's, kept so a sync goes one step less far
     std::uint64_t id = 0;
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btCollisionShape> ownShape;  // the compound or the empty shape; null when a single part serves

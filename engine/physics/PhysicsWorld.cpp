@@ -59,15 +59,17 @@ float ShapeVolume(const btCollisionShape& shape) {
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const {
     const auto* a = static_cast<const btCollisionObject*>(proxy0->m_clientObject);
     const auto* b = static_cast<const btCollisionObject*>(proxy1->m_clientObject);
-    if (a->getCollisionShape()->getShapeType() == EMPTY_SHAPE_PROXYTYPE ||
-        b->getCollisionShape()->getShapeType() == EMPTY_SHAPE_PROXYTYPE)
-        return false;
+    // Every test refuses on its own, so the order only sets the cost. A packed horde offers mostly
+    // pairs of its own members: two bodies a navigation crowd steers, and whatever they carry (the
+    // crowd keeps them apart, and nothing of theirs is meant for the other), refused on the flags
+    // kept beside the objects' user pointers; then the owners, before the shapes' memory is read.
+    if (a->getUserIndex2() == kDriven && b->getUserIndex2() == kDriven) return false;
     const Rigidbody* movingA = impl->MovingOwner(a);
     const Rigidbody* movingB = impl->MovingOwner(b);
     if (movingA && movingA == movingB) return false;  // a body and its own trigger volumes
-    // Two bodies a navigation crowd steers, and whatever they carry: the crowd keeps them apart,
-    // and nothing of theirs is meant for the other.
-    if (movingA && movingB && movingA->externallyDriven && movingB->externallyDriven) return false;
+    if (a->getCollisionShape()->getShapeType() == EMPTY_SHAPE_PROXYTYPE ||
+        b->getCollisionShape()->getShapeType() == EMPTY_SHAPE_PROXYTYPE)
+        return false;
     if (!a->hasContactResponse() || !b->hasContactResponse()) {
         if (!movingA && !movingB) return false;  // a trigger reports what moves through it
     } else {
@@ -100,6 +102,7 @@ PhysicsWorld::Impl::~Impl() {
 ColliderProxy& PhysicsWorld::Impl::NewColliderProxy(Collider& c) {
     auto proxy = std::make_unique<ColliderProxy>();
     proxy->collider = &c;
+    proxy->transform = &c.GetTransform();
     proxy->id = c.InstanceId();
     proxy->slot = colliders.size();
     ColliderProxy& p = *proxy;
@@ -223,6 +226,7 @@ void PhysicsWorld::Impl::Place(ColliderProxy& p) {
     object->setCollisionShape(p.shape.get());
     object->setUserPointer(&p);
     object->setUserIndex(static_cast<int>(ProxyKind::Collider));
+    MarkDriven(*object, p.attached);
     int flags = object->getCollisionFlags() |
                 (p.attached ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT);
     if (p.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
@@ -478,7 +482,7 @@ void PhysicsWorld::Impl::Sync() {
         BodyProxy& b = *bodies[i];
         ApplySettings(b, false);
         btRigidBody& body = *b.body;
-        const Transform& t = b.rigidbody->GetTransform();
+        const Transform& t = *b.transform;
         if (t.Version() != b.transformVersion) {
             const Quat rotation = t.Rotation();
             const btTransform pose = ToBt(t.Position() + rotation * b.centerOfMass, rotation);
@@ -496,7 +500,7 @@ void PhysicsWorld::Impl::Sync() {
     for (std::size_t i = 0; i < colliders.size(); ++i) {
         ColliderProxy& p = *colliders[i];
         Collider& c = *p.collider;
-        const std::uint64_t version = c.GetTransform().Version();
+        const std::uint64_t version = p.transform->Version();
         const bool reshape = c.isTrigger != p.trigger || c.Signature() != p.signature;
         if (!reshape && version == p.transformVersion) continue;
         p.transformVersion = version;
@@ -536,12 +540,12 @@ void PhysicsWorld::Impl::WriteBack() {
             body.setAngularVelocity(body.getAngularVelocity() * (maxSpin / spin));
         const btTransform& pose = body.getWorldTransform();
         const Quat rotation = FromBt(pose.getRotation());
-        Transform& t = b.rigidbody->GetTransform();
+        Transform& t = *b.transform;
         t.SetPosition(FromBt(pose.getOrigin()) - rotation * b.centerOfMass);
         t.SetRotation(rotation);
         // Our own write moved the parts with the body; only later changes are the game's.
         b.transformVersion = t.Version();
-        for (ColliderProxy* part : b.parts) part->transformVersion = part->collider->GetTransform().Version();
+        for (ColliderProxy* part : b.parts) part->transformVersion = part->transform->Version();
     }
 }
 
@@ -619,6 +623,7 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
     auto proxy = std::make_unique<BodyProxy>();
     BodyProxy& b = *proxy;
     b.rigidbody = &rb;
+    b.transform = &rb.GetTransform();
     b.id = rb.InstanceId();
     b.slot = impl->bodies.size();
     b.ownShape = std::make_unique<btEmptyShape>();
@@ -626,6 +631,7 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
     b.body = std::make_unique<btRigidBody>(info);
     b.body->setUserPointer(&b);
     b.body->setUserIndex(static_cast<int>(ProxyKind::Body));
+    MarkDriven(*b.body, &rb);
     b.body->setLinearVelocity(ToBt(rb.velocity));
     b.body->setAngularVelocity(ToBt(glm::radians(rb.angularVelocity)));
     impl->bodies.push_back(std::move(proxy));
@@ -684,6 +690,13 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
     // Colliders that stay on become static or join a body further up.
     for (ColliderProxy* p : orphans)
         if (StaysLive(*p->collider)) impl->Place(*p);
+}
+
+void PhysicsWorld::DrivenChanged(Rigidbody& rb) {
+    if (!rb.proxy) return;  // out of the world: AddBody and Place mark its objects
+    MarkDriven(*rb.proxy->body, &rb);
+    for (const auto& p : impl->colliders)
+        if (p->attached == &rb && p->object) MarkDriven(*p->object, &rb);
 }
 
 void PhysicsWorld::ReportPools(PoolReport& out) const {

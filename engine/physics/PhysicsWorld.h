@@ -87,6 +87,8 @@ public:
     void ForgetCollider(Collider& collider);
     void AddBody(Rigidbody& body);
     void RemoveBody(Rigidbody& body);
+    // The body's externallyDriven changed (Rigidbody calls it): its Bullet objects' copies follow.
+    void DrivenChanged(Rigidbody& body);
     // Brings every body and collider up to date with its transform and fields.
     void SyncTransforms();
     // Its buffers and Bullet's pools, appended to `out`.

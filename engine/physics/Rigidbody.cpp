@@ -77,6 +77,13 @@ const TypeInfo& Rigidbody::Reflect() {
     return info;
 }
 
+Rigidbody::DrivenFlag& Rigidbody::DrivenFlag::operator=(bool driven) {
+    if (driven == value) return *this;
+    value = driven;
+    if (owner.proxy) owner.World().Physics().DrivenChanged(owner);
+    return *this;
+}
+
 void Rigidbody::OnEnable() { World().Physics().AddBody(*this); }
 void Rigidbody::OnDisable() {
     World().Physics().RemoveBody(*this);

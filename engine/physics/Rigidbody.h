@@ -68,7 +68,21 @@ public:
     CollisionDetectionMode collisionDetection = CollisionDetectionMode::Discrete;  // Continuous for bullets
     // Set by a navigation agent, never by data: while true the body acts kinematic and follows its
     // transform, and meets no other body so driven (nor their triggers): the crowd keeps them apart.
-    bool externallyDriven = false;
+    // An assignment reaches physics at once: its pair filter reads a copy on the Bullet objects,
+    // so a packed horde's pairs are refused without reading each body.
+    class DrivenFlag {
+    public:
+        explicit DrivenFlag(Rigidbody& owner) : owner(owner) {}
+        DrivenFlag(const DrivenFlag&) = delete;
+        DrivenFlag& operator=(const DrivenFlag&) = delete;
+        DrivenFlag& operator=(bool driven);
+        operator bool() const { return value; }
+
+    private:
+        Rigidbody& owner;
+        bool value = false;
+    };
+    DrivenFlag externallyDriven{*this};
 
     bool IsKinematic() const { return isKinematic || externallyDriven; }
 

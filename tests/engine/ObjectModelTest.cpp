@@ -137,4 +137,28 @@ TEST(ObjectModel, LookupsFollowDepthFirstAndCreationOrder) {
     EXPECT_EQ(world.Find("Root/A/A1"), &a1);
 }
 
+// The tag lookups keep an index; each change after a lookup must show in the next one.
+TEST(ObjectModel, TagLookupsFollowTagsObjectsAndDestruction) {
+    HeadlessWorld world;
+    auto& a = world.CreateObject("A");
+    auto& b = world.CreateObject("B");
+    a.SetTag("primary");
+    EXPECT_EQ(world.FindWithTag("primary"), &a);
+    EXPECT_EQ(world.FindWithTag("secondary"), nullptr);
+    b.SetTag("primary");  // a retag after a lookup
+    a.SetTag("secondary");
+    EXPECT_EQ(world.FindWithTag("primary"), &b);
+    EXPECT_EQ(world.FindWithTag("secondary"), &a);
+    auto& c = world.CreateObject("C");  // a new object after a lookup
+    c.SetTag("secondary");
+    std::vector<engine::GameObject*> tagged;
+    world.FindObjectsWithTag("secondary", tagged);
+    EXPECT_EQ(tagged, (std::vector<engine::GameObject*>{&a, &c}));
+    world.Destroy(a);  // gone at the frame's end, when the object list drops it
+    world.Step();
+    EXPECT_EQ(world.FindWithTag("secondary"), &c);
+    world.FindObjectsWithTag("secondary", tagged);
+    EXPECT_EQ(tagged, (std::vector<engine::GameObject*>{&c}));
+}
+
 }  // namespace

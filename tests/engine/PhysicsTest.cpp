@@ -196,6 +196,47 @@ TEST(Physics, BodiesACrowdDrivesMeetNeitherEachOtherNorEachOthersTriggersButStil
     EXPECT_GE(c.triggerEnters, 2);
 }
 
+// A body's driven flag may change while it is in the world (an agent switched off and on); the
+// pairs it is offered afterwards follow the flag as it is then.
+TEST(Physics, ABodyThatStopsOrStartsBeingDrivenMeetsTheOtherDrivenBodiesAccordingly) {
+    HeadlessWorld world;
+    auto walker = [&](const char* name, float x) -> Recorder& {
+        SphereCollider* solid = nullptr;
+        GameObject& o = Body(world, name, {x, 0, 0}, solid);
+        GameObject& reach = world.CreateObject(std::string(name) + " reach");
+        reach.GetTransform().SetParent(&o.GetTransform(), false);
+        auto& volume = reach.AddComponent<SphereCollider>();
+        volume.radius = 0.8f;
+        volume.isTrigger = true;
+        auto& rb = *o.GetComponent<Rigidbody>();
+        rb.isKinematic = true;  // stays put when no longer driven
+        rb.externallyDriven = true;
+        return o.AddComponent<Recorder>();
+    };
+    Recorder& a = walker("A", -3);
+    Recorder& b = walker("B", 3);
+    auto walkTo = [&](float apart) {  // a few steps to the gap, so the bounds move each step
+        for (int i = 0; i < 10; ++i) {
+            const float x = 0.5f * apart + 0.01f * static_cast<float>(i % 2);
+            a.GetTransform().SetPosition({-x, 0, 0});
+            b.GetTransform().SetPosition({x, 0, 0});
+            world.Step();
+        }
+    };
+    walkTo(0.4f);
+    EXPECT_EQ(a.triggerEnters + b.triggerEnters, 0);  // both driven: nothing meets
+    walkTo(6.0f);
+    b.GetGameObject().GetComponent<Rigidbody>()->externallyDriven = false;
+    walkTo(0.4f);
+    EXPECT_GE(a.triggerEnters, 1);  // A's volume meets B, and B's meets A
+    EXPECT_GE(b.triggerEnters, 1);
+    walkTo(6.0f);
+    const int enters = a.triggerEnters + b.triggerEnters;
+    b.GetGameObject().GetComponent<Rigidbody>()->externallyDriven = true;
+    walkTo(0.4f);
+    EXPECT_EQ(a.triggerEnters + b.triggerEnters, enters);  // driven again: apart again
+}
+
 struct CastScene {
     HeadlessWorld world;
     BoxCollider* trigger = nullptr;

@@ -96,6 +96,34 @@ TEST(Transform, HierarchyAndSpaces) {
     ExpectNear(c.Forward(), {0, 0, -1});
 }
 
+// Posing writes a chain several times between reads; each write must still reach the world
+// pose of everything below, however many levels down and whatever was read in between.
+TEST(Transform, RepeatedWritesBetweenReadsMoveTheWholeSubtree) {
+    test::HeadlessWorld world;
+    auto& root = world.CreateObject("Root");
+    auto& bone = world.CreateObject("Bone", &root);
+    auto& tip = world.CreateObject("Tip", &bone);
+    engine::Transform& r = root.GetTransform();
+    engine::Transform& b = bone.GetTransform();
+    engine::Transform& t = tip.GetTransform();
+    b.SetLocalPosition({0, 1, 0});
+    t.SetLocalPosition({0, 0, 1});
+    ExpectNear(t.Position(), {0, 1, 1});
+    r.SetLocalPosition({5, 0, 0});  // the root twice, then the bone under it, then one read
+    r.SetLocalRotation(math::Euler(0, 90, 0));
+    b.SetLocalPosition({0, 2, 0});
+    ExpectNear(t.Position(), {6, 2, 0});
+    ExpectNear(b.Position(), {5, 2, 0});  // a middle read cleans the chain above the tip only
+    b.SetLocalRotation(math::Euler(0, 90, 0));
+    b.SetLocalRotation(math::Euler(0, 180, 0));
+    ExpectNear(t.Position(), {4, 2, 0});
+    auto& other = world.CreateObject("Other");
+    other.GetTransform().SetPosition({0, 0, 10});
+    t.SetParent(&other.GetTransform(), false);  // under a parent never read
+    other.GetTransform().SetPosition({0, 0, 20});
+    ExpectNear(t.Position(), {0, 0, 21});
+}
+
 // Small angles take a normalised lerp, large ones the exact arc; both must stay on the arc's
 // angle within a tenth of a degree (float acos near 1 is coarse), take the short way round and respect t's clamp.
 TEST(Transform, SlerpFollowsTheArcAtSmallAndLargeAngles) {
