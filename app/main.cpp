@@ -25,6 +25,7 @@
 #include "engine/platform/Settings.h"
 #include "game/GameTypes.h"
 #include "game/autoplay/AutoPlayer.h"
+#include "game/sounds/Music.h"
 #ifdef HORDE_WITH_CLIENT
 #include "client/Client.h"
 #endif
@@ -244,6 +245,8 @@ int main(int argc, char** argv) {
             overrides.emplace_back("renderScale", static_cast<float>(engine::RenderScale::Scale1));
         if (*lookFlag) overrides.emplace_back("lookSensitivity", static_cast<float>(lookSensitivity));
         if (*invertFlag) overrides.emplace_back("invertLook", invertLook ? 1.0f : 0.0f);
+        // Made while the window and the menu come up, rather than inside their first frames.
+        game::sounds::PrepareLoops();
         return client::RunClient(window, [&](engine::WorldOptions& o) {
             o.assetsRoot = assets;
             o.bakedRoot = headless.bakedRoot;

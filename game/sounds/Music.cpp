@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
@@ -347,21 +348,36 @@ Loop MakeArenaAmbience() {
 
 }  // namespace
 
+// Never destroyed: the thread PrepareLoops starts may still be making one while the process exits
+// and runs its static destructors.
 const Loop& MenuTheme() {
-    static const Loop loop = MakeMenuTheme();
-    return loop;
+    static const Loop* const loop = new Loop(MakeMenuTheme());
+    return *loop;
 }
 const Loop& ArenaGroove() {
-    static const Loop loop = MakeArenaGroove();
-    return loop;
+    static const Loop* const loop = new Loop(MakeArenaGroove());
+    return *loop;
 }
 const Loop& ArenaBossLayer() {
-    static const Loop loop = MakeArenaBossLayer();
-    return loop;
+    static const Loop* const loop = new Loop(MakeArenaBossLayer());
+    return *loop;
 }
 const Loop& ArenaAmbience() {
-    static const Loop loop = MakeArenaAmbience();
-    return loop;
+    static const Loop* const loop = new Loop(MakeArenaAmbience());
+    return *loop;
+}
+
+void PrepareLoops() {
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+    // A function-local static's first use is one at a time: a frame asking for a loop the thread
+    // is making waits for it instead of making it twice.
+    static std::jthread maker([] {
+        MenuTheme();
+        ArenaAmbience();
+        ArenaGroove();
+        ArenaBossLayer();
+    });
+#endif
 }
 
 }  // namespace game::sounds

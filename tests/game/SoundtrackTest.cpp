@@ -111,6 +111,9 @@ TEST(Soundtrack, MusicPlaysOnTheMusicBusAndTheAmbienceOnTheEffectsBus) {
 
 TEST(Soundtrack, LoopsAreMadeOnceRunIntoTheirStartsAndTheArenasTwoKeepTime) {
     using namespace game::sounds;
+    // As the window does: a thread starts on them while this one asks for them at once.
+    PrepareLoops();
+    PrepareLoops();
     for (const Loop* loop : {&MenuTheme(), &ArenaGroove(), &ArenaBossLayer(), &ArenaAmbience()}) {
         const engine::AudioClip& clip = **loop;
         SCOPED_TRACE(clip.Name());
