@@ -192,12 +192,17 @@ bool SceneRenderer::UseLook(const LookFeatures& next, std::string& error) {
             return false;
         }
         auto at = [&](const char* name) { return glGetUniformLocation(built[i].id, name); };
-        built[i].u = {at("uViewProjection"), at("uLightViewProjection"), at("uCameraPosition"), at("uSunDirection"),
-                      at("uSunColor"),       at("uSkyAmbient"),          at("uGroundAmbient"),  at("uFogColor"),
-                      at("uFogDensity"),     at("uShadowStrength"),      at("uShadowMap"),      at("uLightCount"),
-                      at("uLightPosition"),  at("uLightColor"),          at("uLightDirection"), at("uShadowTexel"),
-                      at("uMaterials"),      at("uTilesPerMetre"),       at("uBoundsCenter"),   at("uBoundsExtent"),
-                      at("uEdges")};
+        built[i].u = {at("uViewProjection"), at("uLightViewProjection"),
+                      at("uCameraPosition"), at("uSunDirection"),
+                      at("uSunColor"),       at("uSkyAmbient"),
+                      at("uGroundAmbient"),  at("uFogColor"),
+                      at("uFogDensity"),     at("uShadowStrength"),
+                      at("uShadowMap"),      at("uLightCount"),
+                      at("uLightPosition"),  at("uLightColor"),
+                      at("uLightDirection"), at("uShadowTexel"),
+                      at("uMaterials"),      at("uDetailMaterials"),
+                      at("uTilesPerMetre"),  at("uBoundsCenter"),
+                      at("uBoundsExtent"),   at("uEdges")};
     }
     for (int i = 0; i < 2; ++i) {
         if (meshPrograms[i].id) glDeleteProgram(meshPrograms[i].id);
@@ -245,6 +250,11 @@ void SceneRenderer::MakeMaterials() {
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+    glGenSamplers(1, &detailSampler);
+    glSamplerParameteri(detailSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glSamplerParameteri(detailSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(detailSampler, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glSamplerParameteri(detailSampler, GL_TEXTURE_WRAP_T, GL_REPEAT);
 }
 
 SceneRenderer::~SceneRenderer() {
@@ -259,6 +269,7 @@ SceneRenderer::~SceneRenderer() {
     glDeleteFramebuffers(1, &shadowFramebuffer);
     glDeleteTextures(1, &shadowTexture);
     glDeleteTextures(1, &materialTexture);
+    glDeleteSamplers(1, &detailSampler);
 }
 
 SceneRenderer::GpuMesh& SceneRenderer::Gpu(const MeshShape& shape) {
@@ -438,6 +449,7 @@ void SceneRenderer::SetMeshUniforms(const MeshProgram& program, const DrawView& 
     glUniform1f(u.shadowTexel, 1.0f / static_cast<float>(shadowSize));
     glUniform1i(u.shadowMap, 0);
     glUniform1i(u.materials, 1);
+    glUniform1i(u.detailMaterials, 2);
     const std::vector<float>& tiles = ProceduralMaterials().tilesPerMetre;
     glUniform1fv(u.tilesPerMetre, static_cast<GLsizei>(std::min<std::size_t>(tiles.size(), 8)), tiles.data());
 }
@@ -452,6 +464,9 @@ void SceneRenderer::SetShapeUniforms(const MeshProgram& program, const MeshShape
 }
 
 void SceneRenderer::DrawMeshes(const DrawView& view, bool transparent) {
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, materialTexture);
+    glBindSampler(2, detailSampler);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D_ARRAY, materialTexture);
     glActiveTexture(GL_TEXTURE0);
