@@ -98,8 +98,9 @@ LookFeatures LookFeatures::High() {
     look.detail = true;
     look.softShadows = true;
     look.trilinear = true;
+    // The map is redrawn every second frame here too: a walking figure's shadow trails by a couple
+    // of centimetres for one frame, and each redraw holds up a software renderer's frame.
     look.shadowSize = 2048;
-    look.shadowEveryFrame = true;
     return look;
 }
 
@@ -567,9 +568,9 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
     glFrontFace(GL_CW);  // outward faces wind clockwise on screen in the engine's left-handed axes
 
     if (sun.shadows) {
-        // On Low the map is redrawn every second frame, and at once when the sun turns or the
-        // view jumps: casters' shadows trail by one frame at most, for half the cost. The matrix
-        // always stays the one the map was drawn with.
+        // Unless the look asks for every frame, the map is redrawn every second frame, and at once
+        // when the sun turns or the view jumps: casters' shadows trail by one frame at most, for
+        // half the cost. The matrix always stays the one the map was drawn with.
         const Vec3 forward = main->GetTransform().Forward();
         const Vec3 center = mainView.position + Vec3(forward.x, 0.0f, forward.z) * (kShadowHalfExtent * 0.5f);
         const bool stale = !shadowValid || look.shadowEveryFrame || ++shadowAge >= 2 ||
