@@ -98,8 +98,9 @@ LookFeatures LookFeatures::High() {
     look.detail = true;
     look.softShadows = true;
     look.trilinear = true;
+    // The map is redrawn every second frame here too: a walking figure's shadow trails by a couple
+    // of centimetres for one frame, and each redraw holds up a software renderer's frame.
     look.shadowSize = 2048;
-    look.shadowEveryFrame = true;
     return look;
 }
 
@@ -192,12 +193,17 @@ bool SceneRenderer::UseLook(const LookFeatures& next, std::string& error) {
             return false;
         }
         auto at = [&](const char* name) { return glGetUniformLocation(built[i].id, name); };
-        built[i].u = {at("uViewProjection"), at("uLightViewProjection"), at("uCameraPosition"), at("uSunDirection"),
-                      at("uSunColor"),       at("uSkyAmbient"),          at("uGroundAmbient"),  at("uFogColor"),
-                      at("uFogDensity"),     at("uShadowStrength"),      at("uShadowMap"),      at("uLightCount"),
-                      at("uLightPosition"),  at("uLightColor"),          at("uLightDirection"), at("uShadowTexel"),
-                      at("uMaterials"),      at("uTilesPerMetre"),       at("uBoundsCenter"),   at("uBoundsExtent"),
-                      at("uEdges")};
+        built[i].u = {at("uViewProjection"), at("uLightViewProjection"),
+                      at("uCameraPosition"), at("uSunDirection"),
+                      at("uSunColor"),       at("uSkyAmbient"),
+                      at("uGroundAmbient"),  at("uFogColor"),
+                      at("uFogDensity"),     at("uShadowStrength"),
+                      at("uShadowMap"),      at("uLightCount"),
+                      at("uLightPosition"),  at("uLightColor"),
+                      at("uLightDirection"), at("uShadowTexel"),
+                      at("uMaterials"),      at("uDetailMaterials"),
+                      at("uTilesPerMetre"),  at("uBoundsCenter"),
+                      at("uBoundsExtent"),   at("uEdges")};
     }
     for (int i = 0; i < 2; ++i) {
         if (meshPrograms[i].id) glDeleteProgram(meshPrograms[i].id);
@@ -245,6 +251,11 @@ void SceneRenderer::MakeMaterials() {
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+    glGenSamplers(1, &detailSampler);
+    glSamplerParameteri(detailSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glSamplerParameteri(detailSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(detailSampler, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glSamplerParameteri(detailSampler, GL_TEXTURE_WRAP_T, GL_REPEAT);
 }
 
 SceneRenderer::~SceneRenderer() {
@@ -259,6 +270,7 @@ SceneRenderer::~SceneRenderer() {
     glDeleteFramebuffers(1, &shadowFramebuffer);
     glDeleteTextures(1, &shadowTexture);
     glDeleteTextures(1, &materialTexture);
+    glDeleteSamplers(1, &detailSampler);
 }
 
 SceneRenderer::GpuMesh& SceneRenderer::Gpu(const MeshShape& shape) {
@@ -438,6 +450,7 @@ void SceneRenderer::SetMeshUniforms(const MeshProgram& program, const DrawView& 
     glUniform1f(u.shadowTexel, 1.0f / static_cast<float>(shadowSize));
     glUniform1i(u.shadowMap, 0);
     glUniform1i(u.materials, 1);
+    glUniform1i(u.detailMaterials, 2);
     const std::vector<float>& tiles = ProceduralMaterials().tilesPerMetre;
     glUniform1fv(u.tilesPerMetre, static_cast<GLsizei>(std::min<std::size_t>(tiles.size(), 8)), tiles.data());
 }
@@ -452,6 +465,9 @@ void SceneRenderer::SetShapeUniforms(const MeshProgram& program, const MeshShape
 }
 
 void SceneRenderer::DrawMeshes(const DrawView& view, bool transparent) {
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, materialTexture);
+    glBindSampler(2, detailSampler);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D_ARRAY, materialTexture);
     glActiveTexture(GL_TEXTURE0);
@@ -552,9 +568,9 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
     glFrontFace(GL_CW);  // outward faces wind clockwise on screen in the engine's left-handed axes
 
     if (sun.shadows) {
-        // On Low the map is redrawn every second frame, and at once when the sun turns or the
-        // view jumps: casters' shadows trail by one frame at most, for half the cost. The matrix
-        // always stays the one the map was drawn with.
+        // Unless the look asks for every frame, the map is redrawn every second frame, and at once
+        // when the sun turns or the view jumps: casters' shadows trail by one frame at most, for
+        // half the cost. The matrix always stays the one the map was drawn with.
         const Vec3 forward = main->GetTransform().Forward();
         const Vec3 center = mainView.position + Vec3(forward.x, 0.0f, forward.z) * (kShadowHalfExtent * 0.5f);
         const bool stale = !shadowValid || look.shadowEveryFrame || ++shadowAge >= 2 ||

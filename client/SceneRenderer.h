@@ -95,7 +95,7 @@ private:
     struct MeshUniforms {
         int viewProjection, lightViewProjection, cameraPosition, sunDirection, sunColor, skyAmbient, groundAmbient,
             fogColor, fogDensity, shadowStrength, shadowMap, lightCount, lightPosition, lightColor, lightDirection,
-            shadowTexel, materials, tilesPerMetre, boundsCenter, boundsExtent, edges;
+            shadowTexel, materials, detailMaterials, tilesPerMetre, boundsCenter, boundsExtent, edges;
     };
     struct MeshProgram {
         unsigned id = 0;
@@ -135,6 +135,9 @@ private:
     unsigned shadowProgram = 0, skyProgram = 0, billboardProgram = 0;
     unsigned instanceBuffer = 0, billboardVao = 0, billboardBuffer = 0, skyVao = 0;
     unsigned shadowFramebuffer = 0, shadowTexture = 0, materialTexture = 0;
+    // The detail read's own sampler over the same texture: the nearest size, as its blotches hide
+    // the step between sizes, so trilinear on High costs it no second read.
+    unsigned detailSampler = 0;
     int shadowSize = 0;
     LookFeatures look;
     std::optional<LookFeatures> lookOverride;

@@ -9,7 +9,8 @@ namespace client::shaders {
 //   GAMMA          lighting in linear colour, a soft shoulder for what is over-bright, then
 //                  gamma 2 out (colours in: squared)
 //   TEXTURES       the surface's procedural texture, box-mapped in the object's own metres
-//   DETAIL         a second, coarser look at it that hides the tiling
+//   DETAIL         a second, coarser look at it that hides the tiling (at the nearest size:
+//                  its blotches hide the step between sizes, and a blend would double its reads)
 //   EDGES          darker box edges and a darkening toward the ground, so boxes read as solid
 //   SOFT_SHADOWS   four shadow taps instead of one
 inline constexpr const char* kMeshVertex = R"(
@@ -94,6 +95,9 @@ uniform highp sampler2DShadow uShadowMap;
 uniform float uShadowStrength;
 uniform float uShadowTexel;  // one texel of the map, in its coordinates
 uniform mediump sampler2DArray uMaterials;
+#ifdef DETAIL
+uniform mediump sampler2DArray uDetailMaterials;  // the same images, read at the nearest size
+#endif
 uniform float uEdges;  // 1 on box-shaped meshes, 0 elsewhere
 #ifdef POINT_LIGHTS
 uniform int uLightCount;
@@ -126,7 +130,7 @@ void main() {
     vec4 tex = texture(uMaterials, vec3(vFace * vTiles, vFaceInfo.w));
 #ifdef DETAIL
     // Blurred three sizes down: its blotches, not its lines.
-    vec4 coarse = texture(uMaterials, vec3(vec2(vFace.y, -vFace.x) * (vTiles * 0.23), vFaceInfo.w), 3.0);
+    vec4 coarse = texture(uDetailMaterials, vec3(vec2(vFace.y, -vFace.x) * (vTiles * 0.23), vFaceInfo.w), 3.0);
     tex.rgb *= 0.5 + coarse.rgb;
 #endif
     albedo *= tex.rgb * 2.0;

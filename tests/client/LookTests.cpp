@@ -55,10 +55,11 @@ protected:
         ASSERT_TRUE(world->Settings().OverrideForRun("graphicsQuality", static_cast<float>(quality)));
     }
     // The mean luminance (Rec. 709, 0-255) of the middle of the view, `w` × `h` of the picture
-    // wide and high, seen from `at` looking along `yaw` degrees.
-    double LuminanceSeen(engine::Vec3 at, float yaw, const std::string& picture, float w = 0.2f, float h = 0.2f) {
+    // wide and high, seen from `at` looking along `yaw` degrees (and down `pitch` degrees).
+    double LuminanceSeen(engine::Vec3 at, float yaw, const std::string& picture, float w = 0.2f, float h = 0.2f,
+                         float pitch = 0.0f) {
         camera->GetTransform().SetPosition(at);
-        camera->GetTransform().SetEulerAngles({0.0f, yaw, 0.0f});
+        camera->GetTransform().SetEulerAngles({pitch, yaw, 0.0f});
         Frames(3);  // the shadow map and a changed look catch up
         std::vector<std::uint8_t> rgba;
         int width = 0, height = 0;
@@ -104,6 +105,22 @@ TEST_F(ArenaLook, AWallsShadedSideIsDarkerThanItsLitSideButNotBlack) {
         EXPECT_GT(shaded, 40.0) << "the shaded side takes the sky's light";
         EXPECT_GE(lit / shaded, 1.5) << lit << " against " << shaded;
         EXPECT_LE(lit / shaded, 4.0) << lit << " against " << shaded;
+    }
+}
+
+// The ground casts no shadow of its own (nothing lies below it) but still takes the others': the
+// ground just north of Map1's middle wall lies in the wall's shadow, the ground 5 m further north
+// in the sun (from the south-east, 50 degrees up). Both are seen straight down from 3 m.
+TEST_F(ArenaLook, TheGroundTakesAWallsShadow) {
+    Open("Map1");
+    for (const QualityCase& q : kQualities) {
+        SCOPED_TRACE(q.name);
+        UseQuality(q.quality);
+        const double shadowed = LuminanceSeen({0.0f, 3.0f, 10.5f}, 0.0f,
+                                              std::string("ground-shadowed-") + q.name + ".png", 0.1f, 0.1f, 90.0f);
+        const double lit = LuminanceSeen({0.0f, 3.0f, 15.5f}, 0.0f, std::string("ground-lit-") + q.name + ".png", 0.1f,
+                                         0.1f, 90.0f);
+        EXPECT_GE(lit / shadowed, 1.4) << lit << " against " << shadowed;
     }
 }
 
