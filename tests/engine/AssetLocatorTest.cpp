@@ -107,9 +107,11 @@ TEST(AssetLocator, AFolderNamedIsTheOnlyOneTried) {
     search.given = (dir / "mod").string();
     std::string error;
     EXPECT_EQ(engine::LocateAssets(search, error), Canonical(dir / "mod")) << error;
-    search.given = (dir / "typo").string();
+    const std::string typo = (dir / "typo").string();
+    search.given = typo;
     EXPECT_EQ(engine::LocateAssets(search, error), "");
-    EXPECT_EQ(error, "'" + (dir / "typo").string() + "' does not exist");
+    // Built with append, not "'" + temporary: GCC 12 at -O3 warns of an overflow in the inlined insert.
+    EXPECT_EQ(error, std::string("'").append(typo).append("' does not exist"));
 }
 
 TEST(AssetLocator, WhatIsMissingOrBrokenIsNamed) {
