@@ -13,8 +13,12 @@
 int main(int argc, char** argv) {
     CLI::App cli{"The horde's frame (Map2, 160 agents) timed on its own; prints one JSON line.", "horde_frame_bench"};
     int frames = 600;
+    int agents = bench::kAgents;
     cli.add_option("--frames", frames, "frames to time after the 20 s of settling")
         ->check(CLI::Range(1, 1000000))
+        ->capture_default_str();
+    cli.add_option("--agents", agents, "the horde's size (a profile of the larger sizes of horde_bench)")
+        ->check(CLI::Range(1, 1000))
         ->capture_default_str();
     try {
         cli.parse(argc, argv);
@@ -25,7 +29,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    bench::Horde horde;
+    bench::Horde horde(agents);
     if (!horde.problem.empty()) {
         fmt::print(stderr, "horde_frame_bench: the horde is not as it should be: {}\n", horde.problem);
         return 1;
