@@ -7,6 +7,8 @@
 // player, all in view (EnemyView below), at the Low and High looks. A fixed settling
 // and a fixed number of frames, so every run draws the same frames; `draws` and `triangles` (the
 // shadow map's included) are per frame, averaged over them. _NotDrawn is the same frames undrawn.
+// `main_ms` is the main thread's own CPU time per frame: the game, the draw list and the
+// interface, without the renderer's shading threads.
 //
 // BM_Client_100Figures_Drawn draws with the look the graphics setting's Auto gives (Low on a
 // software renderer); BM_Client_Look/NAME draws the same scene with one look each: Low, High,
@@ -41,14 +43,18 @@
 
 namespace {
 
-double ProcessCpuSeconds() {
+// RUSAGE_SELF: every thread of the process; RUSAGE_THREAD: the calling one.
+double CpuSeconds(int who) {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(who, &usage);
     auto seconds = [](const timeval& t) {
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
     };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
+
+double ProcessCpuSeconds() { return CpuSeconds(RUSAGE_SELF); }
+double ThreadCpuSeconds() { return CpuSeconds(RUSAGE_THREAD); }
 
 engine::WorldOptions GameWorldOptions() {
     engine::WorldOptions options;
@@ -245,7 +251,7 @@ void EnemyFrames(benchmark::State& state, bool drawing, const client::LookFeatur
     client->SetDrawingEnabled(drawing);
     for (int i = 0; i < 10; ++i) client->Frame(1.0 / 60.0);
     double draws = 0.0, triangles = 0.0, instances = 0.0;
-    const double cpuBefore = ProcessCpuSeconds();
+    const double cpuBefore = ProcessCpuSeconds(), mainBefore = ThreadCpuSeconds();
     for (auto _ : state) {
         client->Frame(1.0 / 60.0);
         const client::RenderStats& stats = client->Renderer().Stats();
@@ -256,6 +262,7 @@ void EnemyFrames(benchmark::State& state, bool drawing, const client::LookFeatur
     const double frames = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["cpu_ms"] = 1000.0 * (ProcessCpuSeconds() - cpuBefore) / frames;
+    state.counters["main_ms"] = 1000.0 * (ThreadCpuSeconds() - mainBefore) / frames;
     const auto [alive, inView] = view.Counted(world);
     state.counters["enemies"] = alive;
     state.counters["enemies_in_view"] = inView;  // at the last frame

@@ -83,19 +83,22 @@ void AppendShown(GameObject& object, std::vector<GameObject*>& out) {
 
 void UiSystem::DrawOrder(std::vector<GameObject*>& out) const {
     out.clear();
-    std::vector<GameObject*> roots;
-    for (const auto& object : world.Objects()) {
-        if (object->IsDestroyRequested()) continue;
-        const Canvas* canvas = LiveOn<Canvas>(*object);
-        if (!canvas || canvas->worldSpace) continue;
-        const Transform* parent = object->GetTransform().Parent();
+    // The live canvases' roots, not a walk of the World: an object's first canvas speaks for it,
+    // and ties in sort order go by creation, which is the World's order of its objects.
+    roots.clear();
+    for (Canvas* canvas : canvases) {
+        GameObject& object = canvas->GetGameObject();
+        if (object.IsDestroyRequested() || canvas->worldSpace || !canvas->IsActiveAndEnabled()) continue;
+        if (object.GetComponent<Canvas>() != canvas) continue;
+        const Transform* parent = object.GetTransform().Parent();
         if (parent && parent->GetGameObject().GetComponentInParent<Canvas>()) continue;  // drawn with its root
-        roots.push_back(object.get());
+        roots.push_back(canvas);
     }
-    std::stable_sort(roots.begin(), roots.end(), [](GameObject* a, GameObject* b) {
-        return a->GetComponent<Canvas>()->sortOrder < b->GetComponent<Canvas>()->sortOrder;
+    std::sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) {
+        if (a->sortOrder != b->sortOrder) return a->sortOrder < b->sortOrder;
+        return a->GetGameObject().InstanceId() < b->GetGameObject().InstanceId();
     });
-    for (GameObject* root : roots) AppendShown(*root, out);
+    for (Canvas* root : roots) AppendShown(root->GetGameObject(), out);
 }
 
 UiControl* UiSystem::ControlAt(Vec2 position) const {

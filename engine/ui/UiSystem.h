@@ -98,6 +98,7 @@ private:
     std::vector<Capture> captures;
     std::vector<UiControl*> controls;
     std::vector<Canvas*> canvases;
+    mutable std::vector<Canvas*> roots;  // DrawOrder's, kept for its room
 };
 
 }  // namespace engine

@@ -571,6 +571,73 @@ TEST(Ui, WorldSpaceCanvasesAreLaidOutInTheirOwnPixelsAndLeftOffTheScreen) {
     EXPECT_EQ(world.Ui().Canvases().size(), 2u) << "a switched-off canvas leaves the list";
 }
 
+// The draw order is kept from the live canvases, not found by a walk of the World: it must
+// still put equal sort orders in creation order however often a canvas goes off and on, and
+// follow canvases as they are reparented, switched, re-sorted, made and destroyed.
+TEST(Ui, DrawOrderKeepsSortOrderThenCreationThroughEveryChange) {
+    test::HeadlessWorld world(UiOptions());
+    auto canvas = [&](const char* name, int sortOrder) -> engine::Canvas& {
+        auto& c = world.CreateObject(name).AddComponent<engine::Canvas>();
+        c.sortOrder = sortOrder;
+        return c;
+    };
+    engine::Canvas& a = canvas("A", 0);
+    engine::Canvas& b = canvas("B", 0);
+    engine::Canvas& top = canvas("Top", 5);
+    engine::Canvas& c = canvas("C", 0);
+    engine::GameObject& inA = world.CreateObject("InA", &a.GetGameObject());
+    const auto order = [&] {
+        std::vector<engine::GameObject*> shown;
+        world.Ui().DrawOrder(shown);
+        std::string names;
+        for (const engine::GameObject* o : shown) names += (names.empty() ? "" : " ") + o->Name();
+        return names;
+    };
+    EXPECT_EQ(order(), "A InA B C Top");
+
+    a.SetEnabled(false);
+    EXPECT_EQ(order(), "B C Top");
+    a.SetEnabled(true);
+    b.GetGameObject().SetActive(false);
+    b.GetGameObject().SetActive(true);
+    EXPECT_EQ(order(), "A InA B C Top") << "ties stay in creation order, not the order canvases went live";
+
+    top.sortOrder = -1;
+    EXPECT_EQ(order(), "Top A InA B C");
+    top.sortOrder = 5;
+
+    // Nested: drawn with its root, even under a switched-off canvas component.
+    c.GetGameObject().GetTransform().SetParent(&inA.GetTransform(), false);
+    EXPECT_EQ(order(), "A InA C B Top");
+    c.sortOrder = 9;
+    EXPECT_EQ(order(), "A InA C B Top") << "a nested canvas's sort order is its root's";
+    a.SetEnabled(false);
+    EXPECT_EQ(order(), "B Top") << "a switched-off canvas hides its nested ones";
+    a.SetEnabled(true);
+    c.GetGameObject().GetTransform().SetParent(nullptr, false);
+    EXPECT_EQ(order(), "A InA B Top C");
+    c.sortOrder = 0;
+
+    // World-space, or an object whose first canvas is off: none of the screen's.
+    b.worldSpace = true;
+    EXPECT_EQ(order(), "A InA C Top");
+    b.worldSpace = false;
+    auto& second = top.GetGameObject().AddComponent<engine::Canvas>();
+    top.SetEnabled(false);
+    EXPECT_EQ(order(), "A InA B C") << "an object's first canvas speaks for it";
+    top.SetEnabled(true);
+    second.sortOrder = -3;
+    EXPECT_EQ(order(), "A InA B C Top") << "and is drawn once, at its sort order";
+
+    // Gone as soon as its destruction is asked for; a new one comes after its equals.
+    world.Destroy(b.GetGameObject());
+    canvas("D", 0);
+    EXPECT_EQ(order(), "A InA C D Top");
+    world.Step();
+    EXPECT_EQ(order(), "A InA C D Top");
+    EXPECT_EQ(world.Log().Count(engine::LogLevel::Error), 0);
+}
+
 TEST(Ui, SliderFillsFromItsMinimumOrFromZero) {
     struct Case {
         float min, max, value;
