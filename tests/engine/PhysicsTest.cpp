@@ -161,26 +161,29 @@ TEST(Physics, TriggerReportsOneEntryPerOverlapStartToBothSides) {
     EXPECT_EQ(ballEvents.collisionEnters, 1);
 }
 
+// A body with a trigger volume round it, as an enemy carries its reach: driven as a navigation
+// agent drives its body, or not driven and kinematic unless asked otherwise.
+Recorder& Walker(HeadlessWorld& world, const char* name, float x, bool driven, bool kinematic = false) {
+    SphereCollider* solid = nullptr;
+    GameObject& o = Body(world, name, {x, 0, 0}, solid);
+    GameObject& reach = world.CreateObject(std::string(name) + " reach");
+    reach.GetTransform().SetParent(&o.GetTransform(), false);
+    auto& volume = reach.AddComponent<SphereCollider>();
+    volume.radius = 0.8f;
+    volume.isTrigger = true;
+    auto& rb = *o.GetComponent<Rigidbody>();
+    rb.isKinematic = kinematic || !driven;
+    rb.externallyDriven = driven;
+    return o.AddComponent<Recorder>();
+}
+
 TEST(Physics, BodiesACrowdDrivesMeetNeitherEachOtherNorEachOthersTriggersButStillMeetTheRest) {
     HeadlessWorld world;
     // Three kinematic bodies, each with a trigger volume round it, walked into one spot; the first
     // two are driven as a navigation agent drives its body.
-    auto walker = [&](const char* name, float x, bool driven) -> Recorder& {
-        SphereCollider* solid = nullptr;
-        GameObject& o = Body(world, name, {x, 0, 0}, solid);
-        GameObject& reach = world.CreateObject(std::string(name) + " reach");
-        reach.GetTransform().SetParent(&o.GetTransform(), false);
-        auto& volume = reach.AddComponent<SphereCollider>();
-        volume.radius = 0.8f;
-        volume.isTrigger = true;
-        auto& rb = *o.GetComponent<Rigidbody>();
-        rb.isKinematic = !driven;
-        rb.externallyDriven = driven;
-        return o.AddComponent<Recorder>();
-    };
-    Recorder& a = walker("A", -4, true);
-    Recorder& b = walker("B", 4, true);
-    Recorder& c = walker("C", 0, false);
+    Recorder& a = Walker(world, "A", -4, true);
+    Recorder& b = Walker(world, "B", 4, true);
+    Recorder& c = Walker(world, "C", 0, false);
     for (int i = 0; i <= 40; ++i) {
         const float x = 4.0f - 0.1f * static_cast<float>(i);
         a.GetTransform().SetPosition({-x, 0, 0.2f});
@@ -200,21 +203,9 @@ TEST(Physics, BodiesACrowdDrivesMeetNeitherEachOtherNorEachOthersTriggersButStil
 // pairs it is offered afterwards follow the flag as it is then.
 TEST(Physics, ABodyThatStopsOrStartsBeingDrivenMeetsTheOtherDrivenBodiesAccordingly) {
     HeadlessWorld world;
-    auto walker = [&](const char* name, float x) -> Recorder& {
-        SphereCollider* solid = nullptr;
-        GameObject& o = Body(world, name, {x, 0, 0}, solid);
-        GameObject& reach = world.CreateObject(std::string(name) + " reach");
-        reach.GetTransform().SetParent(&o.GetTransform(), false);
-        auto& volume = reach.AddComponent<SphereCollider>();
-        volume.radius = 0.8f;
-        volume.isTrigger = true;
-        auto& rb = *o.GetComponent<Rigidbody>();
-        rb.isKinematic = true;  // stays put when no longer driven
-        rb.externallyDriven = true;
-        return o.AddComponent<Recorder>();
-    };
-    Recorder& a = walker("A", -3);
-    Recorder& b = walker("B", 3);
+    // Kinematic either way, so B stays put when no longer driven.
+    Recorder& a = Walker(world, "A", -3, true, true);
+    Recorder& b = Walker(world, "B", 3, true, true);
     auto walkTo = [&](float apart) {  // a few steps to the gap, so the bounds move each step
         for (int i = 0; i < 10; ++i) {
             const float x = 0.5f * apart + 0.01f * static_cast<float>(i % 2);
