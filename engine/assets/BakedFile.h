@@ -46,6 +46,16 @@ std::string BakedFamilyPath(const std::string& bakedRoot, const BakedFamily& fam
 // warning naming the file and the fault when the bake lacks the file or holds it broken.
 bool ReadBakedFamily(World& world, const BakedFamily& family,
                      const std::function<bool(std::string_view body, std::string& problem)>& parse);
+// The family from the bake, through `parse(body, family, problem)`, when it holds it whole and made
+// by this code; else made by `make`.
+template <class Family, class Parse>
+Family ReadBakedOrMake(World& world, const BakedFamily& family, Parse parse, Family (*make)()) {
+    Family read;
+    if (ReadBakedFamily(world, family,
+                        [&](std::string_view body, std::string& problem) { return parse(body, read, problem); }))
+        return read;
+    return make();
+}
 
 // Appends values in the machine's byte order (every target we build for is little-endian).
 class BakedWriter {

@@ -31,6 +31,17 @@ float DampingFor(float drag, float dt) {
     return std::clamp(1.0f - std::pow(1.0f / (1.0f + drag * dt), 1.0f / dt), 0.0f, 1.0f);
 }
 
+// Takes the proxy at `slot` out of its list, the last one moving into its place (as freeing one
+// always did), so the world sees the same sequence of proxies either way.
+template <class Proxy>
+std::unique_ptr<Proxy> TakeSlot(std::vector<std::unique_ptr<Proxy>>& list, std::size_t slot) {
+    std::unique_ptr<Proxy> held = std::move(list[slot]);
+    list[slot] = std::move(list.back());
+    list.pop_back();
+    if (slot < list.size()) list[slot]->slot = slot;
+    return held;
+}
+
 bool StaysLive(const Collider& c) {
     if (!c.Enabled() || c.IsDestroyRequested()) return false;
     for (const Transform* t = &c.GetTransform(); t; t = t->Parent()) {
@@ -394,22 +405,14 @@ void PhysicsWorld::Impl::Park(ColliderProxy& p) {
     p.collider->proxy = nullptr;
     p.collider->parked = &p;
     ++p.generation;
-    const std::size_t slot = p.slot;
-    std::unique_ptr<ColliderProxy> held = std::move(colliders[slot]);
-    colliders[slot] = std::move(colliders.back());
-    colliders.pop_back();
-    if (slot < colliders.size()) colliders[slot]->slot = slot;
+    std::unique_ptr<ColliderProxy> held = TakeSlot(colliders, p.slot);
     p.slot = parked.size();
     parked.push_back(std::move(held));
 }
 
 ColliderProxy& PhysicsWorld::Impl::Unpark(Collider& c) {
     ColliderProxy& p = *c.parked;
-    const std::size_t slot = p.slot;
-    std::unique_ptr<ColliderProxy> held = std::move(parked[slot]);
-    parked[slot] = std::move(parked.back());
-    parked.pop_back();
-    if (slot < parked.size()) parked[slot]->slot = slot;
+    std::unique_ptr<ColliderProxy> held = TakeSlot(parked, p.slot);
     // Back at the end of the list, where a new proxy would go.
     p.slot = colliders.size();
     colliders.push_back(std::move(held));
@@ -422,23 +425,13 @@ ColliderProxy& PhysicsWorld::Impl::Unpark(Collider& c) {
 
 void PhysicsWorld::Impl::ReleaseParked(Collider& c) {
     ColliderProxy& p = *c.parked;
-    const std::size_t slot = p.slot;
-    std::unique_ptr<ColliderProxy> held = std::move(parked[slot]);
-    parked[slot] = std::move(parked.back());
-    parked.pop_back();
-    if (slot < parked.size()) parked[slot]->slot = slot;
     c.parked = nullptr;
-    deadColliders.push_back(std::move(held));
+    deadColliders.push_back(TakeSlot(parked, p.slot));
 }
 
 void PhysicsWorld::Impl::ReleaseBody(BodyProxy& b) {
     b.rigidbody->proxy = nullptr;
-    const std::size_t slot = b.slot;
-    std::unique_ptr<BodyProxy> held = std::move(bodies[slot]);
-    bodies[slot] = std::move(bodies.back());
-    bodies.pop_back();
-    if (slot < bodies.size()) bodies[slot]->slot = slot;
-    deadBodies.push_back(std::move(held));
+    deadBodies.push_back(TakeSlot(bodies, b.slot));
 }
 
 // --- Lookups ------------------------------------------------------------------------------

@@ -45,13 +45,8 @@ const char* PrefixOf(FamilyMaker make) {
 
 // The family from the bake when it holds it whole and made by this code, else built.
 Meshes ReadOrMake(engine::World& world, FamilyMaker family) {
-    const engine::BakedFamily baked{"models", PrefixOf(family), kModelFileExtension, kModelFileKind, BakeKey()};
-    Meshes read;
-    if (engine::ReadBakedFamily(world, baked, [&read](std::string_view body, std::string& problem) {
-            return ReadModelFamilyBody(body, read, problem);
-        }))
-        return read;
-    return family();
+    return engine::ReadBakedOrMake(world, {"models", PrefixOf(family), kModelFileExtension, kModelFileKind, BakeKey()},
+                                   ReadModelFamilyBody, family);
 }
 
 }  // namespace

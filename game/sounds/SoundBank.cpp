@@ -241,13 +241,8 @@ const char* NameOf(FamilyMaker family) {
 
 // The family from the bake when it holds it whole and made by this code, else synthesized.
 Family ReadOrMake(engine::World& world, FamilyMaker family) {
-    const engine::BakedFamily baked{"sounds", NameOf(family), kSoundFileExtension, kSoundFileKind, BakeKey()};
-    Family read;
-    if (engine::ReadBakedFamily(world, baked, [&read](std::string_view body, std::string& problem) {
-            return ReadSoundFamilyBody(body, read, problem);
-        }))
-        return read;
-    return family();
+    return engine::ReadBakedOrMake(world, {"sounds", NameOf(family), kSoundFileExtension, kSoundFileKind, BakeKey()},
+                                   ReadSoundFamilyBody, family);
 }
 
 }  // namespace
