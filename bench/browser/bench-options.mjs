@@ -1,5 +1,5 @@
 // What the browser benchmarks share: the repository's root, puppeteer-core from web/'s packages,
-// and `--name value` options over defaults, with the checks every benchmark makes (--rounds, a
+// the browser they launch, and `--name value` options over defaults, with the checks every benchmark makes (--rounds, a
 // built --site).
 import { existsSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -8,6 +8,22 @@ import { fileURLToPath } from 'node:url';
 
 export const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const puppeteer = createRequire(join(root, 'web', 'package.json'))('puppeteer-core');
+
+// Headless Chromium as the benchmarks run it: software WebGL 2 (ANGLE on SwiftShader), nothing
+// fetched in the background, in the caller's profile folder.
+export function launchChromium(userDataDir, extraArgs = []) {
+  return puppeteer.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    userDataDir,
+    args: [
+      ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
+      '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+      ...extraArgs,
+    ],
+  });
+}
 
 // Reads process.argv into a copy of `defaults` (which must hold `rounds` and `site`); `usage`
 // prints a message in the program's name and exits 2.

@@ -11,7 +11,7 @@ import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import { startServer } from '../../web/tests/harness.mjs';
-import { puppeteer, readOptions, root } from './bench-options.mjs';
+import { launchChromium, readOptions, root } from './bench-options.mjs';
 
 const { options, usage } = readOptions('draw-bench', {
   seconds: '10', rounds: '3', size: '960x540', site: join(root, 'build-web', 'site'), screenshot: '',
@@ -66,17 +66,7 @@ const results = [];
 let server, browser;
 try {
   server = await startServer(options.site);
-  browser = await puppeteer.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    userDataDir: profile,
-    args: [
-      ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
-      '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-      `--window-size=${width},${height}`,
-    ],
-  });
+  browser = await launchChromium(profile, [`--window-size=${width},${height}`]);
   const address = new URL(`?bench=${options.seconds}`, server.url).href;
   const rounds = Number(options.rounds);
   for (let i = 0; i < rounds; ++i) {

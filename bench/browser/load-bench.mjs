@@ -11,7 +11,7 @@ import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import { Case, PHONE, startServer } from '../../web/tests/harness.mjs';
-import { puppeteer, readOptions, root } from './bench-options.mjs';
+import { launchChromium, readOptions, root } from './bench-options.mjs';
 
 const { options } = readOptions('load-bench', { rounds: '5', site: join(root, 'build-web', 'site') });
 
@@ -36,16 +36,7 @@ async function evaluate(session, expression) {
 
 async function round(server) {
   const profile = mkdtempSync(join(tmpdir(), 'horde-load-bench-'));
-  const browser = await puppeteer.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    userDataDir: profile,
-    args: [
-      ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
-      '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-    ],
-  });
+  const browser = await launchChromium(profile);
   try {
     const context = browser.defaultBrowserContext();
     const t = new Case({ server, options: {} }, 'load', context);
